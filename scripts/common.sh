@@ -1,0 +1,34 @@
+# Shared by ./run and ./test: install what is missing, then configure and build.
+
+# Debian packages the project needs to build, test and run.
+CLIPRAY_PACKAGES=(
+  cmake g++ pkg-config ninja-build
+  zlib1g-dev libpng-dev
+  libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev
+  qt6-base-dev
+  libgtest-dev libgmock-dev libbenchmark-dev
+  ffmpeg clang libclang-rt-14-dev
+  xvfb xauth chromium nodejs
+)
+
+clipray_install_missing() {
+  local missing=() pkg
+  for pkg in "${CLIPRAY_PACKAGES[@]}"; do
+    if ! dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed"; then
+      missing+=("$pkg")
+    fi
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  echo "Installing: ${missing[*]}"
+  local sudo=()
+  [ "$(id -u)" -eq 0 ] || sudo=(sudo)
+  "${sudo[@]}" apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+}
+
+clipray_build() {
+  local dir=$1
+  shift
+  cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release "$@" >/dev/null
+  cmake --build "$dir" -j "$(nproc)"
+}

@@ -1,0 +1,152 @@
+#include "i18n/localized_texts.h"
+
+#include <algorithm>
+#include <array>
+
+#include "platform/special_folders.h"
+
+namespace clipray {
+namespace {
+
+struct TextEntry {
+  std::string_view key;
+  std::string_view english;
+};
+
+// The table of every named text. "msgNotEnoughSpace" is completed with the
+// temporary folder when it is read (see EnglishDefault).
+constexpr std::array kTexts = {
+    TextEntry{"mnuAbout", "About"},
+    TextEntry{"mnuHelp", "Help..."},
+    TextEntry{"mnuSelectLanguage", "Select language"},
+    TextEntry{"txtVideoSettings", " Video Settings "},
+    TextEntry{"txtQuaitySize", "Quality / file size: "},
+    TextEntry{"txtPoor", "Poor"},
+    TextEntry{"txtBest", "Best"},
+    TextEntry{"txtKeyframe", "Keyframe interval:"},
+    TextEntry{"txtWidth", "Width (in pixels):"},
+    TextEntry{"txtHeight", "Height (in pixels):"},
+    TextEntry{"txtAspect", "Preserve aspect ratio"},
+    TextEntry{"txtResize", "Resize the movie"},
+    TextEntry{"txtLink", "Link to URL:"},
+    TextEntry{"txtAudioSettings", " Audio Settings "},
+    TextEntry{"txtAudioQuality", "Audio quality:"},
+    TextEntry{"txtEnableAudio", "Enable audio"},
+    TextEntry{"txtStereo", "Stereo"},
+    TextEntry{"txtOutputFormat", " Output Format "},
+    TextEntry{"txtLoopPlayback", "Loop playback"},
+    TextEntry{"btnConvertNow", "Convert Now"},
+    TextEntry{"txtOutputFolder", " Output Folder "},
+    TextEntry{"btnSelect", "Select..."},
+    TextEntry{"txtFLVPplayer", "FLV+player"},
+    TextEntry{"txtSelectPlayer", "Select player:"},
+    TextEntry{"btnSelectFolder", "Select folder:"},
+    TextEntry{"infoFilename", "Filename: "},
+    TextEntry{"infoFileType", "Filetype: "},
+    TextEntry{"infoVideo", "Video: "},
+    TextEntry{"infoWidthHeight", "Width x Height: "},
+    TextEntry{"infoFrames", "Frames: "},
+    TextEntry{"infoFrameRate", "FrameRate: "},
+    TextEntry{"infoDuration", "Duration: "},
+    TextEntry{"infoSound", "Sound: "},
+    TextEntry{"infoSoundNo", "Sound: No"},
+    TextEntry{"infoPixels", " pixels"},
+    TextEntry{"infoCodec", "Codec: "},
+    TextEntry{"infoUnknownCodec", "Codec: Unknown"},
+    TextEntry{"infoNotInstalled", "- not installed"},
+    TextEntry{"infoFPS", " fps"},
+    TextEntry{"infoSeconds", " seconds"},
+    TextEntry{"msgCouldNotOpen", "Could not open the video file"},
+    TextEntry{"msgUnknownFormat", "Unknown video format"},
+    TextEntry{"msgCodecNotInstalled",
+              "The required video codec %1 for the file %2 is not installed or cannot be "
+              "located. Please install or re-install the required video codec and try again."},
+    TextEntry{"msgFileExists", "The file %1 already exists. Do you want to owerwrite it?"},
+    TextEntry{"msgFileCreated", "The file %1 has been successfully created."},
+    TextEntry{"msgError", "Error"},
+    TextEntry{"msgFatalError",
+              "Fatal error: Could not load the library. Please re-install this program."},
+    TextEntry{"msgCouldNotWrite",
+              "Could not write the file to the output folder. Check permissions or disk space."},
+    TextEntry{"msgAborted", "File conversion has been aborted."},
+    TextEntry{"msgErrorConverting",
+              "There was an error while converting the file. Conversion has been terminated."},
+    TextEntry{"msgNotEnoughSpace",
+              "There was an error while converting the file. Probably not enough space in the "
+              "temporary folder "},
+    TextEntry{"infoExtractingAudio", "Extracting audio "},
+    TextEntry{"infoExtractingVideo", "Extracting video "},
+    TextEntry{"infoFLVencoding", "FLV encoding "},
+    TextEntry{"infoSWFcreation", "SWF stream creation "},
+    TextEntry{"infoSWFsaving", "SWF saving "},
+    TextEntry{"msgESCtoAbort", "Press ESC to abort"},
+    TextEntry{"msgNoFileSelected", "No file selected"},
+};
+
+bool IsOneOf(std::string_view key, std::initializer_list<std::string_view> keys) {
+  return std::find(keys.begin(), keys.end(), key) != keys.end();
+}
+
+}  // namespace
+
+std::string ReplaceAll(std::string text, std::string_view marker, std::string_view value) {
+  if (marker.empty()) return text;
+  for (size_t at = text.find(marker); at != std::string::npos;
+       at = text.find(marker, at + value.size())) {
+    text.replace(at, marker.size(), value);
+  }
+  return text;
+}
+
+LocalizedTexts::LocalizedTexts() { ResetToEnglish(); }
+
+std::vector<std::string_view> LocalizedTexts::Keys() {
+  std::vector<std::string_view> keys;
+  for (const TextEntry& entry : kTexts) keys.push_back(entry.key);
+  return keys;
+}
+
+std::string LocalizedTexts::EnglishDefault(std::string_view key) {
+  for (const TextEntry& entry : kTexts) {
+    if (entry.key != key) continue;
+    std::string text(entry.english);
+    if (key == "msgNotEnoughSpace") text += GetDir("temp") + ". Conversion has been terminated.";
+    return text;
+  }
+  return {};
+}
+
+void LocalizedTexts::ResetToEnglish() {
+  texts_.clear();
+  for (const TextEntry& entry : kTexts) {
+    texts_.emplace(std::string(entry.key), EnglishDefault(entry.key));
+  }
+}
+
+std::string LocalizedTexts::Get(std::string_view key) const {
+  auto found = texts_.find(key);
+  return found != texts_.end() ? found->second : std::string(key);
+}
+
+void LocalizedTexts::SetTranslated(std::string_view key, const std::string& value) {
+  auto found = texts_.find(key);
+  if (found == texts_.end()) return;
+  std::string text = value;
+  if (IsOneOf(key, {"txtVideoSettings", "txtAudioSettings", "txtOutputFormat",
+                    "txtOutputFolder"})) {
+    text = " " + value + " ";
+  } else if (IsOneOf(key, {"txtQuaitySize", "infoFilename", "infoFileType", "infoVideo",
+                           "infoWidthHeight", "infoFrames", "infoFrameRate", "infoDuration",
+                           "infoSound", "infoCodec", "infoExtractingAudio",
+                           "infoExtractingVideo", "infoFLVencoding", "infoSWFcreation",
+                           "infoSWFsaving"})) {
+    text = value + " ";
+  } else if (IsOneOf(key, {"infoPixels", "infoFPS", "infoSeconds"})) {
+    text = " " + value;
+  } else if (key == "mnuAbout") {
+    text = value + " CLIPRAY";
+  }
+  found->second = std::move(text);
+}
+
+}  // namespace clipray

@@ -1,0 +1,84 @@
+#include "platform/files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+namespace clipray {
+namespace {
+
+std::string Describe(const std::string& action, const std::string& path, int error) {
+  return action + " " + path + ": " + std::strerror(error);
+}
+
+class FileDescriptor {
+ public:
+  explicit FileDescriptor(int fd) : fd_(fd) {}
+  FileDescriptor(const FileDescriptor&) = delete;
+  FileDescriptor& operator=(const FileDescriptor&) = delete;
+  ~FileDescriptor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  int get() const { return fd_; }
+  int release() {
+    int fd = fd_;
+    fd_ = -1;
+    return fd;
+  }
+
+ private:
+  int fd_;
+};
+
+}  // namespace
+
+void WriteFileAtomically(const std::string& path, std::string_view contents) {
+  std::string temp = path + ".XXXXXX";
+  FileDescriptor fd(::mkstemp(temp.data()));
+  if (fd.get() < 0) throw PlatformError(Describe("cannot create", temp, errno));
+  auto fail = [&](const char* action) {
+    int error = errno;
+    ::unlink(temp.c_str());
+    throw PlatformError(Describe(action, path, error));
+  };
+  const char* data = contents.data();
+  size_t left = contents.size();
+  while (left > 0) {
+    ssize_t written = ::write(fd.get(), data, left);
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      fail("cannot write");
+    }
+    data += written;
+    left -= static_cast<size_t>(written);
+  }
+  if (::fsync(fd.get()) != 0) fail("cannot write");
+  // Keep the permissions of the file being replaced; a new one gets the usual
+  // 0644 rather than mkstemp's 0600.
+  struct stat old;
+  ::fchmod(fd.get(), ::stat(path.c_str(), &old) == 0 ? (old.st_mode & 07777) : 0644);
+  if (::close(fd.release()) != 0) fail("cannot write");
+  if (::rename(temp.c_str(), path.c_str()) != 0) fail("cannot replace");
+}
+
+std::string ReadWholeFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw PlatformError(Describe("cannot open", path, errno));
+  std::string contents((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (in.bad()) throw PlatformError(Describe("cannot read", path, errno));
+  return contents;
+}
+
+bool FileHasContent(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  char head[4] = {};
+  if (!in.read(head, 4)) return false;
+  return head[0] || head[1] || head[2] || head[3];
+}
+
+}  // namespace clipray

@@ -1,0 +1,29 @@
+// File helpers shared by everything that writes files people keep.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace clipray {
+
+// Raised by the platform layer with a message a user can act on,
+// such as "cannot create /x/y: Permission denied".
+class PlatformError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Writes `contents` to a new file beside `path`, flushes it and renames it over
+// `path`, so that a crash or a full disk never leaves a half-written file.
+// Raises PlatformError on failure; the previous file is then untouched.
+void WriteFileAtomically(const std::string& path, std::string_view contents);
+
+// The whole file, or raises PlatformError naming the file and the reason.
+std::string ReadWholeFile(const std::string& path);
+
+// True when the file exists and its first four bytes can be read and are not
+// all zero: how outside programs' results are judged.
+bool FileHasContent(const std::string& path);
+
+}  // namespace clipray

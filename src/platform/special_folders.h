@@ -1,0 +1,25 @@
+// Special folders (temporary, program, pictures, documents) and the "short"
+// form of paths that encoder command lines use.
+#pragma once
+
+#include <string>
+
+namespace clipray {
+
+// The folder named by `name` ("temp", "sys", "win", "sys32", "sys64",
+// "mypictures", "mydocuments"), ending in "/", or empty when it does not exist.
+// "sys" is the program's folder. An unknown name gives "/".
+std::string GetDir(const std::string& name);
+
+// Linux has no 8.3 names: the absolute form of an existing path, empty when
+// the path does not exist. Both names exist because callers use both.
+std::string GetShortFileName(const std::string& path);
+std::string GetShortName(const std::string& path);
+
+// The folder that holds the programs, Players/, Languages/ and the help pages:
+// where this executable lives, unless overridden (tests and tools run from
+// elsewhere and point it at the build's program folder).
+std::string ProgramFolder();
+void OverrideProgramFolder(const std::string& folder);
+
+}  // namespace clipray

@@ -1,0 +1,67 @@
+#include "i18n/localized_texts.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/special_folders.h"
+
+namespace clipray {
+namespace {
+
+TEST(LocalizedTexts, EnglishDefaults) {
+  LocalizedTexts texts;
+  EXPECT_EQ(texts.Get("txtVideoSettings"), " Video Settings ");
+  EXPECT_EQ(texts.Get("mnuHelp"), "Help...");
+  EXPECT_EQ(texts.Get("infoPixels"), " pixels");
+  EXPECT_EQ(texts.Get("noSuchKey"), "noSuchKey");
+  EXPECT_EQ(texts.Get("msgNotEnoughSpace"),
+            "There was an error while converting the file. Probably not enough space in the "
+            "temporary folder " +
+                GetDir("temp") + ". Conversion has been terminated.");
+}
+
+TEST(LocalizedTexts, BlankRulesForTranslatedValues) {
+  struct Case {
+    const char* key;
+    const char* value;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {"txtVideoSettings", "Video", " Video "},
+      {"txtOutputFolder", "Ausgabeordner", " Ausgabeordner "},
+      {"txtQuaitySize", "Qualität:", "Qualität: "},
+      {"infoFilename", "Dateiname:", "Dateiname: "},
+      {"infoSWFsaving", "SWF speichern", "SWF speichern "},
+      {"infoPixels", "Pixel", " Pixel"},
+      {"infoFPS", "B/s", " B/s"},
+      {"infoSeconds", "Sekunden", " Sekunden"},
+      {"mnuAbout", "Über", "Über CLIPRAY"},
+      {"mnuHelp", "Hilfe", "Hilfe"},
+      {"msgNotEnoughSpace", "Zu wenig Platz.", "Zu wenig Platz."},
+      {"txtPoor", "Schlecht", "Schlecht"},
+      {"txtPoor", "", ""},
+  };
+  for (const Case& c : cases) {
+    LocalizedTexts texts;
+    texts.SetTranslated(c.key, c.value);
+    EXPECT_EQ(texts.Get(c.key), c.shown) << c.key;
+  }
+}
+
+TEST(LocalizedTexts, ResetRestoresEnglishAndTheTemporaryFolder) {
+  LocalizedTexts texts;
+  texts.SetTranslated("msgNotEnoughSpace", "Zu wenig Platz.");
+  texts.SetTranslated("unknownKey", "ignored");
+  texts.ResetToEnglish();
+  EXPECT_EQ(texts.Get("msgNotEnoughSpace"), LocalizedTexts::EnglishDefault("msgNotEnoughSpace"));
+  EXPECT_NE(texts.Get("msgNotEnoughSpace").find(GetDir("temp")), std::string::npos);
+  EXPECT_EQ(texts.Get("unknownKey"), "unknownKey");
+}
+
+TEST(LocalizedTexts, EveryKeyHasAnEnglishDefault) {
+  for (std::string_view key : LocalizedTexts::Keys()) {
+    EXPECT_FALSE(LocalizedTexts::EnglishDefault(key).empty()) << key;
+  }
+}
+
+}  // namespace
+}  // namespace clipray
