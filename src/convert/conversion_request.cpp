@@ -120,17 +120,22 @@ int32_t TextToInt(std::string_view text) {
 
 int32_t NormaliseWidth(int32_t width) {
   switch (width % 4) {
-    case 1: return width - 1;
-    case 2: return width + 2;
-    case 3: return width + 1;
+    case 1:
+      return width - 1;
+    case 2:
+      return width + 2;
+    case 3:
+      return width + 1;
   }
   return width;
 }
 
 int32_t NormaliseHeight(int32_t height) {
   switch (height % 4) {
-    case 1: return height - 1;
-    case 3: return height + 1;
+    case 1:
+      return height - 1;
+    case 3:
+      return height + 1;
   }
   return height;
 }

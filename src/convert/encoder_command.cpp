@@ -47,17 +47,28 @@ int QualityToQscale(int quality) {
 }
 
 CommandLine EncodeCommand(const EncodeOptions& options) {
-  CommandLine command{EncoderPath(), "-qscale", std::to_string(QualityToQscale(options.quality)),
-                      "-i", options.input, "-g", options.keyframeText};
+  CommandLine command{EncoderPath(),
+                      "-qscale",
+                      std::to_string(QualityToQscale(options.quality)),
+                      "-i",
+                      options.input,
+                      "-g",
+                      options.keyframeText};
   if (!options.size.empty()) command.insert(command.end(), {"-s", options.size});
   if (options.wav.empty()) {
     command.push_back("-an");
   } else {
     command.insert(command.end(), {"-i", options.wav});
     switch (options.audioQuality) {
-      case 0: command.insert(command.end(), {"-ar", "44100", "-ab", "128"}); break;
-      case 1: command.insert(command.end(), {"-ar", "22050", "-ab", "64"}); break;
-      case 2: command.insert(command.end(), {"-ar", "22050", "-ab", "32"}); break;
+      case 0:
+        command.insert(command.end(), {"-ar", "44100", "-ab", "128"});
+        break;
+      case 1:
+        command.insert(command.end(), {"-ar", "22050", "-ab", "64"});
+        break;
+      case 2:
+        command.insert(command.end(), {"-ar", "22050", "-ab", "32"});
+        break;
     }
     command.insert(command.end(), {"-ac", options.stereo ? "2" : "1"});
   }

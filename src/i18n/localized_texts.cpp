@@ -132,14 +132,13 @@ void LocalizedTexts::SetTranslated(std::string_view key, const std::string& valu
   auto found = texts_.find(key);
   if (found == texts_.end()) return;
   std::string text = value;
-  if (IsOneOf(key, {"txtVideoSettings", "txtAudioSettings", "txtOutputFormat",
-                    "txtOutputFolder"})) {
+  if (IsOneOf(key,
+              {"txtVideoSettings", "txtAudioSettings", "txtOutputFormat", "txtOutputFolder"})) {
     text = " " + value + " ";
   } else if (IsOneOf(key, {"txtQuaitySize", "infoFilename", "infoFileType", "infoVideo",
                            "infoWidthHeight", "infoFrames", "infoFrameRate", "infoDuration",
-                           "infoSound", "infoCodec", "infoExtractingAudio",
-                           "infoExtractingVideo", "infoFLVencoding", "infoSWFcreation",
-                           "infoSWFsaving"})) {
+                           "infoSound", "infoCodec", "infoExtractingAudio", "infoExtractingVideo",
+                           "infoFLVencoding", "infoSWFcreation", "infoSWFsaving"})) {
     text = value + " ";
   } else if (IsOneOf(key, {"infoPixels", "infoFPS", "infoSeconds"})) {
     text = " " + value;

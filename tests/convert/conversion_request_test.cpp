@@ -86,8 +86,8 @@ TEST(TextToInt, NumbersAndNonNumbers) {
     const char* text;
     int32_t value;
   };
-  const Case cases[] = {{"320", 320}, {" 240 ", 240}, {"+12", 12}, {"-8", -8}, {"abc", 0},
-                        {"12a", 0},   {"", 0},        {"9999999999", 0}};
+  const Case cases[] = {{"320", 320}, {" 240 ", 240}, {"+12", 12}, {"-8", -8},
+                        {"abc", 0},   {"12a", 0},     {"", 0},     {"9999999999", 0}};
   for (const Case& c : cases) EXPECT_EQ(TextToInt(c.text), c.value) << c.text;
 }
 

@@ -19,8 +19,10 @@ class EnvironmentOverride {
     setenv(name, value.c_str(), 1);
   }
   ~EnvironmentOverride() {
-    if (had_) setenv(name_, old_.c_str(), 1);
-    else unsetenv(name_);
+    if (had_)
+      setenv(name_, old_.c_str(), 1);
+    else
+      unsetenv(name_);
   }
 
  private:
@@ -48,11 +50,8 @@ TEST(GetDir, FixedNames) {
     const char* expected;
   };
   const Case cases[] = {
-      {"win", "/"},
-      {"sys32", ""},  // "/System32/" does not exist here
-      {"sys64", ""},
-      {"unknown", "/"},
-      {"Temp", "/"},  // names are case-sensitive
+      {"win", "/"},  {"sys32", ""},                    // "/System32/" does not exist here
+      {"sys64", ""}, {"unknown", "/"}, {"Temp", "/"},  // names are case-sensitive
   };
   for (const Case& c : cases) EXPECT_EQ(GetDir(c.name), c.expected) << c.name;
 }
