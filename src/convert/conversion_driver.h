@@ -1,0 +1,28 @@
+// The whole conversion of one source file: output folder, sound extraction,
+// encoding, checks, moving into place, clean-up and exactly one report.
+#pragma once
+
+#include <string>
+
+#include "convert/conversion_request.h"
+#include "i18n/localized_texts.h"
+#include "platform/user_interface.h"
+
+namespace clipray {
+
+// How a conversion ended, for callers that need more than the message the
+// user was shown (the terminal front's exit status and JSON lines).
+struct ConversionOutcome {
+  enum class Ending { Converted, Failed, Cancelled };
+  Ending ending = Ending::Cancelled;
+  int code = 0;         // 0 on success; 1 to 9 as in the messages ("Error 6. ...")
+  std::string message;  // the one message shown, empty when none was
+  ConversionPaths paths;
+};
+
+// Converts `request` and reports through `ui` with `texts`. Cancelled (no
+// message) for no file, No to the overwrite question, or a size of 0.
+ConversionOutcome AVIReCode(const ConversionRequest& request, UserInterface& ui,
+                            const LocalizedTexts& texts);
+
+}  // namespace clipray
