@@ -1,0 +1,15 @@
+// The commands of clipray-convert, each taking the arguments after its name
+// and returning the exit status: 0 all done, 1 a failure, 2 a usage error.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace clipray {
+
+using Arguments = std::vector<std::string>;
+
+// Prints the usage text to standard error and returns 2.
+int UsageError(const std::string& problem);
+
+}  // namespace clipray
