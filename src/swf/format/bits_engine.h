@@ -1,0 +1,70 @@
+// The bit writer through which every byte of an SWF file is produced, and the field-width rules.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <initializer_list>
+#include <string_view>
+
+#include "swf/format/output_stream.h"
+#include "swf/format/primitive_records.h"
+
+namespace clipray {
+
+// Number of significant bits of n (0 for 0); 32 for a negative n.
+int BitWidth(int64_t n);
+// Width of a signed field that holds every value: 0 when all are 0, else BitWidth of the
+// largest magnitude plus the sign bit.
+int SignedWidth(std::initializer_list<int64_t> values);
+
+// Appends bit fields (most significant bit first), little-endian integers, colours, strings and
+// the RECT, MATRIX and CXFORM records to a stream. Bytes reach the stream only whole; the stream
+// is not owned and a pending partial byte is not written on destruction.
+class TBitsEngine {
+ public:
+  explicit TBitsEngine(OutputStream& stream) : stream_(stream) {}
+  TBitsEngine(const TBitsEngine&) = delete;
+  TBitsEngine& operator=(const TBitsEngine&) = delete;
+
+  OutputStream& Stream() { return stream_; }
+
+  // Appends the low `count` (0-32) bits of value; negative values in two's complement.
+  void PutBits(int64_t value, int count);
+  void PutBit(uint32_t flag) { PutBits(flag & 1, 1); }
+  // Ends a partial byte: zero-filled and written, or dropped.
+  void FinishByte(bool zeroFill);
+  // One byte; lands unaligned when bits are pending.
+  void PutByte(uint8_t value);
+  void PutUInt16(uint16_t value);
+  void PutUInt32(uint32_t value);
+  // Raw bytes of a payload, through PutByte when bits are pending.
+  void PutBytes(const uint8_t* data, size_t size);
+  // Packed colours, written straight to the stream: callers are on a byte boundary.
+  void PutRGB(uint32_t packed);
+  void PutRGBA(uint32_t packed);
+  // A RECT. Raises SwfError for a value of magnitude 2^30 or more.
+  void PutRect(int32_t xmin, int32_t xmax, int32_t ymin, int32_t ymax);
+  void PutRect(const TSWFRect& rect) {
+    PutRect(rect.Xmin(), rect.Xmax(), rect.Ymin(), rect.Ymax());
+  }
+  // A RECT from a box in screen order, each pair ordered first.
+  void PutBox(int32_t left, int32_t top, int32_t right, int32_t bottom);
+  // A MATRIX. Raises SwfError for a value of magnitude 2^30 or more.
+  void PutMatrix(const TSWFMatrix& matrix);
+  // A CXFORM, or a CXFORMWITHALPHA when the transform has alpha.
+  void PutColorTransform(const TSWFColorTransform& transform);
+  // 8-bit text (here already UTF-8, so `utf8` needs no re-encoding), then a zero byte when
+  // `terminate`. Raises SwfError for terminated text holding a zero byte, which readers would
+  // cut short.
+  void PutString(std::string_view text, bool terminate, bool utf8);
+
+ private:
+  OutputStream& stream_;
+  uint32_t pendingBits_ = 0;
+  int pendingCount_ = 0;
+};
+
+// Raises SwfError("<record>: <field> <value> ...") unless |value| < limit.
+void CheckMagnitude(const char* record, const char* field, int64_t value, int64_t limit);
+
+}  // namespace clipray

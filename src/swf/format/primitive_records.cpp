@@ -1,0 +1,152 @@
+#include "swf/format/primitive_records.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <utility>
+
+#include "swf/format/swf_error.h"
+
+namespace clipray {
+namespace {
+
+std::string Describe(double x) {
+  std::string text = std::to_string(x);
+  text.erase(text.find_last_not_of('0') + 1);
+  if (!text.empty() && text.back() == '.') text.pop_back();
+  return text;
+}
+
+}  // namespace
+
+uint16_t FloatToFixed8(double x) {
+  if (!std::isfinite(x) || std::fabs(x) >= 32768) {
+    throw SwfError("8.8 fixed-point value " + Describe(x) + " is out of range");
+  }
+  const double whole = std::trunc(x);
+  const int64_t value =
+      static_cast<int64_t>(whole) * 256 + static_cast<int64_t>(std::nearbyint((x - whole) * 256));
+  // Both the signed and the unsigned 8.8 forms fit in 16 bits; anything else would wrap.
+  if (value < -32768 || value > 65535) {
+    throw SwfError("8.8 fixed-point value " + Describe(x) + " is out of range");
+  }
+  return static_cast<uint16_t>(value);
+}
+
+double Fixed8ToFloat(uint16_t value) { return (value >> 8) + (value & 0xFF) / 256.0; }
+
+int32_t FloatToFixed16(double x) {
+  const double scaled = std::trunc(x * 65536);
+  if (!std::isfinite(scaled) || scaled < INT32_MIN || scaled > INT32_MAX) {
+    throw SwfError("16.16 fixed-point value " + Describe(x) + " is out of range");
+  }
+  return static_cast<int32_t>(scaled);
+}
+
+double Fixed16ToFloat(int32_t value) { return value / 65536.0; }
+
+void TSWFRGB::SetPacked(uint32_t value) {
+  red = value & 0xFF;
+  green = (value >> 8) & 0xFF;
+  blue = (value >> 16) & 0xFF;
+}
+
+void TSWFRGB::CopyColor(const TSWFRGB& other) {
+  red = other.red;
+  green = other.green;
+  blue = other.blue;
+}
+
+uint32_t TSWFRGB::Packed() const { return red | (green << 8) | (blue << 16); }
+
+void TSWFRGBA::SetPacked(uint32_t value) {
+  TSWFRGB::SetPacked(value);
+  SetAlpha(255);
+}
+
+void TSWFRGBA::CopyColor(const TSWFRGB& other) {
+  TSWFRGB::CopyColor(other);
+  const auto* withAlpha = dynamic_cast<const TSWFRGBA*>(&other);
+  SetAlpha(withAlpha ? withAlpha->Alpha() : 255);
+}
+
+void TSWFRGBA::SetPackedRGBA(uint32_t value) {
+  TSWFRGB::SetPacked(value);
+  SetAlpha(value >> 24);
+}
+
+uint32_t TSWFRGBA::PackedRGBA() const { return Packed() | (uint32_t{alpha_} << 24); }
+
+void TSWFRGBA::SetAlpha(uint8_t alpha) {
+  alpha_ = alpha;
+  if (alpha != 255) hasAlpha_ = true;
+}
+
+void TSWFRGBA::SetHasAlpha(bool on) {
+  hasAlpha_ = on;
+  if (!on) alpha_ = 255;
+}
+
+void TSWFRect::SetXmin(int32_t value) {
+  xmin_ = value;
+  OrderPairs();
+}
+
+void TSWFRect::SetXmax(int32_t value) {
+  xmax_ = value;
+  OrderPairs();
+}
+
+void TSWFRect::SetYmin(int32_t value) {
+  ymin_ = value;
+  OrderPairs();
+}
+
+void TSWFRect::SetYmax(int32_t value) {
+  ymax_ = value;
+  OrderPairs();
+}
+
+void TSWFRect::SetBox(int32_t left, int32_t top, int32_t right, int32_t bottom) {
+  xmin_ = left;
+  xmax_ = right;
+  ymin_ = top;
+  ymax_ = bottom;
+  OrderPairs();
+}
+
+void TSWFRect::OrderPairs() {
+  if (xmin_ > xmax_) std::swap(xmin_, xmax_);
+  if (ymin_ > ymax_) std::swap(ymin_, ymax_);
+}
+
+void TSWFMatrix::SetScale(double x, double y) {
+  scaleX_ = FloatToFixed16(x);
+  scaleY_ = FloatToFixed16(y);
+  hasScale_ = true;
+}
+
+void TSWFMatrix::SetRotate(double skew0, double skew1) {
+  rotateSkew0_ = FloatToFixed16(skew0);
+  rotateSkew1_ = FloatToFixed16(skew1);
+  hasRotate_ = true;
+}
+
+void TSWFMatrix::SetTranslate(int32_t x, int32_t y) {
+  translateX_ = x;
+  translateY_ = y;
+}
+
+void TSWFColorTransform::SetAddTerm(Channel channel, int value) {
+  add_[channel] = std::clamp(value, -255, 255);
+  hasAdd_ = true;
+  if (channel == kAlpha) hasAlpha_ = true;
+}
+
+void TSWFColorTransform::SetMultiplyTerm(Channel channel, int value) {
+  multiply_[channel] = std::clamp(value, 0, 256);
+  hasMultiply_ = true;
+  if (channel == kAlpha) hasAlpha_ = true;
+}
+
+}  // namespace clipray

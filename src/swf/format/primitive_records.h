@@ -1,0 +1,143 @@
+// Small value records that tags hold and the bit writer writes: colours, RECT, MATRIX, CXFORM,
+// and the fixed-point conversions of the SWF format.
+#pragma once
+
+#include <cstdint>
+
+namespace clipray {
+
+// 8.8 fixed point: the integer part times 256 plus the fraction times 256 rounded to the nearest
+// (ties to even). Raises SwfError for a value that does not fit in 16 bits.
+uint16_t FloatToFixed8(double x);
+// High byte plus low byte / 256.
+double Fixed8ToFloat(uint16_t value);
+// 16.16 fixed point, truncated toward zero. Raises SwfError for a value outside 32 bits.
+int32_t FloatToFixed16(double x);
+double Fixed16ToFloat(int32_t value);
+
+// Red, green and blue; packed as red in bits 0-7, green in 8-15, blue in 16-23.
+class TSWFRGB {
+ public:
+  TSWFRGB() = default;
+  TSWFRGB(uint8_t red, uint8_t green, uint8_t blue) : red(red), green(green), blue(blue) {}
+  virtual ~TSWFRGB() = default;
+  TSWFRGB(const TSWFRGB&) = default;
+  TSWFRGB& operator=(const TSWFRGB&) = default;
+
+  // Takes the three channels from a packed colour (an RGBA also resets alpha to 255).
+  virtual void SetPacked(uint32_t value);
+  // Copies another colour's channels (see TSWFRGBA for alpha).
+  virtual void CopyColor(const TSWFRGB& other);
+  uint32_t Packed() const;
+
+  uint8_t red = 0;
+  uint8_t green = 0;
+  uint8_t blue = 0;
+};
+
+// A colour with alpha (packed in bits 24-31). Any alpha but 255 turns has-alpha on; turning
+// has-alpha off makes the colour opaque.
+class TSWFRGBA : public TSWFRGB {
+ public:
+  explicit TSWFRGBA(bool hasAlpha = false) : hasAlpha_(hasAlpha) {}
+
+  void SetPacked(uint32_t value) override;
+  // From another TSWFRGBA all four channels; from a plain TSWFRGB three, and alpha 255.
+  void CopyColor(const TSWFRGB& other) override;
+  void SetPackedRGBA(uint32_t value);
+  uint32_t PackedRGBA() const;
+
+  uint8_t Alpha() const { return alpha_; }
+  void SetAlpha(uint8_t alpha);
+  bool HasAlpha() const { return hasAlpha_; }
+  void SetHasAlpha(bool on);
+
+ private:
+  uint8_t alpha_ = 255;
+  bool hasAlpha_;
+};
+
+// A box in twips whose bounds always stay ordered: every setter swaps the pair it touched.
+class TSWFRect {
+ public:
+  TSWFRect() = default;
+  TSWFRect(int32_t left, int32_t top, int32_t right, int32_t bottom) {
+    SetBox(left, top, right, bottom);
+  }
+
+  int32_t Xmin() const { return xmin_; }
+  int32_t Xmax() const { return xmax_; }
+  int32_t Ymin() const { return ymin_; }
+  int32_t Ymax() const { return ymax_; }
+  void SetXmin(int32_t value);
+  void SetXmax(int32_t value);
+  void SetYmin(int32_t value);
+  void SetYmax(int32_t value);
+  // From a box in screen order.
+  void SetBox(int32_t left, int32_t top, int32_t right, int32_t bottom);
+
+ private:
+  void OrderPairs();
+
+  int32_t xmin_ = 0;
+  int32_t xmax_ = 0;
+  int32_t ymin_ = 0;
+  int32_t ymax_ = 0;
+};
+
+// A placement matrix: scale and skew in 16.16 fixed point, translation in twips. Default is the
+// identity; setting scale or skew turns its flag on, the translation is always written.
+class TSWFMatrix {
+ public:
+  bool HasScale() const { return hasScale_; }
+  bool HasRotate() const { return hasRotate_; }
+  int32_t ScaleX() const { return scaleX_; }
+  int32_t ScaleY() const { return scaleY_; }
+  int32_t RotateSkew0() const { return rotateSkew0_; }
+  int32_t RotateSkew1() const { return rotateSkew1_; }
+  int32_t TranslateX() const { return translateX_; }
+  int32_t TranslateY() const { return translateY_; }
+
+  void SetScale(double x, double y);
+  void SetRotate(double skew0, double skew1);
+  void SetTranslate(int32_t x, int32_t y);
+
+ private:
+  bool hasScale_ = false;
+  bool hasRotate_ = false;
+  int32_t scaleX_ = 1 << 16;
+  int32_t scaleY_ = 1 << 16;
+  int32_t rotateSkew0_ = 0;
+  int32_t rotateSkew1_ = 0;
+  int32_t translateX_ = 0;
+  int32_t translateY_ = 0;
+};
+
+// A colour transform: add terms clamped to -255..255, multiply terms in 8.8 clamped to 0..256.
+// Setting a term turns on its group; an alpha term also turns on has-alpha.
+class TSWFColorTransform {
+ public:
+  enum Channel { kRed = 0, kGreen = 1, kBlue = 2, kAlpha = 3 };
+
+  explicit TSWFColorTransform(bool hasAlpha = false) : hasAlpha_(hasAlpha) {}
+
+  int AddTerm(Channel channel) const { return add_[channel]; }
+  int MultiplyTerm(Channel channel) const { return multiply_[channel]; }
+  void SetAddTerm(Channel channel, int value);
+  void SetMultiplyTerm(Channel channel, int value);
+
+  bool HasAdd() const { return hasAdd_; }
+  bool HasMultiply() const { return hasMultiply_; }
+  bool HasAlpha() const { return hasAlpha_; }
+  // Chooses CXFORMWITHALPHA (on) or CXFORM (off) for writing.
+  void SetHasAlpha(bool on) { hasAlpha_ = on; }
+
+ private:
+  int add_[4] = {0, 0, 0, 0};
+  int multiply_[4] = {256, 256, 256, 256};
+  bool hasAdd_ = false;
+  bool hasMultiply_ = false;
+  bool hasAlpha_;
+};
+
+}  // namespace clipray

@@ -1,0 +1,232 @@
+#include "swf/format/swf_stream.h"
+
+#include <unistd.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "swf/format/bits_engine.h"
+#include "swf/format/swf_error.h"
+
+namespace clipray {
+namespace {
+
+constexpr size_t kCompressedBufferSize = 65536;
+// zlib counts its input in 32-bit amounts; feed a large body in pieces.
+constexpr size_t kCompressorFeed = size_t{1} << 30;
+
+// A zlib stream (header, deflate data, Adler-32) at the default level, passing every filled
+// 64 KiB output buffer on to `dest`.
+class ZlibCompressor {
+ public:
+  using BufferPassed = std::function<void(uint64_t consumed)>;
+
+  ZlibCompressor(OutputStream& dest, BufferPassed onBufferPassed)
+      : dest_(dest), onBufferPassed_(std::move(onBufferPassed)), buffer_(kCompressedBufferSize) {
+    if (deflateInit(&stream_, Z_DEFAULT_COMPRESSION) != Z_OK) Fail("cannot start");
+    ResetOutput();
+  }
+  ~ZlibCompressor() { deflateEnd(&stream_); }
+  ZlibCompressor(const ZlibCompressor&) = delete;
+  ZlibCompressor& operator=(const ZlibCompressor&) = delete;
+
+  void Write(const uint8_t* data, size_t size) {
+    while (size > 0) {
+      const size_t piece = std::min(size, kCompressorFeed);
+      stream_.next_in = const_cast<Bytef*>(data);
+      stream_.avail_in = static_cast<uInt>(piece);
+      while (stream_.avail_in > 0) Deflate(Z_NO_FLUSH);
+      data += piece;
+      size -= piece;
+    }
+  }
+
+  // Finishes the zlib stream and writes what is left in the buffer.
+  void Finish() {
+    stream_.next_in = nullptr;
+    stream_.avail_in = 0;
+    while (Deflate(Z_FINISH) != Z_STREAM_END) {
+    }
+    const size_t pending = kCompressedBufferSize - stream_.avail_out;
+    if (pending > 0) dest_.Write(buffer_.data(), pending);
+  }
+
+ private:
+  int Deflate(int flush) {
+    const int result = deflate(&stream_, flush);
+    if (result == Z_STREAM_ERROR) Fail("cannot compress");
+    if (stream_.avail_out == 0) {
+      dest_.Write(buffer_.data(), kCompressedBufferSize);
+      ResetOutput();
+      if (onBufferPassed_) onBufferPassed_(stream_.total_in);
+    }
+    return result;
+  }
+
+  void ResetOutput() {
+    stream_.next_out = buffer_.data();
+    stream_.avail_out = static_cast<uInt>(kCompressedBufferSize);
+  }
+
+  [[noreturn]] void Fail(const char* action) {
+    throw SwfError(std::string(action) +
+                   " the movie body with zlib: " + (stream_.msg ? stream_.msg : "internal error"));
+  }
+
+  OutputStream& dest_;
+  BufferPassed onBufferPassed_;
+  std::vector<Bytef> buffer_;
+  z_stream stream_{};
+};
+
+void WriteLittleEndian(OutputStream& dest, uint64_t value, int byteCount) {
+  uint8_t bytes[8];
+  for (int i = 0; i < byteCount; ++i) bytes[i] = static_cast<uint8_t>(value >> (8 * i));
+  dest.Write(bytes, byteCount);
+}
+
+int32_t ScaledCoordinate(int32_t value, int scale) {
+  const int64_t scaled = int64_t{value} * scale;
+  CheckMagnitude("frame size", "value", scaled, int64_t{1} << 30);
+  return static_cast<int32_t>(scaled);
+}
+
+}  // namespace
+
+TBasedSWFStream::TBasedSWFStream() = default;
+
+TBasedSWFStream::TBasedSWFStream(int32_t xmin, int32_t ymin, int32_t xmax, int32_t ymax,
+                                 double rate, bool pixelUnits) {
+  SetPixelUnits(pixelUnits);
+  version_ = 5;
+  SetFrameSize(xmin, ymin, xmax, ymax);
+  SetFrameRate(rate);
+}
+
+TBasedSWFStream::~TBasedSWFStream() = default;
+
+void TBasedSWFStream::SetPixelUnits(bool on) {
+  pixelUnits_ = on;
+  coordinateScale_ = on ? 20 : 1;
+}
+
+void TBasedSWFStream::SetSwfVersion(int version) {
+  if (version < 1 || version > 255) {
+    throw SwfError("SWF version " + std::to_string(version) + " is out of range (1 to 255)");
+  }
+  version_ = compressed_ ? std::max(version, 6) : version;
+  Changed();
+}
+
+void TBasedSWFStream::SetCompressed(bool on) {
+  compressed_ = on;
+  if (on) version_ = std::max(version_, 6);
+  Changed();
+}
+
+void TBasedSWFStream::SetFrameRate(double rate) {
+  // The header holds an unsigned 8.8 value; anything else would be written as a wrong rate.
+  if (!(rate >= 0 && rate < 256)) {
+    throw SwfError("frame rate " + std::to_string(rate) + " is out of range (0 to 255.99)");
+  }
+  frameRate_ = FloatToFixed8(rate);
+  Changed();
+}
+
+double TBasedSWFStream::FrameRateValue() const { return Fixed8ToFloat(frameRate_); }
+
+void TBasedSWFStream::SetFrameSize(int32_t xmin, int32_t ymin, int32_t xmax, int32_t ymax) {
+  frameLeft_ = ScaledCoordinate(xmin, coordinateScale_);
+  frameTop_ = ScaledCoordinate(ymin, coordinateScale_);
+  frameRight_ = ScaledCoordinate(xmax, coordinateScale_);
+  frameBottom_ = ScaledCoordinate(ymax, coordinateScale_);
+  Changed();
+}
+
+MemoryStream& TBasedSWFStream::BodyStream() {
+  if (!body_) {
+    ownedBody_ = std::make_unique<MemoryStream>();
+    body_ = ownedBody_.get();
+  }
+  return *body_;
+}
+
+void TBasedSWFStream::UseBodyStream(MemoryStream& stream) {
+  ownedBody_.reset();
+  body_ = &stream;
+}
+
+int TBasedSWFStream::HeaderSize() const {
+  const int width = SignedWidth({frameLeft_, frameTop_, frameRight_, frameBottom_});
+  return (5 + 4 * width + 7) / 8 + 12;
+}
+
+void TBasedSWFStream::WriteHeader(OutputStream& dest, HeaderPart part) {
+  if (part != HeaderPart::kRest) {
+    dest.Write(reinterpret_cast<const uint8_t*>(signature_.data()), 3);
+    dest.WriteByte(static_cast<uint8_t>(version_));
+    WriteLittleEndian(dest, fileLength_, 4);
+  }
+  if (part != HeaderPart::kFirstEightBytes) {
+    TBitsEngine writer(dest);
+    writer.PutBox(frameLeft_, frameTop_, frameRight_, frameBottom_);
+    WriteLittleEndian(dest, frameRate_, 2);
+    WriteLittleEndian(dest, frameCount_, 2);
+  }
+}
+
+void TBasedSWFStream::WriteMovieStream(OutputStream& dest) {
+  MemoryStream& body = BodyStream();
+  const uint64_t length = body.Size() + HeaderSize();
+  if (length > UINT32_MAX) {
+    throw SwfError("the movie of " + std::to_string(length) +
+                   " bytes is too long for an SWF file (at most 4 GiB)");
+  }
+  fileLength_ = static_cast<uint32_t>(length);
+  if (!compressed_) {
+    signature_ = "FWS";
+    WriteHeader(dest, HeaderPart::kWhole);
+    dest.Write(body.Data(), body.Size());
+    return;
+  }
+  signature_ = "CWS";
+  version_ = std::max(version_, 6);
+  WriteHeader(dest, HeaderPart::kFirstEightBytes);
+  WriteCompressedBody(dest);
+}
+
+void TBasedSWFStream::WriteCompressedBody(OutputStream& dest) {
+  MemoryStream& body = BodyStream();
+  // The progress base leaves out a header's worth of bytes, so the last reports come out near
+  // (or a little over) 100; a body shorter than that never fills an output buffer anyway.
+  const double base = std::max<double>(static_cast<double>(body.Size()) - 22, 1);
+  ZlibCompressor compressor(dest, [this, base](uint64_t consumed) {
+    if (progressHandler_) {
+      progressHandler_(*this, static_cast<int>(std::nearbyint(consumed / base * 100)), 2);
+    }
+  });
+  MemoryStream headerRest;
+  WriteHeader(headerRest, HeaderPart::kRest);
+  compressor.Write(headerRest.Data(), headerRest.Size());
+  compressor.Write(body.Data(), body.Size());
+  compressor.Finish();
+}
+
+void TBasedSWFStream::WriteMovieFile(const std::string& path) {
+  ::unlink(path.c_str());
+  FileStream file(path);
+  try {
+    WriteMovieStream(file);
+    file.Close();
+  } catch (...) {
+    // Linux lets an open file be deleted; the stream closes it on leaving.
+    ::unlink(path.c_str());
+    throw;
+  }
+}
+
+}  // namespace clipray
