@@ -1,0 +1,56 @@
+#include "publish/player_deployment.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include "platform/files.h"
+#include "platform/special_folders.h"
+
+namespace clipray {
+namespace {
+
+std::string WithSlash(std::string folder) {
+  if (folder.empty() || folder.back() != '/') folder += '/';
+  return folder;
+}
+
+// Through a new file renamed into place, so that a failed copy (a full disk)
+// leaves the previous file whole rather than a truncated player.
+void CopyReplacing(const std::string& from, const std::string& to) {
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(from, error)) return;
+  try {
+    WriteFileAtomically(to, ReadWholeFile(from));
+  } catch (const PlatformError&) {
+  }
+}
+
+bool IsFile(const std::string& path) {
+  std::error_code error;
+  return std::filesystem::is_regular_file(path, error);
+}
+
+}  // namespace
+
+DeployedPlayer DeployPlayer(const ConversionRequest& request, const ConversionPaths& paths) {
+  const std::string players = WithSlash(ProgramFolder()) + "Players/";
+  const std::string workFolder = WithSlash(paths.workFolder);
+  DeployedPlayer deployed;
+
+  CopyReplacing(players + "player.swf", workFolder + "player.swf");
+
+  if (request.skinIndex > 0) {
+    std::string skinName = WithoutExtension(FileNamePart(request.skinImagePath)) + ".swf";
+    CopyReplacing(players + skinName, workFolder + skinName);
+    if (IsFile(workFolder + skinName)) deployed.skinName = skinName;
+  }
+
+  std::string pictureName = WithoutExtension(FileNamePart(paths.outputFile)) + ".png";
+  if (!request.firstFramePicture.empty()) {
+    CopyReplacing(request.firstFramePicture, workFolder + pictureName);
+  }
+  if (IsFile(workFolder + pictureName)) deployed.pictureName = pictureName;
+  return deployed;
+}
+
+}  // namespace clipray

@@ -1,0 +1,13 @@
+// The error raised by the publishing code: test pages and the trust file.
+#pragma once
+
+#include <stdexcept>
+
+namespace clipray {
+
+class PublishError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+}  // namespace clipray
