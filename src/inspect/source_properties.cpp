@@ -1,0 +1,304 @@
+#include "inspect/source_properties.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <clocale>
+#include <cmath>
+#include <cstdio>
+
+#include "convert/encoder_command.h"
+#include "convert/process_runner.h"
+#include "inspect/codec_info.h"
+#include "inspect/preview.h"
+#include "inspect/probe_text.h"
+#include "platform/avi_headers.h"
+#include "platform/files.h"
+#include "platform/special_folders.h"
+
+namespace clipray {
+namespace {
+
+// Raised inside an inspection when a newer selection took over.
+struct Overtaken {};
+
+std::string TrimEnd(std::string text) {
+  while (!text.empty() && static_cast<unsigned char>(text.back()) <= ' ') text.pop_back();
+  return text;
+}
+
+// An inspection in progress: the working values of the probe and the AVI
+// headers, and the result being filled.
+class Inspection {
+ public:
+  Inspection(const std::string& file, const InspectionSettings& settings)
+      : file_(file),
+        settings_(settings),
+        texts_(settings.texts),
+        preview_(
+            settings.firstFramePath.empty() ? DefaultFirstFramePath() : settings.firstFramePath,
+            settings.previewWidth, settings.previewHeight) {}
+
+  InspectionResult Run() {
+    try {
+      Start();
+      Probe();
+      if (IsRawAvi()) {
+        AviRoute();
+      } else {
+        EncoderRoute();
+      }
+    } catch (const Overtaken&) {
+      result_.ending = InspectionEnding::Overtaken;
+      result_.errorCode = 0;
+    }
+    result_.preview = preview_.Picture();
+    return std::move(result_);
+  }
+
+ private:
+  // Lets the window handle events, then stops when a newer selection came.
+  void Breathe() {
+    settings_.ui.ProcessEvents();
+    if (settings_.overtaken && settings_.overtaken()) throw Overtaken{};
+  }
+
+  std::string Text(std::string_view key) const { return texts_.Get(key); }
+
+  void Start() {
+    SourceState& source = result_.source;
+    source.videoWidth = settings_.previousWidth;
+    source.videoHeight = settings_.previousHeight;
+    source.firstFramePath = preview_.FirstFramePath();
+    result_.memo.push_back(Text("infoFilename") + FileNamePart(file_));
+    // A stop left over from an aborted conversion must not refuse this run.
+    settings_.ui.ClearStop();
+    Breathe();
+    if (!source.firstFramePath.empty()) ::unlink(source.firstFramePath.c_str());
+    Breathe();
+    struct stat info;
+    // Directories, pipes and devices are no video; a pipe would block the encoder.
+    regularFile_ = ::stat(file_.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+    shortPath_ = GetShortFileName(file_);
+  }
+
+  void RunEncoder(const CommandLine& command, bool capture) {
+    RunnerContext context(settings_.ui);
+    context.runLimit = settings_.encoderLimit;
+    std::string mode = capture ? "CHECK" : "";
+    std::string errorCode, errorText;
+    CallDosAppRedirect(command, 0, mode, errorCode, errorText, context);
+    if (capture) result_.probeOutput += context.probeOutput;
+    Breathe();
+  }
+
+  void Probe() {
+    if (!regularFile_) return;
+    RunEncoder(ProbeCommand(shortPath_), true);
+    facts_ = ParseProbeText(result_.probeOutput);
+    SourceState& source = result_.source;
+    source.containerName = facts_.containerName;
+    source.codecName = facts_.codecName;
+    if (facts_.videoWidth) source.videoWidth = *facts_.videoWidth;
+    if (facts_.videoHeight) source.videoHeight = *facts_.videoHeight;
+    source.frameCount = facts_.frameCount;
+    source.frameRate = facts_.frameRate;
+    durationSeconds_ = facts_.durationSeconds;
+    result_.sound.soundFound = facts_.soundFound;
+    result_.sound.sampleRate = facts_.sampleRate;
+    result_.sound.channelsText = facts_.channelsText;
+  }
+
+  bool IsRawAvi() const {
+    const SourceState& source = result_.source;
+    return source.containerName == "AVI" &&
+           (source.codecName == "rawvideo bgr24" || source.codecName == "VMware video rgba32");
+  }
+
+  void SetAudio(bool usable) {
+    AudioChoice choice;
+    choice.usable = usable;
+    if (usable) {
+      choice.stereo = result_.sound.channelsText != "Mono";
+      choice.qualityItem = AudioQualityItem(result_.sound.sampleRate);
+    }
+    result_.audio = choice;
+  }
+
+  void Fail(int code) {
+    result_.errorCode = code;
+    result_.ending = code == 22   ? InspectionEnding::CouldNotOpen
+                     : code == 23 ? InspectionEnding::CouldNotPreview
+                                  : InspectionEnding::UnknownFormat;
+    result_.memo.push_back(Text("msgError") + " " + std::to_string(code) + ": " +
+                           Text(code == 24 ? "msgUnknownFormat" : "msgCouldNotOpen"));
+  }
+
+  void EncoderRoute() {
+    const SourceState& source = result_.source;
+    const bool success =
+        regularFile_ &&
+        preview_.ExtractFirstFrame(
+            shortPath_, facts_.containerKnown, source.videoWidth, source.videoHeight,
+            [this](const CommandLine& command) { RunEncoder(command, false); });
+    SetAudio(success && result_.sound.soundFound);
+    if (!success) {
+      if (source.containerName == "AVI") return AviRoute();
+      return Fail(24);
+    }
+    std::vector<std::string>& memo = result_.memo;
+    if (!source.containerName.empty()) memo.push_back(Text("infoFileType") + source.containerName);
+    if (!source.codecName.empty()) memo.push_back(Text("infoVideo") + source.codecName);
+    memo.push_back(Text("infoWidthHeight") + std::to_string(source.videoWidth) + " x " +
+                   std::to_string(source.videoHeight) + Text("infoPixels"));
+    if (source.frameCount > 0) {
+      memo.push_back(Text("infoFrames") + std::to_string(source.frameCount));
+    }
+    if (!facts_.frameRateText.empty()) {
+      memo.push_back(Text("infoFrameRate") + facts_.frameRateText + Text("infoFPS"));
+    }
+    if (durationSeconds_ > 0) {
+      memo.push_back(Text("infoDuration") + std::to_string(durationSeconds_) + Text("infoSeconds"));
+    }
+    // The audio line ends in the carriage return of the encoder's line end,
+    // which is no part of what a memo line shows.
+    memo.push_back(result_.sound.soundFound ? Text("infoSound") + TrimEnd(facts_.soundText)
+                                            : Text("infoSoundNo"));
+    result_.source.sourceRoute = SourceRoute::Direct;
+    result_.ending = InspectionEnding::Success;
+  }
+
+  void ReadAviStreams() {
+    AviHeaders headers;
+    try {
+      headers = ReadAviHeaders(file_);
+    } catch (const PlatformError&) {
+      return;
+    }
+    SourceState& source = result_.source;
+    source.videoWidth = headers.width;
+    source.videoHeight = headers.height;
+    if (headers.video) {
+      const AviStreamInfo& video = *headers.video;
+      source.frameCount = static_cast<int32_t>(video.length);
+      const std::string code = AddFOURCC("", video.handler);
+      source.missingCodec = TrimEnd(code.substr(1));
+      source.codecName = GetCodecInfo(code, texts_);
+      source.sourceRoute = source.codecName.find(Text("infoNotInstalled")) != std::string::npos
+                               ? SourceRoute::CodecMissing
+                               : SourceRoute::FrameTranscode;
+      // A stream without a rate or scale has no usable rate: 0, and no duration.
+      source.frameRate =
+          video.scale == 0 ? 0 : std::nearbyint(video.rate * 100.0 / video.scale) / 100.0;
+      source.wholeFrameRate = static_cast<int32_t>(std::nearbyint(source.frameRate));
+      durationSeconds_ =
+          source.frameRate == 0
+              ? 0
+              : static_cast<int32_t>(std::nearbyint(source.frameCount / source.frameRate));
+    }
+    if (headers.sound) {
+      const WaveFormat& sound = *headers.sound;
+      aviSound_ = sound;
+      result_.sound.sampleRate = static_cast<int32_t>(sound.samplesPerSecond);
+      if (sound.channels == 2) {
+        result_.sound.channelsText = "Stereo";
+      } else if (sound.channels == 1) {
+        result_.sound.channelsText = "Mono";
+      } else if (sound.channels > 2) {
+        result_.sound.channelsText = std::to_string(sound.channels) + " Ch.";
+      }
+      result_.sound.soundFound = true;
+    }
+  }
+
+  void AviRoute() {
+    SourceState& source = result_.source;
+    bool couldNotOpen = false;
+    try {
+      if (regularFile_) ReadAviStreams();
+      preview_.ShowNoPreview();
+      if (regularFile_ && preview_.OpenDecodedSource(shortPath_)) {
+        source.sourceRoute = SourceRoute::FrameTranscode;
+      } else if (source.sourceRoute != SourceRoute::CodecMissing) {
+        couldNotOpen = true;
+      }
+    } catch (const std::exception&) {
+      couldNotOpen = true;
+    }
+    if (couldNotOpen || source.frameCount < 1) return Fail(22);
+
+    SetAudio(result_.sound.soundFound);
+    std::vector<std::string>& memo = result_.memo;
+    memo.push_back(Text("infoFileType") + source.containerName + " video");
+    memo.push_back(source.codecName.empty() ? Text("infoUnknownCodec")
+                                            : Text("infoCodec") + source.codecName);
+    memo.push_back(Text("infoWidthHeight") + std::to_string(source.videoWidth) + " x " +
+                   std::to_string(source.videoHeight) + Text("infoPixels"));
+    memo.push_back(Text("infoFrames") + std::to_string(source.frameCount));
+    memo.push_back(Text("infoFrameRate") + FormatGeneral(source.frameRate) + Text("infoFPS"));
+    memo.push_back(Text("infoDuration") + FormatGeneral(durationSeconds_) + Text("infoSeconds"));
+    if (aviSound_) {
+      memo.push_back(Text("infoSound") + AviSoundText(aviSound_->samplesPerSecond,
+                                                      aviSound_->bitsPerSample,
+                                                      result_.sound.channelsText));
+    } else if (result_.sound.soundFound) {
+      // The encoder heard sound that the AVI headers do not describe: say what it heard.
+      memo.push_back(Text("infoSound") + TrimEnd(facts_.soundText));
+    } else {
+      memo.push_back(Text("infoSoundNo"));
+    }
+    try {
+      preview_.SaveDecodedPreview();
+    } catch (const std::exception&) {
+      return Fail(23);
+    }
+    result_.ending = InspectionEnding::Success;
+  }
+
+  const std::string& file_;
+  const InspectionSettings& settings_;
+  const LocalizedTexts& texts_;
+  Preview preview_;
+  InspectionResult result_;
+  ProbeFacts facts_;
+  int32_t durationSeconds_ = 0;
+  std::optional<WaveFormat> aviSound_;
+  bool regularFile_ = false;
+  std::string shortPath_;
+};
+
+}  // namespace
+
+int AudioQualityItem(int32_t sampleRate) {
+  if (sampleRate > 33000) return 0;
+  if (sampleRate > 16000) return 1;
+  return 2;
+}
+
+std::string FormatGeneral(double value) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.15g", value);
+  return text;
+}
+
+std::string AviSoundText(uint32_t samplesPerSecond, uint16_t bitsPerSample,
+                         const std::string& channelsText) {
+  const std::string digits = std::to_string(samplesPerSecond);
+  const size_t split = digits.size() > 3 ? digits.size() - 3 : 0;
+  const std::string rate = digits.substr(0, split) + "," + digits.substr(split);
+  if (bitsPerSample == 1 || bitsPerSample == 8 || bitsPerSample == 16) {
+    return "PCM " + rate + " kHz; " + std::to_string(bitsPerSample) + " Bit; " + channelsText;
+  }
+  return "MPEG " + rate + " kHz; " + channelsText;
+}
+
+InspectionResult ReadProperties(const std::string& file, const InspectionSettings& settings) {
+  if (file.empty()) {
+    InspectionResult result;
+    result.memo.push_back(settings.texts.Get("msgNoFileSelected"));
+    return result;
+  }
+  return Inspection(file, settings).Run();
+}
+
+}  // namespace clipray
