@@ -1,0 +1,130 @@
+#include "swf/format/media_tags.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "swf/format/swf_error.h"
+#include "swf_bytes.h"
+
+namespace clipray {
+namespace {
+
+using testing::Hex;
+using testing::Tag;
+
+struct TagCase {
+  const char* what;
+  std::function<std::unique_ptr<TSWFObject>()> make;
+  std::string bytes;
+  int requiredVersion;
+};
+
+std::unique_ptr<TSWFDefineVideoStream> Video(uint8_t codec) {
+  auto video = std::make_unique<TSWFDefineVideoStream>();
+  video->ID = 1;
+  video->NumFrames = 100;
+  video->Width = 320;
+  video->Height = 240;
+  video->Codec = codec;
+  return video;
+}
+
+std::unique_ptr<TSWFSoundStreamHead> Head(std::unique_ptr<TSWFSoundStreamHead> head,
+                                          uint8_t compression) {
+  head->PlaybackSoundRate = head->StreamSoundRate = 2;
+  head->PlaybackSoundSize = head->StreamSoundSize = true;
+  head->StreamSoundCompression = compression;
+  head->StreamSoundSampleCount = 1470;
+  return head;
+}
+
+std::unique_ptr<TSWFSoundStreamBlock> Block(uint8_t compression, std::string payload) {
+  auto block = std::make_unique<TSWFSoundStreamBlock>();
+  block->StreamSoundCompression = compression;
+  block->SampleCount = 2304;
+  block->SeekSamples = 612;
+  block->SetData(std::vector<uint8_t>(payload.begin(), payload.end()));
+  return block;
+}
+
+TEST(MediaTags, VideoAndSoundRecords) {
+  const TagCase cases[] = {
+      {"DefineVideoStream 320 x 240, 100 frames, Sorenson H.263", [] { return Video(2); },
+       "3F 0F 0A 00 00 00 01 00 64 00 40 01 F0 00 00 02", 6},
+      {"deblocking 4 with smoothing, screen video",
+       [] {
+         auto video = Video(3);
+         video->VideoFlagsDeblocking = 4;
+         video->VideoFlagsSmoothing = true;
+         return video;
+       },
+       "3F 0F 0A 00 00 00 01 00 64 00 40 01 F0 00 09 03", 7},
+      {"VideoFrame with neither buffer nor payload writer",
+       [] {
+         auto frame = std::make_unique<TSWFVideoFrame>();
+         frame->ID = 1;
+         frame->FrameNum = 2;
+         return frame;
+       },
+       "44 0F 01 00 02 00", 6},
+      {"VideoFrame with a payload writer",
+       [] {
+         auto frame = std::make_unique<TSWFVideoFrame>();
+         frame->ID = 1;
+         frame->FrameNum = 3;
+         frame->SetData({0xAB});  // the writer wins over the buffer
+         frame->SetPayloadWriter([](TSWFDataObject& record, TBitsEngine& writer) {
+           writer.PutByte(static_cast<TSWFVideoFrame&>(record).FrameNum);
+           writer.PutByte(0xCD);
+         });
+         return frame;
+       },
+       "46 0F 01 00 03 00 03 CD", 6},
+      {"SoundStreamHead, 22 kHz 16-bit mono MP3, 1470 samples",
+       [] { return Head(std::make_unique<TSWFSoundStreamHead>(), 2); }, "86 04 0A 2A BE 05 00 00",
+       4},
+      {"SoundStreamHead, Nellymoser",
+       [] { return Head(std::make_unique<TSWFSoundStreamHead>(), 6); }, "84 04 0A 6A BE 05", 1},
+      {"SoundStreamHead2, MP3", [] { return Head(std::make_unique<TSWFSoundStreamHead2>(), 2); },
+       "46 0B 0A 2A BE 05 00 00", 4},
+      {"SoundStreamHead2, Nellymoser",
+       [] { return Head(std::make_unique<TSWFSoundStreamHead2>(), 6); }, "44 0B 0A 6A BE 05", 6},
+      {"SoundStreamHead2, ADPCM", [] { return Head(std::make_unique<TSWFSoundStreamHead2>(), 1); },
+       "44 0B 0A 1A BE 05", 3},
+      {"SoundStreamBlock of 20 bytes takes the long header",
+       [] { return Block(6, std::string(20, 'n')); },
+       "FF 04 14 00 00 00 " + Hex(std::string(20, 'n')), 1},
+      {"empty Nellymoser block", [] { return Block(6, ""); }, "FF 04 00 00 00 00", 1},
+      {"MP3 block with sample count and seek samples", [] { return Block(2, "mp"); },
+       "FF 04 06 00 00 00 00 09 64 02 6D 70", 1},
+  };
+  for (const TagCase& c : cases) {
+    auto record = c.make();
+    EXPECT_EQ(Tag(*record), c.bytes) << c.what;
+    EXPECT_EQ(record->RequiredVersion(), c.requiredVersion) << c.what;
+  }
+}
+
+TEST(MediaTags, CopiesAndRefusals) {
+  TSWFVideoFrame frame;
+  frame.ID = 1;
+  const uint8_t payload[] = {1, 2, 3};
+  frame.BorrowData(payload, sizeof payload);
+  TSWFVideoFrame copy;
+  copy.CopyFrom(frame);
+  EXPECT_NE(copy.Data(), frame.Data());
+  EXPECT_EQ(Tag(copy), Tag(frame));
+
+  TSWFDefineVideoStream video;
+  video.VideoFlagsDeblocking = 8;
+  EXPECT_THROW(Tag(video), SwfError);
+  TSWFSoundStreamHead head;
+  head.StreamSoundRate = 4;
+  EXPECT_THROW(Tag(head), SwfError);
+}
+
+}  // namespace
+}  // namespace clipray
