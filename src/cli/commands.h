@@ -12,4 +12,7 @@ using Arguments = std::vector<std::string>;
 // Prints the usage text to standard error and returns 2.
 int UsageError(const std::string& problem);
 
+// --inspect FILE... [--json]: prints each file's properties memo.
+int InspectCommand(const Arguments& args);
+
 }  // namespace clipray

@@ -33,5 +33,10 @@ options:
 int main(int argc, char** argv) {
   clipray::Arguments args(argv + 1, argv + argc);
   if (args.empty()) return clipray::UsageError("");
+  for (auto arg = args.begin(); arg != args.end() && *arg != "--"; ++arg) {
+    if (*arg != "--inspect") continue;
+    args.erase(arg);
+    return clipray::InspectCommand(args);
+  }
   return clipray::UsageError("unknown command: " + args[0]);
 }

@@ -25,7 +25,7 @@ bool IsPrivateFolder(const std::string& folder) {
 
 }  // namespace
 
-std::string DefaultFirstFramePath() {
+std::string DefaultFirstFramePath(const std::string& name) {
   const std::string temp = GetDir("temp");
   if (temp.empty()) return {};
   // A fixed name straight in a shared temporary folder could be planted by
@@ -33,7 +33,7 @@ std::string DefaultFirstFramePath() {
   const std::string folder = temp + "clipray-" + std::to_string(::geteuid());
   ::mkdir(folder.c_str(), 0700);
   if (!IsPrivateFolder(folder)) return {};
-  return folder + "/first_frame.png";
+  return folder + "/" + name;
 }
 
 Preview::Preview(std::string firstFramePath, int width, int height)

@@ -13,10 +13,10 @@
 
 namespace clipray {
 
-// The preview file in a folder of the temporary folder that only this user
-// can write: "<temp>/clipray-<uid>/first_frame.png". Empty when no such folder
-// can be made safely.
-std::string DefaultFirstFramePath();
+// A preview file in a folder of the temporary folder that only this user can
+// write: "<temp>/clipray-<uid>/first_frame.png" (or another `name`). Empty
+// when no such folder can be made safely.
+std::string DefaultFirstFramePath(const std::string& name = "first_frame.png");
 
 class Preview {
  public:

@@ -1,0 +1,99 @@
+// clipray-convert --inspect FILE... [--json]: the properties memo of each file.
+#include <unistd.h>
+
+#include <iostream>
+
+#include "cli/commands.h"
+#include "cli/json_writer.h"
+#include "cli/terminal_ui.h"
+#include "i18n/localized_texts.h"
+#include "inspect/preview.h"
+#include "inspect/source_properties.h"
+
+namespace clipray {
+namespace {
+
+const char* EndingName(InspectionEnding ending) {
+  switch (ending) {
+    case InspectionEnding::NoFileSelected:
+      return "no file";
+    case InspectionEnding::Success:
+      return "success";
+    case InspectionEnding::CouldNotOpen:
+      return "could not open";
+    case InspectionEnding::CouldNotPreview:
+      return "could not preview";
+    case InspectionEnding::UnknownFormat:
+      return "unknown format";
+    case InspectionEnding::Overtaken:
+      return "overtaken";
+  }
+  return "";
+}
+
+std::string InspectionJson(const std::string& file, const InspectionResult& result) {
+  const SourceState& source = result.source;
+  JsonObject json;
+  json.Add("file", file)
+      .Add("memo", result.memo)
+      .Add("ending", EndingName(result.ending))
+      .Add("error", result.errorCode)
+      .Add("route", static_cast<int>(source.sourceRoute))
+      .Add("container", source.containerName)
+      .Add("codec", source.codecName)
+      .Add("width", source.videoWidth)
+      .Add("height", source.videoHeight)
+      .Add("frames", source.frameCount)
+      .Add("frameRate", source.frameRate)
+      .Add("wholeFrameRate", source.wholeFrameRate)
+      .Add("missingCodec", source.missingCodec)
+      .Add("sound", result.sound.soundFound)
+      .Add("sampleRate", result.sound.sampleRate)
+      .Add("channels", result.sound.channelsText);
+  return json.str();
+}
+
+}  // namespace
+
+int InspectCommand(const Arguments& args) {
+  bool json = false;
+  std::vector<std::string> files;
+  for (const std::string& arg : args) {
+    if (arg == "--json") {
+      json = true;
+    } else if (arg.size() > 1 && arg[0] == '-' && arg != "--") {
+      return UsageError("unknown option for --inspect: " + arg);
+    } else if (arg != "--") {
+      files.push_back(arg);
+    }
+  }
+  if (files.empty()) return UsageError("--inspect needs at least one file");
+
+  TerminalUserInterface::Options options;
+  options.showProgress = false;
+  options.printPaths = false;
+  TerminalUserInterface ui(options);
+  TerminalUserInterface::InstallStopHandlers();
+  const LocalizedTexts texts;
+  InspectionSettings settings(ui, texts);
+  // Our own preview file, so that a converter window running beside us keeps its own.
+  settings.firstFramePath = DefaultFirstFramePath("inspect-" + std::to_string(::getpid()) + ".png");
+
+  int status = 0;
+  for (size_t i = 0; i < files.size(); ++i) {
+    if (ui.StopRequested()) return 1;
+    const InspectionResult result = ReadProperties(files[i], settings);
+    if (result.ending != InspectionEnding::Success) status = 1;
+    if (json) {
+      std::cout << InspectionJson(files[i], result) << "\n";
+    } else {
+      if (i > 0) std::cout << "\n";
+      for (const std::string& line : result.memo) std::cout << line << "\n";
+    }
+    std::cout.flush();
+  }
+  if (!settings.firstFramePath.empty()) ::unlink(settings.firstFramePath.c_str());
+  return ui.StopRequested() ? 1 : status;
+}
+
+}  // namespace clipray
