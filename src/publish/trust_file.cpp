@@ -130,7 +130,10 @@ void WriteTrust(const std::string& folder, const TrustFolders& where) {
 
   const std::string userFile = TrustFileIn(where.user);
   std::vector<std::string> lines;
-  if (fs::exists(userFile, error)) lines = ReadTrustLines(ReadWholeFile(userFile));
+  // A file that cannot be looked at is never replaced by one without its lines.
+  bool present = fs::exists(userFile, error);
+  if (error) throw PublishError("cannot read " + userFile + ": " + error.message());
+  if (present) lines = ReadTrustLines(ReadWholeFile(userFile));
   for (const std::string& line : lines) {
     if (line == folder) return;
   }

@@ -18,9 +18,10 @@ struct TrustFolders {
 TrustFolders DefaultTrustFolders();
 
 // Appends `folder` to CLIPRAY.cfg in the trust folders unless a line already
-// equals it exactly; other programs' lines are kept. Raises PublishError for a
-// folder name with a line break (it would add a second, unintended line) and
-// PublishError or PlatformError when the user's trust file cannot be saved.
+// equals it exactly; other programs' lines are kept, and an empty folder is
+// ignored. Raises PublishError for a folder name with a line break (it would
+// add a second, unintended line) and PublishError or PlatformError when the
+// user's trust file cannot be read or saved.
 void WriteTrust(const std::string& folder);
 void WriteTrust(const std::string& folder, const TrustFolders& where);
 
