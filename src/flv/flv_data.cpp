@@ -1,0 +1,328 @@
+#include "flv/flv_data.h"
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+
+namespace clipray {
+namespace {
+
+enum FlvTagType : uint8_t {
+  kTagAudio = 8,
+  kTagVideo = 9,
+  kTagScript = 18,
+};
+
+constexpr uint64_t kFlvHeaderSize = 9;
+constexpr uint64_t kTagHeaderSize = 11;
+constexpr uint64_t kPreviousTagSize = 4;
+// What the first video tag's picture header and the first audio tag's MP3
+// header need at most.
+constexpr size_t kFirstTagBytes = 16;
+// The rate of a file without usable timestamps: the movie's default, 12.0.
+constexpr uint64_t kDefaultRateTenths = 120;
+
+uint32_t BigEndian24(const uint8_t* bytes) {
+  return uint32_t{bytes[0]} << 16 | uint32_t{bytes[1]} << 8 | bytes[2];
+}
+
+uint32_t BigEndian32(const uint8_t* bytes) {
+  return uint32_t{bytes[0]} << 24 | BigEndian24(bytes + 1);
+}
+
+// Reads bits most significant first out of a few bytes.
+class BitReader {
+ public:
+  explicit BitReader(std::span<const uint8_t> bytes) : bytes_(bytes) {}
+  // The next `count` (at most 32) bits, or nothing when the bytes end first.
+  std::optional<uint32_t> Read(int count) {
+    if (position_ + count > bytes_.size() * 8) return std::nullopt;
+    uint32_t value = 0;
+    for (int i = 0; i < count; ++i, ++position_) {
+      value = value << 1 | ((bytes_[position_ / 8] >> (7 - position_ % 8)) & 1);
+    }
+    return value;
+  }
+  void Skip(int count) { position_ += count; }
+
+ private:
+  std::span<const uint8_t> bytes_;
+  size_t position_ = 0;
+};
+
+// numerator / denominator, rounded to the nearest, ties to even.
+uint64_t DivideRoundingToEven(uint64_t numerator, uint64_t denominator) {
+  uint64_t quotient = numerator / denominator;
+  uint64_t twiceRemainder = numerator % denominator * 2;
+  if (twiceRemainder > denominator || (twiceRemainder == denominator && quotient % 2 == 1)) {
+    ++quotient;
+  }
+  return quotient;
+}
+
+// A rate given in tenths of a frame per second as 8.8 fixed point: tenths × 25.6
+// rounded, kept in 16 bits as the field holds it.
+uint16_t EightEightFromTenths(uint64_t tenths) {
+  return static_cast<uint16_t>(DivideRoundingToEven(tenths * 128, 5));
+}
+
+// Width and height of an H.263 picture header (after the frame-type byte).
+void ReadH263Size(BitReader bits, uint16_t& width, uint16_t& height) {
+  bits.Skip(16);  // the first 16 bits of the picture start code
+  std::optional<uint32_t> header = bits.Read(17);
+  if (!header) return;
+  auto readSize = [&](int fieldBits) {
+    std::optional<uint32_t> w = bits.Read(fieldBits);
+    std::optional<uint32_t> h = bits.Read(fieldBits);
+    if (w && h) {
+      width = static_cast<uint16_t>(*w);
+      height = static_cast<uint16_t>(*h);
+    }
+  };
+  switch (*header & 7) {
+    case 0:
+      readSize(8);
+      break;
+    case 1:
+      readSize(16);
+      break;
+    case 2:
+      width = 352, height = 288;
+      break;
+    case 3:
+      width = 176, height = 144;
+      break;
+    case 4:
+      width = 128, height = 96;
+      break;
+    case 5:
+      width = 320, height = 240;
+      break;
+    case 6:
+      width = 160, height = 120;
+      break;
+    default:
+      break;  // 7: reserved, the size stays unknown
+  }
+}
+
+// A metadata value as a picture dimension; 0 when it does not fit one.
+uint16_t Dimension(const TFLVCustomData* entry) {
+  if (!entry) return 0;
+  int64_t value = entry->AsInteger();
+  return value >= 0 && value <= UINT16_MAX ? static_cast<uint16_t>(value) : 0;
+}
+
+}  // namespace
+
+TFLVData::TFLVData(const std::string& fileName) : fileName_(fileName) {
+  if (fileName.empty()) return;
+  ownedFile_ = std::make_unique<FlvFileInput>(fileName);
+  input_ = ownedFile_.get();
+  ReadTags();
+}
+
+TFLVData::TFLVData(const FlvInput& input, std::string name)
+    : fileName_(std::move(name)), input_(&input) {
+  ReadTags();
+}
+
+void TFLVData::Clear() {
+  isFlv_ = hasVideoFlag_ = hasAudioFlag_ = false;
+  frameRate_ = 0;
+  videoCodec_ = firstFrameType_ = 0;
+  width_ = height_ = 0;
+  videoFrames_.clear();
+  audioFrames_.reset();
+  soundHeader_.reset();
+  audioDisabled_ = false;
+  metadata_.reset();
+}
+
+void TFLVData::ReadTags() {
+  Clear();
+  if (!input_) return;
+  FlvWindowReader file(*input_);
+  const uint8_t* header = file.Peek(0, 4);
+  if (!header || header[0] != 'F' || header[1] != 'L' || header[2] != 'V' || header[3] != 1) {
+    return;
+  }
+  isFlv_ = true;
+  header = file.Peek(0, kFlvHeaderSize);
+  if (!header) return;
+  hasVideoFlag_ = header[4] & 1;
+  hasAudioFlag_ = header[4] & 4;
+  // A DataOffset below the header's own size is taken as the header's size.
+  uint64_t position =
+      std::max<uint64_t>(BigEndian32(header + 5), kFlvHeaderSize) + kPreviousTagSize;
+
+  uint32_t firstTimestamp = 0;
+  uint32_t lastTimestamp = 0;
+  for (uint64_t next; position < file.Length(); position = next) {
+    const uint8_t* tag = file.Peek(position, kTagHeaderSize);
+    if (!tag) break;  // a header cut off by the end of the file
+    uint8_t tagType = tag[0];
+    uint32_t dataSize = BigEndian24(tag + 1);
+    uint32_t timestamp = BigEndian24(tag + 4) | uint32_t{tag[7]} << 24;  // with TimestampExtended
+    next = position + kTagHeaderSize + dataSize + kPreviousTagSize;
+    switch (tagType) {
+      case kTagVideo:
+        if (videoFrames_.empty()) firstTimestamp = timestamp;
+        lastTimestamp = timestamp;
+        ReadVideoTag(file, position, dataSize);
+        break;
+      case kTagAudio:
+        ReadAudioTag(file, position, dataSize);
+        break;
+      case kTagScript:
+        ReadScriptTag(file, position, dataSize);
+        break;
+      default:
+        break;
+    }
+  }
+
+  // Measured from the first video tag: video written with MP3 sound starts
+  // after the encoder's delay, not at 0 ms.
+  if (lastTimestamp > firstTimestamp) {
+    uint64_t frames = videoFrames_.size() - 1;
+    frameRate_ = EightEightFromTenths(
+        DivideRoundingToEven(frames * 10000, uint64_t{lastTimestamp} - firstTimestamp));
+  } else {
+    frameRate_ = RateFromMetadata();
+  }
+}
+
+uint16_t TFLVData::RateFromMetadata() const {
+  const auto* rate =
+      metadata_ ? dynamic_cast<const TFLVDataNumber*>(metadata_->FindMetadata(kMetaFrameRate))
+                : nullptr;
+  // Above 255.9 the rate does not fit 8.8 fixed point.
+  if (rate && rate->Value() > 0 && rate->Value() < 256) {
+    auto tenths = static_cast<uint64_t>(std::nearbyint(rate->Value() * 10));
+    if (tenths > 0 && tenths < 2560) return EightEightFromTenths(tenths);
+  }
+  return EightEightFromTenths(kDefaultRateTenths);
+}
+
+void TFLVData::ReadVideoTag(FlvWindowReader& file, uint64_t position, uint32_t dataSize) {
+  if (videoFrames_.empty()) ReadFirstVideoHeader(file, position, dataSize);
+  TVFrame frame;
+  frame.offset = position + kTagHeaderSize + 1;
+  // A frame cut off by the end of the file keeps what is there.
+  int64_t size = int64_t{dataSize} - 1;
+  int64_t available = static_cast<int64_t>(file.Length()) - static_cast<int64_t>(frame.offset);
+  frame.size = static_cast<int32_t>(std::max<int64_t>(0, std::min(size, available)));
+  videoFrames_.push_back(frame);
+}
+
+void TFLVData::ReadFirstVideoHeader(FlvWindowReader& file, uint64_t position, uint32_t dataSize) {
+  // Only the tag's own bytes: a short tag leaves the size unknown rather than
+  // reading its neighbour.
+  uint64_t start = position + kTagHeaderSize;
+  if (start >= file.Length()) return;
+  size_t count =
+      static_cast<size_t>(std::min<uint64_t>({dataSize, kFirstTagBytes, file.Length() - start}));
+  if (count == 0) return;
+  const uint8_t* data = file.Peek(start, count);
+  if (!data) return;
+  videoCodec_ = data[0] & 0x0F;
+  firstFrameType_ = data[0] >> 4;
+  std::span<const uint8_t> picture(data + 1, count - 1);
+  switch (videoCodec_) {
+    case kCodecSorensonH263:
+      ReadH263Size(BitReader(picture), width_, height_);
+      break;
+    case kCodecScreenVideo:
+      // 4 bits block size, then 12 bits image size, for the width and the height.
+      if (picture.size() >= 4) {
+        width_ = static_cast<uint16_t>((picture[0] << 8 | picture[1]) & 0x0FFF);
+        height_ = static_cast<uint16_t>((picture[2] << 8 | picture[3]) & 0x0FFF);
+      }
+      break;
+    case kCodecVp6:
+      if (metadata_) {
+        width_ = Dimension(metadata_->FindMetadata(kMetaWidth));
+        height_ = Dimension(metadata_->FindMetadata(kMetaHeight));
+      } else if (picture.size() >= 5) {
+        // After the adjustment byte and two header bytes of a key frame: the
+        // macroblock rows, then the columns.
+        height_ = static_cast<uint16_t>(picture[3] * 16);
+        width_ = static_cast<uint16_t>(picture[4] * 16);
+      }
+      break;
+    default:
+      break;
+  }
+}
+
+void TFLVData::ReadAudioTag(FlvWindowReader& file, uint64_t position, uint32_t dataSize) {
+  if (audioDisabled_ || dataSize == 0) return;
+  uint64_t start = position + kTagHeaderSize;
+  if (!soundHeader_) {
+    if (start >= file.Length()) return;
+    size_t count = static_cast<size_t>(std::min<uint64_t>({dataSize, 5, file.Length() - start}));
+    const uint8_t* data = file.Peek(start, count);
+    if (!data) return;
+    soundHeader_.emplace();
+    audioFrames_.emplace();
+    soundHeader_->formatByte = data[0];
+    switch (soundHeader_->SoundFormat()) {
+      case kSoundMp3:
+        if (count == 5) soundHeader_->mp3Header = BigEndian32(data + 1);
+        break;
+      case kSoundNellymoser:
+        break;
+      default:
+        // Only MP3 and Nellymoser can be streamed in a movie.
+        audioDisabled_ = true;
+        audioFrames_.reset();
+        return;
+    }
+  }
+  // Not cut at the end of the file: copying a cut-off frame fails then.
+  audioFrames_->push_back(TVFrame{static_cast<int32_t>(dataSize - 1), start + 1,
+                                  static_cast<uint32_t>(videoFrames_.size())});
+}
+
+void TFLVData::ReadScriptTag(FlvWindowReader& file, uint64_t position, uint32_t dataSize) {
+  uint64_t start = position + kTagHeaderSize;
+  metadata_ = std::make_unique<TFLVonMetaData>(start, dataSize);
+  ScriptDataReader reader(file, start, start + dataSize);
+  metadata_->ReadValue(reader);
+}
+
+const TVFrame& TFLVData::VideoFrameAt(size_t index) const {
+  if (index >= videoFrames_.size()) {
+    throw FlvError(fileName_ + ": no video frame " + std::to_string(index) + " (the file has " +
+                   std::to_string(videoFrames_.size()) + ")");
+  }
+  return videoFrames_[index];
+}
+
+const TVFrame& TFLVData::AudioFrameAt(size_t index) const {
+  if (AudioFrameCount() == 0) throw FlvError(fileName_ + ": no audio frames");
+  return (*audioFrames_)[index % audioFrames_->size()];
+}
+
+const TSHeader& TFLVData::SoundHeader() {
+  if (!soundHeader_) soundHeader_.emplace();
+  return *soundHeader_;
+}
+
+void TFLVData::ReadBytes(uint64_t offset, std::span<uint8_t> destination) const {
+  uint64_t length = FileLength();
+  auto fail = [&](const std::string& reason) {
+    throw FlvError(fileName_ + ": cannot read " + std::to_string(destination.size()) +
+                   " bytes at offset " + std::to_string(offset) + ": " + reason);
+  };
+  if (!input_) fail("no file is open");
+  if (offset > length || destination.size() > length - offset) {
+    fail("the file ends at " + std::to_string(length));
+  }
+  if (input_->ReadAt(offset, destination) != destination.size()) {
+    fail("the file was shortened");
+  }
+}
+
+}  // namespace clipray

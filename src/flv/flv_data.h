@@ -1,0 +1,150 @@
+// The FLV reader: walks an FLV file once, without decoding anything, and lists
+// its video and audio frames as runs of bytes in the file, with the codec,
+// picture size, sound format, frame rate and onMetaData values. The file stays
+// open so that the movie builder can copy the runs out of it later.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "flv/flv_input.h"
+#include "flv/script_data.h"
+
+namespace clipray {
+
+// FLV video CodecID values this system knows.
+enum FlvVideoCodec : uint8_t {
+  kCodecSorensonH263 = 2,
+  kCodecScreenVideo = 3,
+  kCodecVp6 = 4,
+};
+
+// FLV SoundFormat values whose frames are kept.
+enum FlvSoundFormat : uint8_t {
+  kSoundMp3 = 2,
+  kSoundNellymoser = 6,
+};
+
+// One frame of the video or audio list: a run of bytes in the file.
+struct TVFrame {
+  // Length of the run in bytes, never below 0.
+  int32_t size = 0;
+  // Position of the run in the file: the byte after the tag's first data byte
+  // (the frame-type and codec byte, or the sound-format byte).
+  uint64_t offset = 0;
+  // Audio frames: the number of video tags before this frame's tag, so the audio
+  // that precedes video frame k carries k. 0 for video frames.
+  uint32_t videoIndex = 0;
+};
+
+// The sound format of the first audio tag.
+struct TSHeader {
+  // The tag's first data byte: SoundFormat, SoundRate, SoundSize, SoundType.
+  uint8_t formatByte = 0;
+  // MP3 only: the first four bytes of the sound data (the MPEG audio frame
+  // header), big-endian, so the sync byte 0xFF is the high byte; 0 otherwise.
+  uint32_t mp3Header = 0;
+
+  uint8_t SoundFormat() const { return formatByte >> 4; }
+  // 0: 5.5 kHz, 1: 11 kHz, 2: 22 kHz, 3: 44 kHz.
+  uint8_t SoundRateIndex() const { return (formatByte >> 2) & 3; }
+  uint8_t SoundIs16Bit() const { return (formatByte >> 1) & 1; }
+  uint8_t SoundIsStereo() const { return formatByte & 1; }
+};
+
+class TFLVData {
+ public:
+  // Opens `fileName` for reading and walks it. An empty name gives an empty
+  // reader without a file. Raises FlvError, naming the file and the reason,
+  // when the file cannot be opened. A file that is not an FLV raises nothing: the
+  // reader is empty (see IsFlv).
+  explicit TFLVData(const std::string& fileName);
+  // Walks `input`, which the caller keeps alive and unchanged while the reader
+  // lives; `name` stands for it in error messages.
+  TFLVData(const FlvInput& input, std::string name);
+  TFLVData(const TFLVData&) = delete;
+  TFLVData& operator=(const TFLVData&) = delete;
+
+  // The walk, run by the constructor; running it again gives the same result.
+  // Reads tag headers and a few bytes of the first video and audio tags only.
+  void ReadTags();
+
+  const std::string& FileName() const { return fileName_; }
+  // The file started with "FLV" and version 1.
+  bool IsFlv() const { return isFlv_; }
+  // TypeFlags of the FLV header: bit 0 video, bit 2 audio. Not relied upon.
+  bool HasVideoFlag() const { return hasVideoFlag_; }
+  bool HasAudioFlag() const { return hasAudioFlag_; }
+
+  // Frames per second in 8.8 fixed point (high byte the integer part), with one
+  // decimal: from the video timestamps, else the onMetaData "framerate", else
+  // 12.0. 0 until the walk has run over an FLV.
+  uint16_t FrameRate() const { return frameRate_; }
+  // CodecID (low 4 bits) and FrameType (high 4 bits) of the first video tag.
+  uint8_t VideoCodec() const { return videoCodec_; }
+  uint8_t FirstFrameType() const { return firstFrameType_; }
+  // Picture size from the first video tag; 0 when it was not found.
+  uint16_t Width() const { return width_; }
+  uint16_t Height() const { return height_; }
+
+  // The number of video frames modulo 65,536, as an SWF counts them; the whole
+  // count is VideoFrames().size().
+  uint16_t VideoFrameCount() const { return static_cast<uint16_t>(videoFrames_.size()); }
+  const std::vector<TVFrame>& VideoFrames() const { return videoFrames_; }
+  // Raises FlvError when there is no frame `index`.
+  const TVFrame& VideoFrameAt(size_t index) const;
+
+  // 0 when the file has no audio frames kept (no audio, or a format other than
+  // MP3 and Nellymoser).
+  size_t AudioFrameCount() const { return audioFrames_ ? audioFrames_->size() : 0; }
+  // The audio frame at `index` modulo AudioFrameCount(); raises FlvError when
+  // there are none.
+  const TVFrame& AudioFrameAt(size_t index) const;
+  // True when an audio tag with data was found, whatever its format.
+  bool HasSound() const { return soundHeader_.has_value() || audioFrames_.has_value(); }
+  // The sound header; created empty when the file has none (HasSound() is
+  // true afterwards).
+  const TSHeader& SoundHeader();
+
+  // The last onMetaData array read; nullptr when the file has no script tag.
+  const TFLVonMetaData* Metadata() const { return metadata_.get(); }
+
+  uint64_t FileLength() const { return input_ ? input_->Length() : 0; }
+  // Copies destination.size() bytes at `offset` out of the open file, such as a
+  // frame's run. Raises FlvError naming the file when they are not all there.
+  void ReadBytes(uint64_t offset, std::span<uint8_t> destination) const;
+
+ private:
+  void Clear();
+  void ReadVideoTag(FlvWindowReader& file, uint64_t position, uint32_t dataSize);
+  void ReadFirstVideoHeader(FlvWindowReader& file, uint64_t position, uint32_t dataSize);
+  void ReadAudioTag(FlvWindowReader& file, uint64_t position, uint32_t dataSize);
+  void ReadScriptTag(FlvWindowReader& file, uint64_t position, uint32_t dataSize);
+  uint16_t RateFromMetadata() const;
+
+  std::string fileName_;
+  std::unique_ptr<FlvFileInput> ownedFile_;
+  const FlvInput* input_ = nullptr;
+
+  bool isFlv_ = false;
+  bool hasVideoFlag_ = false;
+  bool hasAudioFlag_ = false;
+  uint16_t frameRate_ = 0;
+  uint8_t videoCodec_ = 0;
+  uint8_t firstFrameType_ = 0;
+  uint16_t width_ = 0;
+  uint16_t height_ = 0;
+  std::vector<TVFrame> videoFrames_;
+  // Absent (not just empty) when the file has no usable audio.
+  std::optional<std::vector<TVFrame>> audioFrames_;
+  std::optional<TSHeader> soundHeader_;
+  bool audioDisabled_ = false;
+  std::unique_ptr<TFLVonMetaData> metadata_;
+};
+
+}  // namespace clipray

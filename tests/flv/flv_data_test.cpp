@@ -1,0 +1,364 @@
+#include "flv/flv_data.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "flv/flv_bytes.h"
+#include "support/test_support.h"
+
+namespace clipray {
+namespace {
+
+using testing::FlvHeader;
+using testing::FlvTag;
+using testing::Hex;
+using testing::OnMetaData;
+using testing::ScriptNumber;
+using testing::ScriptString;
+
+constexpr uint8_t kAudio = 8, kVideo = 9, kScript = 18;
+
+// A key frame of Sorenson H.263: frame type 1, codec 2, and a picture header of
+// 320 x 240 (PictureSize 5).
+const std::string kH263Frame = Hex("12 0000 8402 80 00");
+
+std::string VideoTags(const std::vector<uint32_t>& timestamps) {
+  std::string tags;
+  for (uint32_t timestamp : timestamps) tags += FlvTag(kVideo, timestamp, kH263Frame);
+  return tags;
+}
+
+std::vector<uint32_t> Spread(int count, uint32_t first, uint32_t last) {
+  std::vector<uint32_t> timestamps;
+  for (int i = 0; i < count; ++i) {
+    timestamps.push_back(
+        first + static_cast<uint32_t>(uint64_t{last - first} * i / std::max(count - 1, 1)));
+  }
+  return timestamps;
+}
+
+std::string MetadataTag(std::string_view entries, uint32_t count = 1) {
+  return FlvTag(kScript, 0, OnMetaData(count, entries));
+}
+
+TEST(TFLVData, FrameRateFromTimestamps) {
+  struct Case {
+    const char* name;
+    std::string body;
+    size_t frames;
+    uint16_t rate;
+  };
+  std::string framerate25 = MetadataTag(ScriptString("framerate") + ScriptNumber(25));
+  std::string framerate2997 = MetadataTag(ScriptString("framerate") + ScriptNumber(29.97));
+  std::string framerate0 = MetadataTag(ScriptString("framerate") + ScriptNumber(0));
+  const Case cases[] = {
+      {"251 tags over 10 s", VideoTags(Spread(251, 0, 10000)), 251, 0x1900},
+      {"300 tags ending at 9977 ms", VideoTags(Spread(300, 0, 9977)), 300, 0x1E00},
+      // 121 tags 10 s apart but starting at 50 ms, as video with MP3 sound does:
+      // 12.0, where dividing by the last timestamp alone would give 11.9.
+      {"video starting at 50 ms", VideoTags(Spread(121, 50, 10050)), 121, 0x0C00},
+      {"one decimal: 14 tags over 1.1 s", VideoTags(Spread(14, 0, 1100)), 14, 0x0BCD},
+      {"one tag, no metadata", VideoTags({40}), 1, 0x0C00},
+      {"one tag, framerate 25", framerate25 + VideoTags({40}), 1, 0x1900},
+      {"one tag, framerate 29.97", framerate2997 + VideoTags({0}), 1, 0x1E00},
+      {"one tag, framerate 0", framerate0 + VideoTags({0}), 1, 0x0C00},
+      {"all tags at 0 ms", VideoTags({0, 0, 0}), 3, 0x0C00},
+      {"no video", "", 0, 0x0C00},
+      {"TimestampExtended counts", VideoTags({0x00FFFFFF, 0x01000000 + 39}), 2, 0x1900},
+  };
+  for (const Case& c : cases) {
+    std::string bytes = FlvHeader() + c.body;
+    FlvMemoryInput input(bytes);
+    TFLVData flv(input, "clip.flv");
+    EXPECT_EQ(flv.VideoFrames().size(), c.frames) << c.name;
+    EXPECT_EQ(flv.FrameRate(), c.rate) << c.name;
+  }
+}
+
+TEST(TFLVData, HeaderAndDataOffset) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    bool isFlv;
+    size_t frames;
+    uint64_t firstOffset;
+  };
+  std::string tag = FlvTag(kVideo, 0, kH263Frame);
+  const Case cases[] = {
+      {"DataOffset 9", FlvHeader(9) + tag, true, 1, 13 + 12},
+      {"DataOffset 13 skips 4 bytes", FlvHeader(13, Hex("DEADBEEF")) + tag, true, 1, 17 + 12},
+      {"DataOffset 5 is taken as 9", FlvHeader(5) + tag, true, 1, 13 + 12},
+      {"DataOffset past the end", FlvHeader(0xFFFFFFFF) + tag, true, 0, 0},
+      {"wrong signature", "FLX" + Hex("01 05 00000009 00000000") + tag, false, 0, 0},
+      {"version 2", "FLV" + Hex("02 05 00000009 00000000") + tag, false, 0, 0},
+      {"only the signature", "FLV" + Hex("01"), true, 0, 0},
+      {"empty file", "", false, 0, 0},
+  };
+  for (const Case& c : cases) {
+    FlvMemoryInput input(c.bytes);
+    TFLVData flv(input, "clip.flv");
+    EXPECT_EQ(flv.IsFlv(), c.isFlv) << c.name;
+    ASSERT_EQ(flv.VideoFrames().size(), c.frames) << c.name;
+    if (c.frames > 0) {
+      EXPECT_EQ(flv.VideoFrameAt(0).offset, c.firstOffset) << c.name;
+    }
+    if (!c.isFlv) {
+      EXPECT_EQ(flv.FrameRate(), 0) << c.name;
+      EXPECT_FALSE(flv.HasSound()) << c.name;
+    }
+  }
+}
+
+TEST(TFLVData, PictureSizeOfTheFirstVideoTag) {
+  struct Case {
+    const char* name;
+    std::string body;
+    uint8_t codec, frameType;
+    uint16_t width, height;
+  };
+  auto video = [](std::string_view hex) { return FlvTag(kVideo, 0, Hex(hex)); };
+  std::string vp6 = video("14 00 0000 0F14 0000");  // 15 macroblock rows, 20 columns
+  std::string vp6Metadata = MetadataTag(
+      ScriptString("Width") + ScriptNumber(640) + ScriptString("height") + ScriptNumber(480), 2);
+  std::string otherScript = FlvTag(kScript, 0, Hex("02") + ScriptString("onCuePoint") + Hex("08"));
+  const Case cases[] = {
+      // H.263: start code (17 bits), version (5), temporal reference (8),
+      // PictureSize (3), then the custom size fields.
+      {"H.263 PictureSize 5", video("12 0000 8402 80"), 2, 1, 320, 240},
+      {"H.263 PictureSize 0, 160 x 120", video("12 0000 8400 50 3C 00"), 2, 1, 160, 120},
+      {"H.263 PictureSize 1, 1000 x 600", video("22 0000 8000 81 F4 01 2C 00"), 2, 2, 1000, 600},
+      {"H.263 PictureSize 7", video("12 0000 8403 80"), 2, 1, 0, 0},
+      {"H.263 PictureSize 0 cut short", video("12 0000 8400 50"), 2, 1, 0, 0},
+      {"screen video", video("13 3140 30F0"), 3, 1, 320, 240},
+      {"screen video cut short", video("13 3140"), 3, 1, 0, 0},
+      {"VP6 from the key frame", vp6, 4, 1, 320, 240},
+      {"VP6 from onMetaData", vp6Metadata + vp6, 4, 1, 640, 480},
+      {"VP6 after another script tag", otherScript + vp6, 4, 1, 0, 0},
+      {"other codec", video("17 01 000000"), 7, 1, 0, 0},
+      {"empty first tag", video(""), 0, 0, 0, 0},
+      {"only the first tag counts", video("13 3140 30F0") + video("12 0000 8402 80"), 3, 1, 320,
+       240},
+  };
+  for (const Case& c : cases) {
+    std::string bytes = FlvHeader() + c.body;
+    FlvMemoryInput input(bytes);
+    TFLVData flv(input, "clip.flv");
+    EXPECT_EQ(flv.VideoCodec(), c.codec) << c.name;
+    EXPECT_EQ(flv.FirstFrameType(), c.frameType) << c.name;
+    EXPECT_EQ(flv.Width(), c.width) << c.name;
+    EXPECT_EQ(flv.Height(), c.height) << c.name;
+  }
+}
+
+TEST(TFLVData, FrameRuns) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    uint64_t offset;
+    int32_t size;
+  };
+  std::string frame1000 = FlvTag(kVideo, 0, std::string(1000, '\x12'));
+  const Case cases[] = {
+      {"tag of 1000 at 13", FlvHeader() + frame1000, 25, 999},
+      {"cut by the end of the file", FlvHeader() + frame1000.substr(0, 600), 25, 13 + 600 - 25},
+      {"only the header there", FlvHeader() + frame1000.substr(0, 11), 25, 0},
+      {"empty tag", FlvHeader() + FlvTag(kVideo, 0, ""), 25, 0},
+  };
+  for (const Case& c : cases) {
+    FlvMemoryInput input(c.bytes);
+    TFLVData flv(input, "clip.flv");
+    ASSERT_EQ(flv.VideoFrameCount(), 1) << c.name;
+    EXPECT_EQ(flv.VideoFrameAt(0).offset, c.offset) << c.name;
+    EXPECT_EQ(flv.VideoFrameAt(0).size, c.size) << c.name;
+    EXPECT_EQ(flv.VideoFrameAt(0).videoIndex, 0u) << c.name;
+  }
+}
+
+TEST(TFLVData, SoundFormatAndAudioFrames) {
+  struct Case {
+    const char* name;
+    std::string body;
+    uint8_t formatByte;
+    uint32_t mp3Header;
+    size_t audioFrames;
+    std::vector<uint32_t> videoIndexes;
+    size_t videoFrames;
+  };
+  std::string mp3 = FlvTag(kAudio, 0, Hex("2E FFFB9064") + std::string(413, '\0'));
+  std::string video = FlvTag(kVideo, 0, kH263Frame);
+  std::string nelly = FlvTag(kAudio, 0, Hex("6E 0102"));
+  std::string aac = FlvTag(kAudio, 0, Hex("AF 01 2110"));
+  const Case cases[] = {
+      {"MP3 44 kHz 16-bit mono", mp3, 0x2E, 0xFFFB9064, 1, {0}, 0},
+      {"audio before, between and after video tags",
+       nelly + video + nelly + nelly + video + video + nelly,
+       0x6E,
+       0,
+       4,
+       {0, 1, 1, 3},
+       3},
+      {"AAC keeps no audio frames", aac + video + aac + video, 0xAF, 0, 0, {}, 2},
+      {"later formats do not matter", nelly + aac, 0x6E, 0, 2, {0, 0}, 0},
+      {"empty audio tags are skipped", FlvTag(kAudio, 0, "") + nelly, 0x6E, 0, 1, {0}, 0},
+      {"MP3 header cut short", FlvTag(kAudio, 0, Hex("2E FFFB")), 0x2E, 0, 1, {0}, 0},
+  };
+  for (const Case& c : cases) {
+    std::string bytes = FlvHeader() + c.body;
+    FlvMemoryInput input(bytes);
+    TFLVData flv(input, "clip.flv");
+    EXPECT_TRUE(flv.HasSound()) << c.name;
+    EXPECT_EQ(flv.SoundHeader().formatByte, c.formatByte) << c.name;
+    EXPECT_EQ(flv.SoundHeader().mp3Header, c.mp3Header) << c.name;
+    ASSERT_EQ(flv.AudioFrameCount(), c.audioFrames) << c.name;
+    for (size_t i = 0; i < c.audioFrames; ++i) {
+      EXPECT_EQ(flv.AudioFrameAt(i).videoIndex, c.videoIndexes[i]) << c.name << " " << i;
+    }
+    EXPECT_EQ(flv.VideoFrameCount(), c.videoFrames) << c.name;
+  }
+}
+
+TEST(TFLVData, Mp3SoundHeaderAndFrame) {
+  std::string bytes = FlvHeader() + FlvTag(kAudio, 0, Hex("2E FFFB9064") + std::string(413, '\0')) +
+                      FlvTag(kAudio, 26, Hex("2E FFFB9064") + std::string(413, '\0'));
+  FlvMemoryInput input(bytes);
+  TFLVData flv(input, "clip.flv");
+  const TSHeader& sound = flv.SoundHeader();
+  EXPECT_EQ(sound.SoundFormat(), 2);
+  EXPECT_EQ(sound.SoundRateIndex(), 3);
+  EXPECT_EQ(sound.SoundIs16Bit(), 1);
+  EXPECT_EQ(sound.SoundIsStereo(), 0);
+  ASSERT_EQ(flv.AudioFrameCount(), 2u);
+  EXPECT_EQ(flv.AudioFrameAt(0).size, 417);
+  EXPECT_EQ(flv.AudioFrameAt(0).offset, 13u + 12);
+  EXPECT_EQ(flv.AudioFrameAt(1).offset, 13u + 11 + 418 + 4 + 12);
+  // Wraps around.
+  EXPECT_EQ(flv.AudioFrameAt(2).offset, flv.AudioFrameAt(0).offset);
+  EXPECT_EQ(flv.AudioFrameAt(5).offset, flv.AudioFrameAt(1).offset);
+}
+
+TEST(TFLVData, WithoutSound) {
+  std::string bytes = FlvHeader() + FlvTag(kVideo, 0, kH263Frame);
+  FlvMemoryInput input(bytes);
+  TFLVData flv(input, "clip.flv");
+  EXPECT_FALSE(flv.HasSound());
+  EXPECT_EQ(flv.AudioFrameCount(), 0u);
+  EXPECT_THROW(flv.AudioFrameAt(0), FlvError);
+  EXPECT_THROW(flv.VideoFrameAt(1), FlvError);
+  // Asking for the sound header makes an empty one.
+  EXPECT_EQ(flv.SoundHeader().formatByte, 0);
+  EXPECT_TRUE(flv.HasSound());
+}
+
+TEST(TFLVData, MetadataLastScriptTagWins) {
+  std::string first = MetadataTag(ScriptString("width") + ScriptNumber(100));
+  std::string second = MetadataTag(ScriptString("height") + ScriptNumber(200));
+  std::string bytes = FlvHeader() + first + FlvTag(kVideo, 0, kH263Frame) + second;
+  FlvMemoryInput input(bytes);
+  TFLVData flv(input, "clip.flv");
+  ASSERT_NE(flv.Metadata(), nullptr);
+  EXPECT_EQ(flv.Metadata()->FindMetadata(kMetaWidth), nullptr);
+  EXPECT_EQ(flv.Metadata()->FindMetadata(kMetaHeight)->AsInteger(), 200);
+  EXPECT_EQ(flv.Metadata()->Start(), bytes.size() - second.size() + 11);
+  EXPECT_EQ(flv.Metadata()->DataSize(), second.size() - 15);
+}
+
+TEST(TFLVData, BadInputEndsTheWalkKeepingWhatWasFound) {
+  std::string good = FlvHeader() + MetadataTag(ScriptString("width") + ScriptNumber(320)) +
+                     FlvTag(kAudio, 0, Hex("2E FFFB9064 00")) + FlvTag(kVideo, 0, kH263Frame) +
+                     FlvTag(kVideo, 83, kH263Frame);
+  // Every prefix of a good file: no more than the whole file's frames.
+  for (size_t length = 0; length <= good.size(); ++length) {
+    std::string bytes = good.substr(0, length);
+    FlvMemoryInput input(bytes);
+    TFLVData flv(input, "clip.flv");
+    EXPECT_LE(flv.VideoFrameCount(), 2) << length;
+    for (const TVFrame& frame : flv.VideoFrames()) {
+      if (frame.size > 0) {
+        EXPECT_LE(frame.offset + frame.size, length) << length;
+      }
+    }
+  }
+  struct Case {
+    const char* name;
+    std::string bytes;
+    size_t videoFrames;
+  };
+  const Case cases[] = {
+      {"DataSize past the end",
+       FlvHeader() + FlvTag(kVideo, 0, kH263Frame) + Hex("09 FFFFFF 000028 00 000000 12 0000"), 2},
+      {"zero-size tags",
+       FlvHeader() + FlvTag(7, 0, "") + FlvTag(kVideo, 0, "") + FlvTag(kAudio, 0, "") +
+           FlvTag(kScript, 0, "") + FlvTag(kVideo, 40, ""),
+       2},
+      {"garbage after the header", FlvHeader() + std::string(100, '\xFF'), 0},
+      {"a header cut off", FlvHeader() + FlvTag(kVideo, 0, kH263Frame) + Hex("09 0000"), 1},
+  };
+  for (const Case& c : cases) {
+    FlvMemoryInput input(c.bytes);
+    TFLVData flv(input, "clip.flv");
+    EXPECT_EQ(flv.VideoFrames().size(), c.videoFrames) << c.name;
+  }
+}
+
+TEST(TFLVData, FileStaysOpenForCopyingRuns) {
+  testing::TempDir folder;
+  std::string path = folder / "clip.flv";
+  testing::WriteFile(path, FlvHeader() + FlvTag(kVideo, 0, Hex("12 0000 8402 80 AABBCC")) +
+                               FlvTag(kAudio, 0, Hex("2E FFFB9064") + std::string(100, '\0')));
+  TFLVData flv(path);
+  std::string run(flv.VideoFrameAt(0).size, '\0');
+  flv.ReadBytes(flv.VideoFrameAt(0).offset,
+                std::span(reinterpret_cast<uint8_t*>(run.data()), run.size()));
+  EXPECT_EQ(run, Hex("0000 8402 80 AABBCC"));
+
+  // The last audio frame claims more bytes than the file holds.
+  std::string cut = testing::ReadFile(path);
+  testing::WriteFile(path, cut.substr(0, cut.size() - 60));
+  TFLVData shortened(path);
+  ASSERT_EQ(shortened.AudioFrameCount(), 1u);
+  const TVFrame& audio = shortened.AudioFrameAt(0);
+  EXPECT_EQ(audio.size, 104);
+  std::vector<uint8_t> buffer(audio.size);
+  try {
+    shortened.ReadBytes(audio.offset, buffer);
+    FAIL() << "expected an error";
+  } catch (const FlvError& error) {
+    EXPECT_NE(std::string(error.what()).find(path), std::string::npos) << error.what();
+  }
+}
+
+TEST(TFLVData, OpenErrorsNameTheFileAndTheReason) {
+  testing::TempDir folder;
+  testing::WriteFile(folder / "plain", "x");
+  struct Case {
+    std::string path;
+    std::string reason;
+  };
+  const Case cases[] = {
+      {folder / "missing.flv", "No such file or directory"},
+      {folder / "plain/clip.flv", "Not a directory"},
+      {folder.path(), "Is a directory"},
+  };
+  for (const Case& c : cases) {
+    try {
+      TFLVData flv(c.path);
+      FAIL() << "expected an error for " << c.path;
+    } catch (const FlvError& error) {
+      EXPECT_EQ(std::string(error.what()).find(c.path), 0u) << error.what();
+      EXPECT_NE(std::string(error.what()).find(c.reason), std::string::npos) << error.what();
+    }
+  }
+}
+
+TEST(TFLVData, EmptyNameOpensNothing) {
+  TFLVData flv("");
+  EXPECT_EQ(flv.VideoFrameCount(), 0);
+  EXPECT_EQ(flv.FrameRate(), 0);
+  EXPECT_FALSE(flv.HasSound());
+  std::vector<uint8_t> buffer(1);
+  EXPECT_THROW(flv.ReadBytes(0, buffer), FlvError);
+}
+
+}  // namespace
+}  // namespace clipray
