@@ -58,12 +58,17 @@ std::string InspectionJson(const std::string& file, const InspectionResult& resu
 int InspectCommand(const Arguments& args) {
   bool json = false;
   std::vector<std::string> files;
+  bool optionsEnded = false;  // after "--" every argument is a file
   for (const std::string& arg : args) {
-    if (arg == "--json") {
+    if (optionsEnded) {
+      files.push_back(arg);
+    } else if (arg == "--") {
+      optionsEnded = true;
+    } else if (arg == "--json") {
       json = true;
-    } else if (arg.size() > 1 && arg[0] == '-' && arg != "--") {
+    } else if (arg.size() > 1 && arg[0] == '-') {
       return UsageError("unknown option for --inspect: " + arg);
-    } else if (arg != "--") {
+    } else {
       files.push_back(arg);
     }
   }

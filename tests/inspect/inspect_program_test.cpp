@@ -114,5 +114,30 @@ TEST_F(InspectProgramTest, WhatIsNoVideoEndsInAnErrorLine) {
                 "\nError 24: Unknown video format\n");
 }
 
+TEST(InspectCommandLine, RefusesBadUsageAndTakesFilesAfterTheDashes) {
+  testing::TempDir folder;
+  const std::string program = testing::ProgramDir() + "/clipray-convert";
+  testing::WriteFile(folder / "-dash.avi", "text");
+  struct Case {
+    std::vector<std::string> args;
+    int exitCode;
+    std::string output;  // the start of the output
+  };
+  const Case cases[] = {
+      {{"--inspect"}, 2, "clipray-convert: --inspect needs at least one file"},
+      {{"--inspect", "--bogus", "x"}, 2, "clipray-convert: unknown option for --inspect: --bogus"},
+      {{"--inspect", "--", folder / "-dash.avi"},
+       1,
+       "Filename: -dash.avi\nError 24: Unknown video format\n"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> argv{program};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    const testing::ProcessResult result = testing::RunProgram(argv);
+    EXPECT_EQ(result.exitCode, c.exitCode) << result.output;
+    EXPECT_EQ(result.output.rfind(c.output, 0), 0u) << result.output;
+  }
+}
+
 }  // namespace
 }  // namespace clipray
