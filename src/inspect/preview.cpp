@@ -30,10 +30,15 @@ std::string DefaultFirstFramePath(const std::string& name) {
   if (temp.empty()) return {};
   // A fixed name straight in a shared temporary folder could be planted by
   // another user as a link to one of ours; the encoder would then overwrite it.
-  const std::string folder = temp + "clipray-" + std::to_string(::geteuid());
-  ::mkdir(folder.c_str(), 0700);
-  if (!IsPrivateFolder(folder)) return {};
-  return folder + "/" + name;
+  const std::string prefix = temp + "clipray-" + std::to_string(::geteuid());
+  ::mkdir(prefix.c_str(), 0700);
+  if (IsPrivateFolder(prefix)) return prefix + "/" + name;
+  // Someone else holds that name: a fresh folder of our own for this run.
+  static const std::string fallback = [&prefix] {
+    std::string pattern = prefix + "-XXXXXX";
+    return ::mkdtemp(pattern.data()) ? pattern : std::string();
+  }();
+  return fallback.empty() ? std::string() : fallback + "/" + name;
 }
 
 Preview::Preview(std::string firstFramePath, int width, int height)

@@ -5,10 +5,14 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 
+#include "inspect/preview.h"
 #include "platform/avi_writer.h"
 #include "platform/image.h"
 #include "platform/special_folders.h"
@@ -278,6 +282,54 @@ TEST(FormatGeneral, ShortestFormWithoutTrailingZeros) {
   EXPECT_EQ(FormatGeneral(29.97), "29.97");
   EXPECT_EQ(FormatGeneral(0), "0");
   EXPECT_EQ(FormatGeneral(1.0 / 3), "0.333333333333333");
+}
+
+}  // namespace
+}  // namespace clipray
+
+namespace clipray {
+namespace {
+
+class TemporaryFolderOverride {
+ public:
+  explicit TemporaryFolderOverride(const std::string& folder) {
+    const char* old = std::getenv("TMPDIR");
+    if (old) old_ = old;
+    ::setenv("TMPDIR", folder.c_str(), 1);
+  }
+  ~TemporaryFolderOverride() {
+    if (old_.empty()) {
+      ::unsetenv("TMPDIR");
+    } else {
+      ::setenv("TMPDIR", old_.c_str(), 1);
+    }
+  }
+
+ private:
+  std::string old_;
+};
+
+TEST(DefaultFirstFramePath, LivesInAFolderOnlyWeCanWrite) {
+  testing::TempDir clean, planted;
+  const std::string uid = std::to_string(::geteuid());
+  {
+    TemporaryFolderOverride temp(clean.path());
+    EXPECT_EQ(DefaultFirstFramePath(), clean / ("clipray-" + uid + "/first_frame.png"));
+    struct stat info;
+    ASSERT_EQ(::lstat((clean / ("clipray-" + uid)).c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+  }
+  {
+    // Another user's trap: the usual name is a link to a folder of theirs.
+    ::mkdir((planted / "theirs").c_str(), 0777);
+    ASSERT_EQ(::symlink((planted / "theirs").c_str(), (planted / ("clipray-" + uid)).c_str()), 0);
+    TemporaryFolderOverride temp(planted.path());
+    const std::string path = DefaultFirstFramePath();
+    ASSERT_FALSE(path.empty());
+    EXPECT_EQ(path.find(planted / ("clipray-" + uid + "/")), std::string::npos) << path;
+    EXPECT_EQ(path.find("theirs"), std::string::npos) << path;
+    std::filesystem::remove_all(std::filesystem::path(path).parent_path());
+  }
 }
 
 }  // namespace
