@@ -8,12 +8,17 @@ CLIPRAY_PACKAGES=(
   qt6-base-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   ffmpeg clang libclang-rt-14-dev
-  xvfb xauth chromium nodejs
+  xvfb xauth chromium nodejs npm
 )
 
 clipray_install_missing() {
-  local missing=() pkg
+  local missing=() pkg provided
+  # Names that installed packages provide count as installed: a nodejs
+  # package from elsewhere brings its own npm and conflicts with Debian's.
+  provided=" $(dpkg-query -W -f='${db:Status-Abbrev}|${Provides}\n' 2>/dev/null |
+    sed -n 's/^ii *|//p' | tr ',' '\n' | sed 's/(.*//; s/ //g' | tr '\n' ' ') "
   for pkg in "${CLIPRAY_PACKAGES[@]}"; do
+    [[ $provided == *" $pkg "* ]] && continue
     if ! dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed"; then
       missing+=("$pkg")
     fi
