@@ -2,18 +2,65 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <cmath>
 #include <ctime>
+#include <mutex>
+#include <set>
 
 #include "convert/encoder_command.h"
 #include "convert/move_file.h"
 #include "convert/process_runner.h"
+#include "platform/avi_writer.h"
 #include "platform/files.h"
+#include "platform/image.h"
+#include "platform/media_reader.h"
 #include "platform/special_folders.h"
+#include "publish/player_deployment.h"
+#include "publish/test_pages.h"
 
 namespace clipray {
 namespace {
 
 using Ending = ConversionOutcome::Ending;
+
+// The user interfaces with a conversion under way. A second "Convert Now"
+// while one runs would reuse the same temporary names, so it is refused.
+class RunningConversions {
+ public:
+  bool Enter(const UserInterface* ui) {
+    std::lock_guard lock(mutex_);
+    return running_.insert(ui).second;
+  }
+  void Leave(const UserInterface* ui) {
+    std::lock_guard lock(mutex_);
+    running_.erase(ui);
+  }
+
+ private:
+  std::mutex mutex_;
+  std::set<const UserInterface*> running_;
+};
+
+RunningConversions& Running() {
+  static RunningConversions running;
+  return running;
+}
+
+class RunningGuard {
+ public:
+  explicit RunningGuard(const UserInterface& ui) : ui_(&ui), entered_(Running().Enter(ui_)) {}
+  ~RunningGuard() {
+    if (entered_) Running().Leave(ui_);
+  }
+  RunningGuard(const RunningGuard&) = delete;
+  RunningGuard& operator=(const RunningGuard&) = delete;
+  bool Entered() const { return entered_; }
+
+ private:
+  const UserInterface* ui_;
+  bool entered_;
+};
 
 bool Exists(const std::string& path) { return ::access(path.c_str(), F_OK) == 0; }
 
@@ -38,12 +85,21 @@ class Conversion {
 
   ConversionOutcome Run() {
     if (request_.route == SourceRoute::None) return outcome_;
+    RunningGuard guard(ui_);
+    if (!guard.Entered()) return outcome_;
     KillFFmpeg(ui_);
     ui_.ProcessEvents();
     ui_.ClearStop();
     if (request_.route == SourceRoute::CodecMissing) return ReportMissingCodec();
     if (!Prepare()) return outcome_;
-    if (code_ == 0) Convert();
+    try {
+      if (code_ == 0) Convert();
+    } catch (...) {
+      // The failure is reported by the caller's last-resort handler; the
+      // temporary files of this run must not stay behind all the same.
+      CleanUp();
+      throw;
+    }
     CleanUp();
     Report();
     return outcome_;
@@ -116,6 +172,12 @@ class Conversion {
       options.stereo = request_.stereo;
     }
     options.input = source;
+    if (request_.route == SourceRoute::FrameTranscode) {
+      options.size.clear();  // the frames are resized while they are rewritten
+      options.input = paths_.tempAvi;
+      RewriteFrames();
+      if (code_ != 0) return;
+    }
 
     ui_.ShowGauge(true);
     ui_.SetGaugeHint(texts_.Get("infoFLVencoding"));
@@ -151,6 +213,52 @@ class Conversion {
     ui_.ProcessEvents();
   }
 
+  // Decodes every frame of the source into an uncompressed AVI that the
+  // encoder reads: the route for sources the encoder cannot decode itself.
+  void RewriteFrames() {
+    ui_.SetGaugeHint(texts_.Get("infoExtractingVideo"));
+    ui_.SetGauge(0);
+    ui_.ShowGauge(true);
+    ui_.SetStatus(texts_.Get("msgESCtoAbort"));
+    ui_.ProcessEvents();
+    ::unlink(paths_.tempAvi.c_str());
+    MediaReader reader;
+    if (reader.Open(request_.sourcePath)) {
+      try {
+        AviWriter writer(paths_.tempAvi, paths_.width, paths_.height,
+                         std::max(request_.frameRateRounded, 1));
+        WriteFrames(reader, writer);
+        writer.Close();
+      } catch (const PlatformError&) {
+        code_ = 2;
+      }
+    }
+    // An abort or a write failure keeps its code; a file that is missing or
+    // empty gives 4 whatever came before.
+    if (!Exists(paths_.tempAvi) || (code_ == 0 && !FileHasContent(paths_.tempAvi))) code_ = 4;
+  }
+
+  void WriteFrames(MediaReader& reader, AviWriter& writer) {
+    const int32_t frames = request_.frameCount;
+    for (int32_t i = 0; i < frames; ++i) {
+      if (ui_.StopRequested()) {
+        code_ = 3;
+        return;
+      }
+      std::optional<RgbImage> frame = reader.ReadFrame(i);
+      if (!frame) {
+        code_ = 2;
+        return;
+      }
+      if (frame->width != paths_.width || frame->height != paths_.height) {
+        *frame = ResizeBilinear(*frame, paths_.width, paths_.height);
+      }
+      writer.AddFrame(*frame);
+      ui_.SetGauge(frames == 1 ? 100 : static_cast<int>(std::lround(i * 100.0 / (frames - 1))));
+      ui_.ProcessEvents();
+    }
+  }
+
   // An SWF is built by our own writer when it does not loop or has a link.
   bool SwfToBuild() const { return !request_.loop || HasLink(); }
   bool HasLink() const { return !request_.linkUrl.empty() && request_.linkUrl != "http://"; }
@@ -177,8 +285,17 @@ class Conversion {
       if (marker != std::string::npos) {
         outcome_.message.replace(marker, 2, FileNamePart(paths_.outputFile));
       }
+      DeployedPlayer player;
+      if (request_.format == OutputFormat::FlvPlayer) player = DeployPlayer(request_, paths_);
       ui_.ShowMessage(outcome_.message, MessageIcon::Information);
       ui_.OpenFolder(paths_.workFolder);
+      const std::string movie = paths_.workFolder + FileNamePart(paths_.outputFile);
+      if (request_.format == OutputFormat::Swf) {
+        ShowHTML(movie, paths_.widthStr, paths_.heightStr, 0, ui_);
+      } else if (request_.format == OutputFormat::FlvPlayer) {
+        ShowHTML2(movie, paths_.widthStr, paths_.heightStr, 20, player.skinName,
+                  player.pictureName, ui_);
+      }
       return;
     }
     outcome_.ending = Ending::Failed;

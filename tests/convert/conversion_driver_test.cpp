@@ -6,7 +6,10 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <utility>
 
+#include "platform/media_reader.h"
 #include "platform/special_folders.h"
 #include "support/test_support.h"
 
@@ -17,12 +20,18 @@ namespace fs = std::filesystem;
 
 // A stand-in encoder: records each command line in calls.txt and writes its
 // target as the behaviour file asks ("wav", "flv", "swf": what it writes;
-// "zero": an empty-looking target; "hang": waits to be stopped).
+// "zero": an empty-looking target; "hang": waits to be stopped; "keep-input":
+// copies its video input beside itself as "input").
 const char* kFakeEncoder = R"(#!/bin/sh
 dir=$(dirname "$0")
 printf '%s\n' "$*" >> "$dir/calls.txt"
-for last; do :; done
+input=; previous=
+for last; do
+  [ "$previous" = "-i" ] && [ -z "$input" ] && input=$last
+  previous=$last
+done
 behaviour=$(cat "$dir/behaviour" 2>/dev/null)
+case "$behaviour" in *keep-input*) cp "$input" "$dir/input" ;; esac
 case "$last" in
   *.wav) case "$behaviour" in *wav*) printf 'RIFFWAVE' > "$last";; esac ;;
   *.flv|*.swf)
@@ -257,6 +266,127 @@ TEST_F(ConversionDriver, MissingCodecIsReportedWithHelp) {
   EXPECT_EQ(ui_.helpTopics, (std::vector<int>{2}));
   EXPECT_TRUE(Calls().empty());
   EXPECT_EQ(outcome.ending, ConversionOutcome::Ending::Failed);
+}
+
+class FrameTranscode : public ConversionDriver {
+ protected:
+  void SetUp() override {
+    ConversionDriver::SetUp();
+    request_.sourcePath = source_ / "raw.avi";
+    testing::MakeMedia({"-f", "lavfi", "-i", "testsrc=size=64x48:rate=5", "-t", "1", "-c:v",
+                        "rawvideo", "-pix_fmt", "bgr24"},
+                       request_.sourcePath);
+    request_.route = SourceRoute::FrameTranscode;
+    request_.frameCount = 5;
+    request_.frameRateRounded = 5;
+    request_.audioEnabled = false;
+    request_.resize = true;
+    request_.widthText = "32";
+    request_.heightText = "24";
+  }
+};
+
+TEST_F(FrameTranscode, FramesAreRewrittenResizedIntoAnAviThatTheEncoderReads) {
+  Behave("flv keep-input");
+  ASSERT_EQ(Convert().ending, ConversionOutcome::Ending::Converted);
+  std::string temp = temp_.path() + "/4711_001";
+  // The size piece is left out: the frames already have the chosen size.
+  EXPECT_EQ(Calls(), (std::vector<std::string>{"-qscale 6 -i " + temp + ".avi -g 20 -an " +
+                                               temp + ".flv"}));
+  MediaReader rewritten;
+  ASSERT_TRUE(rewritten.Open(program_ / "input")) << rewritten.Error();
+  EXPECT_EQ(rewritten.Width(), 32);
+  EXPECT_EQ(rewritten.Height(), 24);
+  EXPECT_EQ(rewritten.FrameCount(), 5);
+  EXPECT_EQ(ui_.hints, (std::vector<std::string>{"Extracting video ", "FLV encoding "}));
+  EXPECT_EQ(std::vector<int>(ui_.gauge.begin(), ui_.gauge.begin() + 6),
+            (std::vector<int>{0, 0, 25, 50, 75, 100}));
+  EXPECT_TRUE(TemporaryFiles().empty());
+}
+
+TEST_F(FrameTranscode, AbortWhileRewritingIsCodeThreeWithoutErrorPrefix) {
+  Behave("flv");
+  class Aborting : public testing::RecordingUserInterface {
+    void SetGauge(int percent) override {
+      RecordingUserInterface::SetGauge(percent);
+      if (percent == 50) RequestStop();
+    }
+  } ui;
+  ConversionOutcome outcome = AVIReCode(request_, ui, texts_);
+  EXPECT_EQ(outcome.code, 3);
+  EXPECT_EQ(ui.messages, (std::vector<std::string>{"File conversion has been aborted."}));
+  EXPECT_TRUE(Calls().empty());
+  EXPECT_TRUE(TemporaryFiles().empty());
+}
+
+TEST_F(FrameTranscode, UnreadableSourceIsCodeFour) {
+  Behave("flv");
+  testing::WriteFile(request_.sourcePath, "RIFF but nothing else");
+  ConversionOutcome outcome = Convert();
+  EXPECT_EQ(outcome.code, 4);
+  EXPECT_EQ(ui_.messages, (std::vector<std::string>{"Error 4. There was an error while "
+                                                    "converting the file. Conversion has been "
+                                                    "terminated."}));
+  EXPECT_TRUE(Calls().empty());
+  EXPECT_TRUE(TemporaryFiles().empty());
+}
+
+TEST_F(ConversionDriver, PlayerOutputGetsThePlayerItsLookAndATestPage) {
+  Behave("flv");
+  fs::create_directory(program_ / "Players");
+  testing::WriteFile(program_ / "Players/player.swf", "FWS player");
+  testing::WriteFile(program_ / "Players/skin3.swf", "FWS skin");
+  testing::WriteFile(program_ / "Players/skin3.png", "PNG");
+  testing::WriteFile(temp_ / "first_frame.png", "first");
+  request_.format = OutputFormat::FlvPlayer;
+  request_.skinIndex = 3;
+  request_.skinImagePath = program_ / "Players/skin3.png";
+  request_.firstFramePicture = temp_ / "first_frame.png";
+  ASSERT_EQ(Convert().ending, ConversionOutcome::Ending::Converted);
+  std::string work = output_ / "Holiday_2009_avi_FLV_player/";
+  for (const char* name : {"Holiday.2009.flv", "player.swf", "skin3.swf", "Holiday.2009.png"}) {
+    EXPECT_TRUE(testing::Exists(work + name)) << name;
+  }
+  std::string page = testing::ReadFile(work + "Holiday.2009.html");
+  EXPECT_NE(page.find("skin3.swf"), std::string::npos);
+  EXPECT_NE(page.find("Holiday.2009.flv"), std::string::npos);
+  EXPECT_EQ(ui_.opened, (std::vector<std::string>{work, work + "Holiday.2009.html"}));
+}
+
+TEST_F(ConversionDriver, SwfOutputGetsATestPageAndBareFlvNone) {
+  Behave("swf flv");
+  request_.audioEnabled = false;
+  request_.format = OutputFormat::Swf;
+  ASSERT_EQ(Convert().ending, ConversionOutcome::Ending::Converted);
+  std::string swfPage = output_ / "Holiday_2009_avi_SWF/Holiday.2009.html";
+  EXPECT_NE(testing::ReadFile(swfPage).find("Holiday.2009.swf"), std::string::npos);
+  EXPECT_EQ(ui_.opened.back(), swfPage);
+
+  request_.format = OutputFormat::Flv;
+  ASSERT_EQ(Convert().ending, ConversionOutcome::Ending::Converted);
+  EXPECT_FALSE(testing::Exists(output_ / "Holiday_2009_avi_FLV/Holiday.2009.html"));
+}
+
+TEST_F(ConversionDriver, SecondConversionWhileOneRunsIsRefused) {
+  Behave("flv");
+  request_.audioEnabled = false;
+  // "Convert Now" pressed again while the window processes events mid-run.
+  class Impatient : public testing::RecordingUserInterface {
+   public:
+    std::function<void()> pressAgain;
+    void ProcessEvents() override {
+      if (auto press = std::exchange(pressAgain, nullptr)) press();
+    }
+  } ui;
+  ConversionOutcome second;
+  ui.pressAgain = [&] { second = AVIReCode(request_, ui, texts_); };
+  EXPECT_EQ(AVIReCode(request_, ui, texts_).ending, ConversionOutcome::Ending::Converted);
+  EXPECT_EQ(second.ending, ConversionOutcome::Ending::Cancelled);
+  EXPECT_EQ(Calls().size(), 1u);
+  EXPECT_EQ(ui.messages.size(), 1u);
+  // Once the first has ended, the next one runs.
+  fs::remove_all(output_ / "Holiday_2009_avi_FLV");
+  EXPECT_EQ(AVIReCode(request_, ui, texts_).ending, ConversionOutcome::Ending::Converted);
 }
 
 TEST_F(ConversionDriver, NoRouteDoesNothing) {
