@@ -12,6 +12,9 @@ using Arguments = std::vector<std::string>;
 // Prints the usage text to standard error and returns 2.
 int UsageError(const std::string& problem);
 
+// [options] FILE...: converts each file.
+int ConvertCommand(const Arguments& args);
+
 // --inspect FILE... [--json]: prints each file's properties memo.
 int InspectCommand(const Arguments& args);
 

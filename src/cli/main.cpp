@@ -38,5 +38,5 @@ int main(int argc, char** argv) {
     args.erase(arg);
     return clipray::InspectCommand(args);
   }
-  return clipray::UsageError("unknown command: " + args[0]);
+  return clipray::ConvertCommand(args);
 }

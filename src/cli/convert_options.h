@@ -1,0 +1,46 @@
+// The options of a conversion from the terminal, as typed; what they leave
+// open is filled in from the saved settings and the source's properties.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <variant>
+
+#include "cli/commands.h"
+#include "cli/terminal_ui.h"
+#include "convert/conversion_request.h"
+
+namespace clipray {
+
+struct ConvertOptions {
+  OutputFormat format = OutputFormat::FlvPlayer;
+  std::optional<std::string> outputFolder;
+  // --size: 0 for a side left to the source and the aspect-ratio rule.
+  std::optional<int32_t> width, height;
+  std::optional<int32_t> quality;
+  std::string keyframeText = "20";
+  bool noAudio = false;
+  std::optional<int> audioQuality;  // 0 best, 1 good, 2 poor
+  std::optional<bool> stereo;
+  std::string link = "http://";
+  int skin = 0;
+  OverwriteAnswer overwrite = OverwriteAnswer::Ask;
+  int jobs = 1;
+  bool json = false;
+  std::vector<std::string> files;
+};
+
+// The options, or the usage problem to report.
+std::variant<ConvertOptions, std::string> ParseConvertOptions(const Arguments& args);
+
+// Width and height for a source of sourceWidth x sourceHeight under the
+// window's rules: a side not given follows the other by the aspect ratio
+// (halves to even), and with neither the source size stays.
+void ApplySizeRules(const ConvertOptions& options, int32_t sourceWidth, int32_t sourceHeight,
+                    int32_t& width, int32_t& height);
+
+// The keyframe interval as the window's rule leaves it: 20 for no number, 1
+// for 0, and never more than the source's frames (when they are known).
+std::string KeyframeText(const std::string& typed, int32_t frameCount);
+
+}  // namespace clipray

@@ -1,0 +1,106 @@
+#include "cli/convert_options.h"
+
+#include <gtest/gtest.h>
+
+namespace clipray {
+namespace {
+
+ConvertOptions Parsed(const Arguments& args) {
+  auto parsed = ParseConvertOptions(args);
+  if (auto* problem = std::get_if<std::string>(&parsed)) {
+    ADD_FAILURE() << *problem;
+    return {};
+  }
+  return std::get<ConvertOptions>(parsed);
+}
+
+TEST(ConvertOptions, EveryOptionIsRead) {
+  ConvertOptions o = Parsed({"--format", "swf", "--output-folder", "/out", "--size", "320x240",
+                             "--quality", "75", "--keyframe", "12", "--audio-quality", "good",
+                             "--mono", "--link", "HTTP://example.org/", "--skin", "14",
+                             "--no-overwrite", "--jobs", "2", "--json", "a.avi", "b c.mpg"});
+  EXPECT_EQ(o.format, OutputFormat::Swf);
+  EXPECT_EQ(o.outputFolder, "/out");
+  EXPECT_EQ(o.width, 320);
+  EXPECT_EQ(o.height, 240);
+  EXPECT_EQ(o.quality, 75);
+  EXPECT_EQ(o.keyframeText, "12");
+  EXPECT_EQ(o.audioQuality, 1);
+  EXPECT_EQ(o.stereo, false);
+  EXPECT_EQ(o.link, "HTTP://example.org/");
+  EXPECT_EQ(o.skin, 14);
+  EXPECT_EQ(o.overwrite, OverwriteAnswer::No);
+  EXPECT_EQ(o.jobs, 2);
+  EXPECT_TRUE(o.json);
+  EXPECT_EQ(o.files, (std::vector<std::string>{"a.avi", "b c.mpg"}));
+}
+
+TEST(ConvertOptions, DefaultsAndFilesAfterDoubleDash) {
+  ConvertOptions o = Parsed({"--", "--json", "-"});
+  EXPECT_EQ(o.format, OutputFormat::FlvPlayer);
+  EXPECT_FALSE(o.outputFolder);
+  EXPECT_FALSE(o.quality);
+  EXPECT_EQ(o.link, "http://");
+  EXPECT_EQ(o.overwrite, OverwriteAnswer::Ask);
+  EXPECT_EQ(o.jobs, 1);
+  EXPECT_FALSE(o.json);
+  EXPECT_EQ(o.files, (std::vector<std::string>{"--json", "-"}));
+}
+
+TEST(ConvertOptions, ProblemsAreUsageErrors) {
+  const std::vector<Arguments> wrong = {
+      {},
+      {"--json"},
+      {"--format", "avi", "a.avi"},
+      {"--quality", "0", "a.avi"},
+      {"--quality", "101", "a.avi"},
+      {"--quality", "9x", "a.avi"},
+      {"--size", "320", "a.avi"},
+      {"--size", "x", "a.avi"},
+      {"--size", "-320x240", "a.avi"},
+      {"--size", "10000x240", "a.avi"},
+      {"--skin", "15", "a.avi"},
+      {"--jobs", "0", "a.avi"},
+      {"--audio-quality", "great", "a.avi"},
+      {"--no-audio", "--stereo", "a.avi"},
+      {"--output-folder", "", "a.avi"},
+      {"--frobnicate", "a.avi"},
+      {"a.avi", "--link"},
+  };
+  for (const Arguments& args : wrong) {
+    auto parsed = ParseConvertOptions(args);
+    EXPECT_TRUE(std::holds_alternative<std::string>(parsed))
+        << ::testing::PrintToString(args);
+  }
+}
+
+TEST(ConvertOptions, SizeFollowsTheWindowsRules) {
+  struct Case {
+    std::string size;
+    int32_t sourceWidth, sourceHeight, width, height;
+  };
+  const Case cases[] = {
+      {"", 720, 576, 720, 576},    {"100x", 720, 576, 100, 80}, {"250x0", 720, 576, 250, 200},
+      {"6x", 640, 480, 6, 4},      {"2x", 640, 480, 2, 2},      {"x240", 640, 480, 320, 240},
+      {"0x0", 640, 480, 640, 480}, {"321x99", 640, 480, 321, 99}, {"x240", 0, 0, 0, 240},
+  };
+  for (const Case& c : cases) {
+    Arguments args = {"a.avi"};
+    if (!c.size.empty()) args = {"--size", c.size, "a.avi"};
+    int32_t width = -1, height = -1;
+    ApplySizeRules(Parsed(args), c.sourceWidth, c.sourceHeight, width, height);
+    EXPECT_EQ(width, c.width) << c.size;
+    EXPECT_EQ(height, c.height) << c.size;
+  }
+}
+
+TEST(ConvertOptions, KeyframeFollowsTheWindowsRule) {
+  EXPECT_EQ(KeyframeText("20", 500), "20");
+  EXPECT_EQ(KeyframeText("0", 500), "1");
+  EXPECT_EQ(KeyframeText("abc", 500), "20");
+  EXPECT_EQ(KeyframeText("300", 25), "25");
+  EXPECT_EQ(KeyframeText("300", 0), "300");
+}
+
+}  // namespace
+}  // namespace clipray
