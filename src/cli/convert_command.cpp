@@ -8,6 +8,7 @@
 #include <mutex>
 #include <thread>
 
+#include "app/settings.h"
 #include "cli/commands.h"
 #include "cli/convert_options.h"
 #include "cli/json_writer.h"
@@ -36,6 +37,19 @@ std::string CurrentFolder() {
   std::error_code error;
   std::string folder = std::filesystem::current_path(error).string();
   return error ? std::string(".") : folder;
+}
+
+// The saved output folder and quality fill what the options leave open. The
+// settings' own fallback for the folder, the program's folder, is no place
+// for a batch's results: the current folder is taken instead.
+void ApplySavedSettings(ConvertOptions& options) {
+  if (options.outputFolder && options.quality) return;
+  const RestoredSettings saved = Readini();
+  if (!options.quality) options.quality = saved.quality;
+  if (!options.outputFolder) {
+    options.outputFolder =
+        saved.outputFolder == ProgramFolderWithSlash() ? CurrentFolder() : saved.outputFolder;
+  }
 }
 
 // The request the window would send for this source with these options.
@@ -128,7 +142,8 @@ std::string ResultJson(const std::string& file, const FileResult& result) {
 int ConvertCommand(const Arguments& args) {
   auto parsed = ParseConvertOptions(args);
   if (auto* problem = std::get_if<std::string>(&parsed)) return UsageError(*problem);
-  const ConvertOptions& options = std::get<ConvertOptions>(parsed);
+  ConvertOptions& options = std::get<ConvertOptions>(parsed);
+  ApplySavedSettings(options);
 
   TerminalUserInterface::InstallStopHandlers();
   const LocalizedTexts texts;

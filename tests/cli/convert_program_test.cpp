@@ -1,0 +1,285 @@
+// clipray-convert with the real encoder on samples made by ffmpeg, the outputs
+// read back with ffprobe.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "support/test_support.h"
+
+namespace clipray {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<std::string> Join(std::vector<std::string> a, const std::vector<std::string>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+const std::vector<std::string> kPicture{"-f", "lavfi", "-i",
+                                        "testsrc=size=320x240:rate=25:duration=2"};
+const std::vector<std::string> kStereoSound{"-f", "lavfi", "-i",
+                                            "sine=duration=2:sample_rate=44100", "-ac", "2"};
+
+// What ffprobe sees: one line "codec,width,height" or "codec,rate,channels" a stream.
+std::string Streams(const std::string& file) {
+  return testing::RunProgram({"ffprobe", "-v", "error", "-show_entries",
+                              "stream=codec_type,codec_name,width,height,sample_rate,channels",
+                              "-of", "compact=p=0:nk=1", file})
+      .output;
+}
+
+std::vector<std::string> FilesIn(const std::string& folder) {
+  std::vector<std::string> names;
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator(folder, error)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// The bytes of an SWF file's body, inflated when it is compressed.
+std::string SwfBody(const std::string& file) {
+  const std::string bytes = testing::ReadFile(file);
+  if (bytes.size() < 8 || bytes[0] != 'C') return bytes.substr(std::min<size_t>(8, bytes.size()));
+  uLongf size = static_cast<uint8_t>(bytes[4]) | static_cast<uint8_t>(bytes[5]) << 8 |
+                static_cast<uint8_t>(bytes[6]) << 16 | static_cast<uLongf>(bytes[7]) << 24;
+  std::string body(size, '\0');
+  uLongf got = size;
+  if (uncompress(reinterpret_cast<Bytef*>(body.data()), &got,
+                 reinterpret_cast<const Bytef*>(bytes.data() + 8), bytes.size() - 8) != Z_OK) {
+    return {};
+  }
+  body.resize(got);
+  return body;
+}
+
+class ConvertProgramTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!testing::Exists(testing::ProgramDir() + "/mmpeg")) GTEST_SKIP() << "mmpeg is not built";
+    fs::create_directory(home_ / "tmp");
+    source_ = media_ / "Clip One.avi";
+    testing::MakeMedia(Join(Join(kPicture, kStereoSound), {"-c:v", "mpeg4", "-c:a", "pcm_s16le"}),
+                       source_);
+  }
+
+  // Runs clipray-convert with its own home, settings and temporary folder.
+  std::vector<std::string> Command(const std::vector<std::string>& args) {
+    std::vector<std::string> argv{"env",
+                                  "HOME=" + home_.path(),
+                                  "XDG_CONFIG_HOME=" + home_.path() + "/config",
+                                  "TMPDIR=" + home_.path() + "/tmp",
+                                  testing::ProgramDir() + "/clipray-convert",
+                                  "--output-folder",
+                                  output_.path()};
+    return Join(argv, args);
+  }
+  testing::ProcessResult Convert(const std::vector<std::string>& args) {
+    return testing::RunProgram(Command(args));
+  }
+  std::vector<std::string> TemporaryFiles() { return FilesIn(home_ / "tmp"); }
+
+  testing::TempDir home_, media_, output_;
+  std::string source_;
+};
+
+TEST_F(ConvertProgramTest, FlvWithoutSound) {
+  const testing::ProcessResult result = Convert({"--format", "flv", "--no-audio", source_});
+  ASSERT_EQ(result.exitCode, 0) << result.output;
+  EXPECT_NE(result.output.find("The file Clip One.flv has been successfully created."),
+            std::string::npos)
+      << result.output;
+  EXPECT_EQ(FilesIn(output_ / "Clip_One_avi_FLV"), (std::vector<std::string>{"Clip One.flv"}));
+  EXPECT_EQ(Streams(output_ / "Clip_One_avi_FLV/Clip One.flv"), "flv1|video|320|240\n");
+  EXPECT_TRUE(TemporaryFiles().empty());
+}
+
+TEST_F(ConvertProgramTest, FlvWithEachAudioQualityAndChannels) {
+  struct Case {
+    std::vector<std::string> options;
+    std::string sound;
+  };
+  const Case cases[] = {
+      {{}, "mp3|audio|44100|2"},  // the inspection's choice for 44.1 kHz stereo
+      {{"--audio-quality", "good", "--mono"}, "mp3|audio|22050|1"},
+      {{"--audio-quality", "poor", "--stereo"}, "mp3|audio|22050|2"},
+  };
+  for (const Case& c : cases) {
+    fs::remove_all(output_ / "Clip_One_avi_FLV");
+    const testing::ProcessResult result =
+        Convert(Join(Join({"--format", "flv", "--size", "160x"}, c.options), {source_}));
+    ASSERT_EQ(result.exitCode, 0) << result.output;
+    EXPECT_EQ(Streams(output_ / "Clip_One_avi_FLV/Clip One.flv"),
+              "flv1|video|160|120\n" + c.sound + "\n");
+  }
+  EXPECT_TRUE(TemporaryFiles().empty());
+}
+
+TEST_F(ConvertProgramTest, FlvWithPlayerGetsItsPageBeside) {
+  const testing::ProcessResult result = Convert({"--skin", "0", "--json", source_});
+  ASSERT_EQ(result.exitCode, 0) << result.output;
+  EXPECT_NE(result.output.find(R"("ending":"converted")"), std::string::npos) << result.output;
+  const std::string folder = output_ / "Clip_One_avi_FLV_player";
+  const std::vector<std::string> files = FilesIn(folder);
+  for (const char* name : {"Clip One.flv", "Clip One.html", "Clip One.png"}) {
+    EXPECT_NE(std::find(files.begin(), files.end(), name), files.end()) << name;
+  }
+  EXPECT_NE(testing::ReadFile(folder + "/Clip One.html").find("Clip One.flv"), std::string::npos);
+}
+
+TEST_F(ConvertProgramTest, LoopingSwfWithoutLinkIsWrittenByTheEncoder) {
+  const testing::ProcessResult result = Convert({"--format", "swf", "--no-audio", source_});
+  ASSERT_EQ(result.exitCode, 0) << result.output;
+  const std::string swf = output_ / "Clip_One_avi_SWF/Clip One.swf";
+  EXPECT_EQ(Streams(swf), "flv1|video|320|240\n");
+  EXPECT_TRUE(testing::Exists(output_ / "Clip_One_avi_SWF/Clip One.html"));
+}
+
+TEST_F(ConvertProgramTest, SwfWithLinkIsBuiltWithItsButton) {
+  const testing::ProcessResult result =
+      Convert({"--format", "swf", "--link", "https://example.org/clip", source_});
+  ASSERT_EQ(result.exitCode, 0) << result.output;
+  const std::string folder = output_ / "Clip_One_avi_SWF";
+  EXPECT_EQ(FilesIn(folder), (std::vector<std::string>{"Clip One.html", "Clip One.swf"}));
+  const std::string swf = folder + "/Clip One.swf";
+  EXPECT_EQ(testing::ReadFile(swf).substr(0, 3), "CWS");
+  EXPECT_NE(Streams(swf).find("flv1|video|320|240"), std::string::npos) << Streams(swf);
+  EXPECT_NE(SwfBody(swf).find("https://example.org/clip"), std::string::npos);
+  EXPECT_TRUE(TemporaryFiles().empty()) << "the FLV the movie was built from is deleted";
+}
+
+TEST_F(ConvertProgramTest, RawAviGoesThroughRewrittenFrames) {
+  const std::string raw = media_ / "raw.avi";
+  testing::MakeMedia(Join(kPicture, {"-c:v", "rawvideo", "-pix_fmt", "bgr24"}), raw);
+  const testing::ProcessResult result =
+      Convert({"--format", "flv", "--size", "160x120", raw});
+  ASSERT_EQ(result.exitCode, 0) << result.output;
+  EXPECT_EQ(Streams(output_ / "raw_avi_FLV/raw.flv"), "flv1|video|160|120\n");
+  EXPECT_TRUE(TemporaryFiles().empty());
+}
+
+TEST_F(ConvertProgramTest, MissingCodecIsNamed) {
+  const std::string made = media_ / "made.avi";
+  testing::MakeMedia(Join(kPicture, {"-c:v", "mpeg4", "-vtag", "FMP4"}), made);
+  std::string bytes = testing::ReadFile(made);
+  for (size_t at = 0; (at = bytes.find("FMP4", at)) != std::string::npos;) bytes.replace(at, 4, "ZZZZ");
+  testing::WriteFile(media_ / "odd.avi", bytes);
+  const testing::ProcessResult result = Convert({media_ / "odd.avi"});
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_NE(result.output.find("The required video codec ZZZZ for the file odd.avi is not "
+                               "installed"),
+            std::string::npos)
+      << result.output;
+  EXPECT_TRUE(FilesIn(output_.path()).empty());
+}
+
+TEST_F(ConvertProgramTest, UnwritableOutputFolderIsErrorSix) {
+  testing::WriteFile(output_ / "Clip_One_avi_FLV", "a file where the folder would go");
+  const testing::ProcessResult result = Convert({"--format", "flv", source_});
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_NE(result.output.find("Error 6. Could not write the file to the output folder. Check "
+                               "permissions or disk space."),
+            std::string::npos)
+      << result.output;
+}
+
+TEST_F(ConvertProgramTest, OverwriteAnswers) {
+  fs::create_directory(output_ / "Clip_One_avi_FLV");
+  const std::string flv = output_ / "Clip_One_avi_FLV/Clip One.flv";
+  testing::WriteFile(flv, "mine");
+  testing::ProcessResult result = Convert({"--format", "flv", "--no-overwrite", source_});
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_EQ(testing::ReadFile(flv), "mine");
+  result = Convert({"--format", "flv", "--overwrite", source_});
+  EXPECT_EQ(result.exitCode, 0) << result.output;
+  EXPECT_EQ(testing::ReadFile(flv).substr(0, 3), "FLV");
+}
+
+TEST_F(ConvertProgramTest, UsageErrorsTouchNothing) {
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--size", "abcx120", source_},
+        std::vector<std::string>{"--quality", "high", source_}}) {
+    EXPECT_EQ(Convert(args).exitCode, 2);
+  }
+  EXPECT_TRUE(FilesIn(output_.path()).empty());
+}
+
+TEST_F(ConvertProgramTest, SeveralJobsAtOnceKeepTheirOwnFiles) {
+  std::vector<std::string> args{"--format", "flv", "--jobs", "3", "--json"};
+  for (const char* name : {"a.avi", "b.avi", "c.avi"}) {
+    fs::copy_file(source_, media_ / name);
+    args.push_back(media_ / name);
+  }
+  const testing::ProcessResult result = Convert(args);
+  ASSERT_EQ(result.exitCode, 0) << result.output;
+  for (const char* name : {"a", "b", "c"}) {
+    const std::string flv = output_.path() + "/" + name + "_avi_FLV/" + name + ".flv";
+    EXPECT_EQ(Streams(flv), "flv1|video|320|240\nmp3|audio|44100|2\n") << name;
+  }
+  EXPECT_TRUE(TemporaryFiles().empty());
+}
+
+TEST_F(ConvertProgramTest, InterruptStopsTheEncoderAndLeavesNothing) {
+  const std::string longer = media_ / "long.avi";
+  testing::MakeMedia({"-f", "lavfi", "-i", "testsrc=size=640x480:rate=25:duration=120", "-c:v",
+                      "mpeg4", "-q:v", "2"},
+                     longer);
+  const std::vector<std::string> argv = Command({"--format", "flv", longer});
+  const pid_t child = ::fork();
+  if (child == 0) {
+    std::vector<char*> raw;
+    for (const std::string& arg : argv) raw.push_back(const_cast<char*>(arg.c_str()));
+    raw.push_back(nullptr);
+    ::execvp(raw[0], raw.data());
+    ::_exit(127);
+  }
+  // Interrupt once the encoder has written part of its file.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (std::chrono::steady_clock::now() < deadline) {
+    bool started = false;
+    for (const std::string& name : TemporaryFiles()) started |= name.ends_with(".flv");
+    if (started) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  ::kill(child, SIGINT);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  EXPECT_TRUE(TemporaryFiles().empty());
+  EXPECT_TRUE(FilesIn(output_ / "long_avi_FLV").empty());
+  // No encoder of ours goes on running.
+  EXPECT_NE(testing::RunProgram({"pgrep", "-f", home_.path() + "/tmp"}).exitCode, 0);
+}
+
+TEST_F(ConvertProgramTest, FullTemporaryFolderIsAnErrorNotASuccess) {
+  // A 64 KiB file system as the temporary folder, in a mount namespace of our own.
+  const std::string tmp = home_ / "tmp";
+  std::vector<std::string> argv{"unshare", "-r", "-m", "sh", "-c",
+                                "mount -t tmpfs -o size=64k none \"$0\" || exit 99; "
+                                "exec \"$@\"",
+                                tmp};
+  const testing::ProcessResult result =
+      testing::RunProgram(Join(argv, Command({"--format", "flv", source_})));
+  if (result.exitCode == 99 || result.output.find("unshare:") != std::string::npos) {
+    GTEST_SKIP() << "no private mount namespace here: " << result.output;
+  }
+  EXPECT_EQ(result.exitCode, 1) << result.output;
+  EXPECT_TRUE(result.output.find("Error 1. ") != std::string::npos ||
+              result.output.find("Error 9. ") != std::string::npos)
+      << result.output;
+  EXPECT_TRUE(FilesIn(output_ / "Clip_One_avi_FLV").empty());
+}
+
+}  // namespace
+}  // namespace clipray
