@@ -12,8 +12,8 @@ namespace clipray {
 namespace {
 
 constexpr size_t kWindowBytes = 64 * 1024;
-// One page: what the system reads anyway for a header in a file of big tags.
-constexpr size_t kShortReadBytes = 4 * 1024;
+// Enough for a tag header and the first bytes of its data in a file of big tags.
+constexpr size_t kShortReadBytes = 256;
 
 std::string Describe(const std::string& fileName, const std::string& reason, int error) {
   return fileName + ": " + reason + ": " + std::strerror(error);
@@ -35,6 +35,9 @@ FlvFileInput::FlvFileInput(const std::string& fileName) : fileName_(fileName) {
     throw FlvError(Describe(fileName, "cannot read", S_ISDIR(status.st_mode) ? EISDIR : EINVAL));
   }
   length_ = static_cast<uint64_t>(status.st_size);
+  // The walk reads tag headers far apart, in windows of its own: the system's
+  // read-ahead would pull in all the frame data that the walk skips.
+  ::posix_fadvise(fd_, 0, 0, POSIX_FADV_RANDOM);
 }
 
 FlvFileInput::~FlvFileInput() { ::close(fd_); }
@@ -69,6 +72,10 @@ const uint8_t* FlvWindowReader::Peek(uint64_t offset, size_t count) {
   if (count > kMaxPeek || offset > Length() || count > Length() - offset) return nullptr;
   uint64_t stride = offset > lastPeek_ ? offset - lastPeek_ : 0;
   lastPeek_ = offset;
+  // Big video tags alternate with small audio tags: the larger of the last two
+  // steps tells whether a window would hold the next headers.
+  std::swap(stride, lastStride_);
+  stride = std::max(stride, lastStride_);
   if (offset < windowStart_ || offset + count > windowStart_ + windowSize_) {
     Fill(offset, count, stride);
     if (offset + count > windowStart_ + windowSize_) return nullptr;

@@ -84,6 +84,7 @@ class FlvWindowReader {
   uint64_t windowStart_ = 0;
   size_t windowSize_ = 0;
   uint64_t lastPeek_ = 0;
+  uint64_t lastStride_ = 0;
 };
 
 }  // namespace clipray
