@@ -18,4 +18,7 @@ int ConvertCommand(const Arguments& args);
 // --inspect FILE... [--json]: prints each file's properties memo.
 int InspectCommand(const Arguments& args);
 
+// swf-from-flv IN.flv OUT.swf [--link URL] [--no-sound] [--size WxH]: builds an SWF from an FLV.
+int SwfFromFlvCommand(const Arguments& args);
+
 }  // namespace clipray

@@ -33,6 +33,7 @@ options:
 int main(int argc, char** argv) {
   clipray::Arguments args(argv + 1, argv + argc);
   if (args.empty()) return clipray::UsageError("");
+  if (args[0] == "swf-from-flv") return clipray::SwfFromFlvCommand({args.begin() + 1, args.end()});
   for (auto arg = args.begin(); arg != args.end() && *arg != "--"; ++arg) {
     if (*arg != "--inspect") continue;
     args.erase(arg);

@@ -1,0 +1,45 @@
+// The SWF output step: builds an SWF movie from the encoder's FLV with the system's own movie
+// builder, with the FLV's sound and an invisible button that opens the link.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "i18n/localized_texts.h"
+#include "platform/user_interface.h"
+
+namespace clipray {
+
+struct SwfOutputOptions {
+  std::string flvFile;     // the encoder's FLV; read, never deleted here
+  std::string outputFile;  // replaced by the movie
+  int32_t width = 0;       // the movie's size in pixels (already normalised); 0 takes the
+  int32_t height = 0;      // FLV's picture size
+  bool audioEnabled = true;  // embed the FLV's sound when it has some
+  std::string linkUrl;       // a button covering the movie opens it, unless empty or "http://"
+  bool loop = true;          // off: the first frame carries an empty action block
+};
+
+// Progress of the step: stage 1 while the movie is built, 2 while it is compressed and saved,
+// with a percentage 0 to 100.
+using SwfOutputProgress = std::function<void(int stage, int percent)>;
+
+struct SwfOutputResult {
+  bool ok = false;
+  // Why the step failed, naming the file and the cause; empty on success.
+  std::string error;
+};
+
+// Builds the movie and writes it, zlib-compressed, to options.outputFile. Every failure (an
+// FLV that cannot be read, is not an FLV, has no video frames or more than 65,535, a sound
+// that cannot be streamed, a failed write) comes back as an error, and then no file is left
+// at the output path.
+SwfOutputResult BuildSwfFromFlv(const SwfOutputOptions& options,
+                                const SwfOutputProgress& progress);
+
+// Shows the step's progress on the gauge with the hints "infoSWFcreation" (stage 1) and
+// "infoSWFsaving" (stage 2), letting the interface process its events after each report.
+SwfOutputProgress MovieProgress(UserInterface& ui, const LocalizedTexts& texts);
+
+}  // namespace clipray

@@ -1,0 +1,209 @@
+#include "swf/movie/flash_movie.h"
+
+#include <algorithm>
+#include <string>
+
+#include "swf/format/control_tags.h"
+#include "swf/format/swf_error.h"
+
+namespace clipray {
+namespace {
+
+constexpr uint16_t kShowFrameCode = 1;
+constexpr uint16_t kEndCode = 0;
+// What a movie frame adds beside its video and sound runs: VideoFrame and SoundStreamBlock
+// headers and numbers, a PlaceObject2 and a ShowFrame.
+constexpr uint64_t kFrameOverhead = 64;
+// Definitions, placements and actions besides the frames.
+constexpr uint64_t kObjectOverhead = 64 * 1024;
+
+bool IsTag(const TBasedSWFObject& object, uint16_t code) {
+  const auto* tag = dynamic_cast<const TSWFObject*>(&object);
+  return tag && tag->TagCode == code;
+}
+
+// A Protect record without password (code 24).
+class TSWFProtect : public TSWFObject {
+ public:
+  TSWFProtect() : TSWFObject(24) {}
+  int RequiredVersion() const override { return 2; }
+};
+
+}  // namespace
+
+TFlashMovie::TFlashMovie() = default;
+
+TFlashMovie::TFlashMovie(int32_t xmin, int32_t ymin, int32_t xmax, int32_t ymax, double rate,
+                         bool pixelUnits)
+    : TBasedSWFStream(xmin, ymin, xmax, ymax, rate, pixelUnits) {}
+
+TFlashMovie::~TFlashMovie() = default;
+
+int TFlashMovie::FrameIndex(int frame) const {
+  if (frame <= 0 || objects_.empty()) return 0;
+  int found = 0;
+  for (size_t i = 0; i < objects_.size(); ++i) {
+    if (IsTag(*objects_[i], kShowFrameCode) && ++found == frame) return static_cast<int>(i);
+  }
+  return static_cast<int>(objects_.size()) - 1;
+}
+
+void TFlashMovie::RegisterCharacter(TFlashIDObject& character) {
+  character.SetCharacterId(nextCharacterId_);
+  ++nextCharacterId_;
+}
+
+TFlashVideo& TFlashMovie::AddVideo(const std::string& flvFile) {
+  return AddVideo(std::make_unique<TFLVData>(flvFile));
+}
+
+TFlashVideo& TFlashMovie::AddVideo(std::unique_ptr<TFLVData> reader) {
+  auto video = std::make_unique<TFlashVideo>(this, std::move(reader));
+  TFlashVideo& added = *video;
+  RegisterCharacter(added);
+  AppendObject(std::move(video));
+  videos_.Add(added);
+  return added;
+}
+
+TFlashPlaceVideo& TFlashMovie::PlaceVideo(TFlashVideo& video, uint16_t depth) {
+  auto placement = std::make_unique<TFlashPlaceVideo>(this, depth, video);
+  placement->StartFrame = FrameCount();
+  placedVideos_.push_back(std::move(placement));
+  maxDepth_ = std::max(maxDepth_, depth);
+  return *placedVideos_.back();
+}
+
+TFlashButton& TFlashMovie::AddButton(bool trackAsMenu) {
+  auto button = std::make_unique<TFlashButton>(this, trackAsMenu);
+  TFlashButton& added = *button;
+  RegisterCharacter(added);
+  AppendObject(std::move(button));
+  buttons_.Add(added);
+  return added;
+}
+
+TFlashShape& TFlashMovie::AddRectangle(int32_t left, int32_t top, int32_t right,
+                                       int32_t bottom) {
+  TFlashShape& shape = AddShape();
+  shape.SetBounds(left, top, right, bottom);
+  shape.Edges().MoveTo(left, top);
+  shape.Edges().RectangleBy(right - left, bottom - top);
+  shape.Edges().EndShape();
+  return shape;
+}
+
+TFlashShape& TFlashMovie::AddShape(std::unique_ptr<TFlashShape> shape) {
+  if (!shape) {
+    shape = std::make_unique<TFlashShape>(this);
+  } else if (shape->Owner() != this) {
+    shape->SetOwner(this);
+  }
+  TFlashShape& added = *shape;
+  RegisterCharacter(added);
+  AppendObject(std::move(shape));
+  shapes_.Add(added);
+  return added;
+}
+
+TFlashPlaceObject& TFlashMovie::PlaceCharacter(TFlashVisualObject& object, uint16_t depth) {
+  auto placement = std::make_unique<TFlashPlaceObject>(this, depth, &object);
+  TFlashPlaceObject& added = *placement;
+  AppendObject(std::move(placement));
+  maxDepth_ = std::max(maxDepth_, depth);
+  return added;
+}
+
+TFlashActionScript& TFlashMovie::FrameActions() {
+  if (!frameActions_) frameActions_ = std::make_unique<TFlashActionScript>(this);
+  return *frameActions_;
+}
+
+void TFlashMovie::ShowFrames(uint16_t count) {
+  if (count == 0) count = 1;
+  // The header counts frames in 16 bits: more would wrap and cut the movie short.
+  if (FrameCount() + uint32_t{count} > UINT16_MAX) {
+    throw SwfError("the movie cannot have " + std::to_string(FrameCount() + uint32_t{count}) +
+                   " frames: the SWF format holds at most 65,535 frames");
+  }
+  if (!frameLabel_.empty()) {
+    AppendObject(std::make_unique<TSWFFrameLabel>(frameLabel_));
+    frameLabel_.clear();
+  }
+  if (frameActions_) AppendObject(std::move(frameActions_));
+  for (uint16_t i = 0; i < count; ++i) {
+    AppendObject(std::make_unique<TSWFShowFrame>());
+    SetFrameCount(static_cast<uint16_t>(FrameCount() + 1));
+  }
+  currentFrame_ = FrameCount() - 1;
+}
+
+TBasedSWFObject& TFlashMovie::AppendObject(std::unique_ptr<TBasedSWFObject> object) {
+  objects_.push_back(std::move(object));
+  return *objects_.back();
+}
+
+uint64_t TFlashMovie::BodySizeBound() const {
+  const uint64_t frames = FrameCount();
+  uint64_t bound = kObjectOverhead + objects_.size() * kFrameOverhead;
+  for (const auto& placed : placedVideos_) {
+    const TFLVData& reader = placed->Video().Reader();
+    const uint64_t videoFrames = std::max<uint64_t>(reader.VideoFrameCount(), 1);
+    // Every run of the file at most once per showing of the video, sound included.
+    bound += reader.FileLength() * ((frames + videoFrames - 1) / videoFrames) +
+             frames * kFrameOverhead;
+  }
+  return bound;
+}
+
+void TFlashMovie::BuildBody() {
+  MemoryStream& body = BodyStream();
+  body.Clear();
+  body.Reserve(static_cast<size_t>(BodySizeBound()));
+  int version = Version();
+  TBitsEngine writer(body);
+
+  if (protect_) {
+    TSWFProtect protect;
+    version = std::max(version, protect.RequiredVersion());
+    protect.EmitTag(writer);
+  }
+
+  uint16_t frame = 0;
+  bool placed = false;
+  const size_t count = objects_.size();
+  for (size_t i = 0; i < count; ++i) {
+    TBasedSWFObject& object = *objects_[i];
+    if (ProgressHandler()) {
+      // (i + 1) / count as a percentage, rounded to the nearest, ties to even.
+      uint64_t percent = (i + 1) * 100 / count;
+      const uint64_t twiceRemainder = (i + 1) * 100 % count * 2;
+      if (twiceRemainder > count || (twiceRemainder == count && percent % 2 == 1)) ++percent;
+      ProgressHandler()(*this, static_cast<int>(percent), 1);
+    }
+    version = std::max(version, object.RequiredVersion());
+    const auto* tag = object.ObjectKind() == 0 ? dynamic_cast<const TSWFObject*>(&object)
+                                               : nullptr;
+    if (tag) {
+      if (tag->TagCode == kShowFrameCode) {
+        for (auto& video : placedVideos_) video->WriteFrame(writer, frame);
+        ++frame;
+      } else if (tag->TagCode == 4 || tag->TagCode == 26 || tag->TagCode == 70) {
+        placed = true;
+      }
+    } else if (auto* placement = dynamic_cast<TFlashPlaceObject*>(&object)) {
+      placement->PlaceRecord().ClipActionVersion = version;
+      placed = true;
+    }
+    object.EmitTag(writer);
+  }
+  if (frame == 0 && placed) {
+    writer.PutUInt16(kShowFrameCode << 6);
+    frame = 1;
+  }
+  if (objects_.empty() || !IsTag(*objects_.back(), kEndCode)) writer.PutUInt16(kEndCode);
+  SetFrameCount(frame);
+  if (Version() < version) SetSwfVersion(version);
+}
+
+}  // namespace clipray

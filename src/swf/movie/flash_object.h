@@ -1,0 +1,109 @@
+// The movie builder's own objects: the bases of every character, the typed character lists and
+// the placement of a character at a depth.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "swf/format/control_tags.h"
+#include "swf/format/swf_object.h"
+
+namespace clipray {
+
+class TFlashMovie;
+
+// An object of the movie builder in a movie's object list (kind 1); it writes its own tags.
+class TFlashObject : public TBasedSWFObject {
+ public:
+  explicit TFlashObject(TFlashMovie* owner) : owner_(owner) {}
+
+  // Adopts the other object's movie when this one has none.
+  void CopyFrom(const TBasedSWFObject& other) override;
+  int ObjectKind() const override { return 1; }
+  // Called when the owning movie is set after creation.
+  virtual void OwnerChanged() {}
+
+  TFlashMovie* Owner() const { return owner_; }
+  void SetOwner(TFlashMovie* movie);
+
+ protected:
+  TFlashMovie* owner_;
+};
+
+// An object with a character id.
+class TFlashIDObject : public TFlashObject {
+ public:
+  using TFlashObject::TFlashObject;
+
+  // Copies the id as well.
+  void CopyFrom(const TBasedSWFObject& other) override;
+  virtual uint16_t CharacterId() const { return characterId_; }
+  virtual void SetCharacterId(uint16_t id) { characterId_ = id; }
+
+ private:
+  uint16_t characterId_ = 0;
+};
+
+// A visible character. Coordinates given to it are pixels in a movie with pixel units, unless
+// its twips flag is on.
+class TFlashVisualObject : public TFlashIDObject {
+ public:
+  using TFlashIDObject::TFlashIDObject;
+
+  // 1 with the twips flag on or without a movie, else the movie's coordinate scale.
+  int Scale() const;
+
+  bool Twips = false;
+};
+
+// Characters of one kind, in creation order; the movie's object list owns them.
+template <typename Character>
+class TFlashObjectList {
+ public:
+  void Add(Character& character) { items_.push_back(&character); }
+  uint16_t Count() const { return static_cast<uint16_t>(items_.size()); }
+  Character& Item(size_t index) const { return *items_.at(index); }
+  // The first character with `id`, or nullptr.
+  Character* ById(uint16_t id) const {
+    for (Character* item : items_) {
+      if (item->CharacterId() == id) return item;
+    }
+    return nullptr;
+  }
+  Character* Last() const { return items_.empty() ? nullptr : items_.back(); }
+
+ private:
+  std::vector<Character*> items_;
+};
+
+// A character placed at a depth. Written as a PlaceObject2 unless the record needs the
+// PlaceObject3 form (a blend mode above 1, or bitmap caching).
+class TFlashPlaceObject : public TFlashObject {
+ public:
+  // With an object the record names its character (PlaceFlagHasCharacter on).
+  TFlashPlaceObject(TFlashMovie* movie, uint16_t depth, TFlashVisualObject* object);
+
+  // Copies the placement record and adopts the other's movie when this one has none.
+  void CopyFrom(const TBasedSWFObject& other) override;
+  // 3, or 8 for a blend mode above 1.
+  int RequiredVersion() const override;
+  void EmitTag(TBitsEngine& writer) override;
+  virtual uint16_t PlacedCharacterId() const { return record_.ID; }
+
+  uint16_t Depth() const { return record_.Depth; }
+  TFlashVisualObject* PlacedObject() const { return object_; }
+  TSWFPlaceObject3& PlaceRecord() { return record_; }
+  const TSWFPlaceObject3& PlaceRecord() const { return record_; }
+
+  // Moves the character by (x, y) in the movie's units. A placement at (0, 0) that has no
+  // matrix and does not move keeps none.
+  void SetTranslation(int32_t x, int32_t y);
+  void SetRatio(uint16_t ratio) { record_.SetRatio(ratio); }
+  void SetMove(bool on) { record_.PlaceFlagMove = on; }
+
+ private:
+  TFlashVisualObject* object_;
+  TSWFPlaceObject3 record_;
+};
+
+}  // namespace clipray

@@ -1,0 +1,147 @@
+#include "swf/movie/flash_shape.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <string>
+
+#include "swf/format/bits_engine.h"
+#include "swf/format/swf_error.h"
+#include "swf/movie/flash_movie.h"
+
+namespace clipray {
+namespace {
+
+// The longest delta a straight-edge record holds.
+constexpr int64_t kLongestEdge = 65535;
+
+int64_t CeilDivide(int64_t numerator, int64_t denominator) {
+  return (numerator + denominator - 1) / denominator;
+}
+
+// value × part ÷ whole, rounded to the nearest, ties to even (exact in a double here).
+int64_t ScaledPart(int64_t value, int64_t part, int64_t whole) {
+  return static_cast<int64_t>(std::nearbyint(static_cast<double>(value * part) / whole));
+}
+
+int32_t ToTwips(const char* what, int64_t value) {
+  CheckMagnitude("shape", what, value, int64_t{1} << 30);
+  return static_cast<int32_t>(value);
+}
+
+}  // namespace
+
+TFlashEdges::TFlashEdges(TSWFShapeRecordList& records, TFlashMovie* movie)
+    : records_(records), movie_(movie) {
+  auto first = std::make_unique<TSWFStyleChangeRecord>();
+  first->StateFillStyle1 = true;
+  records_.push_back(std::move(first));
+}
+
+int TFlashEdges::Scale() const { return Twips || !movie_ ? 1 : movie_->CoordinateScale(); }
+
+TSWFStyleChangeRecord& TFlashEdges::LastStyleChange() {
+  if (records_.empty() || records_.back()->RecordKind() != TSWFShapeRecord::kStyleChange) {
+    records_.push_back(std::make_unique<TSWFStyleChangeRecord>());
+  }
+  return static_cast<TSWFStyleChangeRecord&>(*records_.back());
+}
+
+void TFlashEdges::MoveTo(int32_t x, int32_t y) {
+  TSWFStyleChangeRecord& record = LastStyleChange();
+  if (records_.size() <= 1 && x == penX_ && y == penY_) return;
+  const int scale = Scale();
+  const int32_t toX = ToTwips("move", int64_t{x} * scale);
+  const int32_t toY = ToTwips("move", int64_t{y} * scale);
+  record.SetMoveTo(toX, toY);
+  penX_ = startX_ = toX;
+  penY_ = startY_ = toY;
+}
+
+void TFlashEdges::LineBy(int32_t dx, int32_t dy) {
+  if (dx == 0 && dy == 0) return;
+  const int64_t scaledX = int64_t{dx} * Scale();
+  const int64_t scaledY = int64_t{dy} * Scale();
+  const int64_t pieces = std::max(CeilDivide(std::llabs(scaledX), kLongestEdge),
+                                  CeilDivide(std::llabs(scaledY), kLongestEdge));
+  for (int64_t g = 1; g <= pieces; ++g) {
+    const int64_t pieceX = ScaledPart(scaledX, g, pieces) - ScaledPart(scaledX, g - 1, pieces);
+    const int64_t pieceY = ScaledPart(scaledY, g, pieces) - ScaledPart(scaledY, g - 1, pieces);
+    records_.push_back(std::make_unique<TSWFStraightEdgeRecord>(static_cast<int32_t>(pieceX),
+                                                                static_cast<int32_t>(pieceY)));
+  }
+  penX_ += scaledX;
+  penY_ += scaledY;
+}
+
+void TFlashEdges::RectangleBy(int32_t width, int32_t height) {
+  LineBy(width, 0);
+  LineBy(0, height);
+  LineBy(-width, 0);
+  LineBy(0, -height);
+}
+
+void TFlashEdges::EndShape() { records_.push_back(std::make_unique<TSWFEndShapeRecord>()); }
+
+TFlashShape::TFlashShape(TFlashMovie* movie) : TFlashVisualObject(movie), edges_(records_, movie) {}
+
+void TFlashShape::SetBounds(int32_t left, int32_t top, int32_t right, int32_t bottom) {
+  const int scale = Scale();
+  bounds_.SetBox(ToTwips("bounds", int64_t{left} * scale), ToTwips("bounds", int64_t{top} * scale),
+                 ToTwips("bounds", int64_t{right} * scale),
+                 ToTwips("bounds", int64_t{bottom} * scale));
+}
+
+TSWFColorFill& TFlashShape::SetSolidFill(uint8_t red, uint8_t green, uint8_t blue,
+                                         uint8_t alpha) {
+  return AddColorFill(red + green * 256u + blue * 65536u + alpha * 16777216u);
+}
+
+TSWFColorFill& TFlashShape::AddColorFill(uint32_t rgba) {
+  auto fill = std::make_unique<TSWFColorFill>();
+  fill->Color.SetPackedRGBA(rgba);
+  if (fill->Color.Alpha() < 255) hasAlpha_ = true;
+  return static_cast<TSWFColorFill&>(AddFillStyle(std::move(fill)));
+}
+
+TSWFFillStyle& TFlashShape::AddFillStyle(std::unique_ptr<TSWFFillStyle> fill) {
+  fillStyles_.push_back(std::move(fill));
+  if (fillStyles_.size() > UINT16_MAX) {
+    throw SwfError("shape " + std::to_string(CharacterId()) + ": more than 65535 fill styles");
+  }
+  SelectFillStyle1(static_cast<uint16_t>(fillStyles_.size()));
+  return *fillStyles_.back();
+}
+
+void TFlashShape::SelectFillStyle(const TSWFFillStyle& fill) {
+  for (size_t i = 0; i < fillStyles_.size(); ++i) {
+    if (fillStyles_[i].get() == &fill) return SelectFillStyle1(static_cast<uint16_t>(i + 1));
+  }
+  throw SwfError("shape " + std::to_string(CharacterId()) + ": the fill is not one of its own");
+}
+
+void TFlashShape::SelectFillStyle1(uint16_t index) {
+  auto* first = records_.empty() ? nullptr
+                                 : dynamic_cast<TSWFStyleChangeRecord*>(records_.front().get());
+  if (!first) {
+    fillStyle1_ = 0;
+    return;
+  }
+  first->SetFillStyle1(index);
+  fillStyle1_ = index;
+}
+
+void TFlashShape::EmitTag(TBitsEngine& writer) {
+  int32_t lineWidth = 0;
+  for (const auto& line : lineStyles_) lineWidth = std::max<int32_t>(lineWidth, line->Width);
+  TSWFDefineShape3 tag;
+  if (!hasAlpha_) tag.TagCode = 22;
+  tag.hasAlpha = hasAlpha_;
+  tag.ID = CharacterId();
+  tag.ShapeBounds.SetBox(bounds_.Xmin() - lineWidth / 2, bounds_.Ymin() - lineWidth / 2,
+                         bounds_.Xmax() + lineWidth / 2, bounds_.Ymax() + lineWidth / 2);
+  tag.BorrowLists(records_, fillStyles_, lineStyles_);
+  tag.EmitTag(writer);
+}
+
+}  // namespace clipray

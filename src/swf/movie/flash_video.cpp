@@ -1,0 +1,223 @@
+#include "swf/movie/flash_video.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "swf/format/output_stream.h"
+#include "swf/format/swf_error.h"
+#include "swf/movie/flash_movie.h"
+
+namespace clipray {
+namespace {
+
+constexpr uint16_t kSoundStreamBlockHeader = 19 << 6 | 0x3F;
+constexpr uint32_t kSampleRates[4] = {5512, 11025, 22050, 44100};
+
+}  // namespace
+
+uint32_t SamplesPerMp3Frame(uint32_t mp3Header) {
+  const uint32_t version = (mp3Header >> 19) & 3;  // 3 MPEG-1, 2 MPEG-2, 0 MPEG-2.5
+  const uint32_t layer = (mp3Header >> 17) & 3;    // 3 Layer I, 2 Layer II, 1 Layer III
+  if (version == 1) throw SwfError("MP3 sound: the MPEG version field holds the reserved value 1");
+  if (layer == 0) throw SwfError("MP3 sound: the layer field holds the reserved value 0");
+  if (layer == 3) return 384;
+  if (layer == 2) return 1152;
+  return version == 3 ? 1152 : 576;
+}
+
+TFlashVideo::TFlashVideo(TFlashMovie* movie, const std::string& flvFile)
+    : TFlashVideo(movie, std::make_unique<TFLVData>(flvFile)) {}
+
+TFlashVideo::TFlashVideo(TFlashMovie* movie, std::unique_ptr<TFLVData> reader)
+    : TFlashVisualObject(movie), reader_(std::move(reader)) {}
+
+int TFlashVideo::RequiredVersion() const {
+  switch (reader_->VideoCodec()) {
+    case 2:
+      return 6;
+    case 3:
+      return 7;
+    case 4:
+    case 5:
+    case 6:
+      return 8;
+    default:
+      return 9;
+  }
+}
+
+void TFlashVideo::EmitTag(TBitsEngine& writer) {
+  TSWFDefineVideoStream tag;
+  tag.ID = CharacterId();
+  tag.Codec = reader_->VideoCodec();
+  tag.NumFrames = reader_->VideoFrameCount();
+  tag.Width = reader_->Width();
+  tag.Height = reader_->Height();
+  tag.EmitTag(writer);
+}
+
+TFlashPlaceVideo::TFlashPlaceVideo(TFlashMovie* movie, uint16_t depth, TFlashVideo& video)
+    : TFlashPlaceObject(movie, depth, &video), video_(video) {}
+
+void TFlashPlaceVideo::CopyFrom(const TBasedSWFObject& other) {
+  TFlashPlaceObject::CopyFrom(other);
+  const auto& source = dynamic_cast<const TFlashPlaceVideo&>(other);
+  Loop = source.Loop;
+  StartFrame = source.StartFrame;
+  sound_ = source.sound_;
+}
+
+void TFlashPlaceVideo::SetSound(bool on) {
+  sound_ = on && video_.Reader().HasSound();
+  if (!sound_ || !owner_) return;
+  for (auto& placed : owner_->PlacedVideos()) {
+    if (placed.get() != this) placed->SetSound(false);
+  }
+}
+
+void TFlashPlaceVideo::WriteFrame(TBitsEngine& writer, uint16_t frame) {
+  if (frame < StartFrame) return;
+  TFLVData& reader = video_.Reader();
+  const uint32_t relative = frame - StartFrame;
+  if (!Loop && relative >= reader.VideoFrameCount()) return;
+  const auto shown = static_cast<uint16_t>(relative % std::max<uint32_t>(reader.VideoFrameCount(), 1));
+  const bool firstFrame = frame == StartFrame;
+
+  TFlashPlaceObject placement(owner_, Depth(), nullptr);
+  placement.CopyFrom(*this);
+  if (firstFrame) {
+    placement.SetRatio(0);
+    if (sound_) WriteSoundHead(writer);
+  } else {
+    placement.SetMove(true);
+    placement.SetRatio(shown);
+  }
+  if (sound_ && nextAudioFrame_ < reader.AudioFrameCount()) {
+    if (soundFormat_ == TSWFSoundStreamHead::kMP3) {
+      WriteMp3Block(writer, firstFrame);
+    } else if (soundFormat_ == TSWFSoundStreamHead::kNellymoser) {
+      WriteNellymoserBlock(writer, shown);
+    }
+  }
+  TSWFVideoFrame videoFrame;
+  videoFrame.ID = video_.CharacterId();
+  videoFrame.FrameNum = shown;
+  videoFrame.SetPayloadWriter([this](TSWFDataObject& record, TBitsEngine& payload) {
+    WriteFrameData(video_, static_cast<const TSWFVideoFrame&>(record), payload);
+  });
+  videoFrame.EmitTag(writer);
+  placement.EmitTag(writer);
+}
+
+void TFlashPlaceVideo::WriteFrameData(const TFlashVideo& video, const TSWFVideoFrame& record,
+                                      TBitsEngine& writer) {
+  const TFLVData& reader = video.Reader();
+  const TVFrame& frame = reader.VideoFrameAt(record.FrameNum);
+  const auto size = static_cast<size_t>(frame.size);
+  switch (reader.VideoCodec()) {
+    case 3:
+    case 6:
+      // The SWF keeps the FLV's frame-type and codec byte for screen video.
+      writer.PutByte(static_cast<uint8_t>(reader.FirstFrameType() * 16 + reader.VideoCodec()));
+      CopyRun(writer, frame.offset, size);
+      break;
+    case 4:
+    case 5:
+      // VP6 in an SWF has no adjustment byte.
+      if (size > 1) CopyRun(writer, frame.offset + 1, size - 1);
+      break;
+    default:
+      CopyRun(writer, frame.offset, size);
+      break;
+  }
+}
+
+void TFlashPlaceVideo::WriteSoundHead(TBitsEngine& writer) {
+  const TSHeader& header = video_.Reader().SoundHeader();
+  TSWFSoundStreamHead head;
+  head.PlaybackSoundRate = header.SoundRateIndex();
+  sampleRate_ = kSampleRates[head.PlaybackSoundRate];
+  head.PlaybackSoundSize = header.SoundIs16Bit();
+  head.PlaybackSoundType = header.SoundIsStereo();
+  head.StreamSoundCompression = header.SoundFormat();
+  head.StreamSoundRate = head.PlaybackSoundRate;
+  head.StreamSoundSize = head.PlaybackSoundSize;
+  head.StreamSoundType = head.PlaybackSoundType;
+  soundFormat_ = head.StreamSoundCompression;
+
+  const double frameRate = owner_ ? owner_->FrameRateValue() : 0;
+  if (frameRate <= 0) {
+    throw SwfError(video_.Reader().FileName() +
+                   ": the sound cannot be streamed in a movie with a frame rate of 0");
+  }
+  samplesPerFrame_ = static_cast<uint32_t>(std::nearbyint(sampleRate_ / frameRate));
+  head.StreamSoundSampleCount = static_cast<uint16_t>(samplesPerFrame_);
+  if (soundFormat_ == TSWFSoundStreamHead::kMP3) {
+    try {
+      samplesPerMp3Frame_ = SamplesPerMp3Frame(header.mp3Header);
+    } catch (const SwfError& error) {
+      throw SwfError(video_.Reader().FileName() + ": " + error.what());
+    }
+    head.LatencySeek = static_cast<int16_t>(samplesPerFrame_ % samplesPerMp3Frame_);
+  }
+  head.EmitTag(writer);
+}
+
+void TFlashPlaceVideo::WriteMp3Block(TBitsEngine& writer, bool firstFrame) {
+  TFLVData& reader = video_.Reader();
+  uint32_t count = (seekCarry_ + samplesPerFrame_) / samplesPerMp3Frame_;
+  // The first frame takes one MP3 frame more, so the decoder's delay is covered.
+  if (count == 0 || firstFrame) ++count;
+  const size_t available = reader.AudioFrameCount();
+  if (nextAudioFrame_ + uint64_t{count} > available) {
+    nextAudioFrame_ += count;
+    return;
+  }
+  uint64_t length = 4;
+  for (uint32_t i = 0; i < count; ++i) {
+    length += static_cast<uint64_t>(reader.AudioFrameAt(nextAudioFrame_ + i).size);
+  }
+  if (length > UINT32_MAX) throw SwfError("SoundStreamBlock: too long for its length field");
+  writer.PutUInt16(kSoundStreamBlockHeader);
+  writer.PutUInt32(static_cast<uint32_t>(length));
+  writer.PutUInt16(static_cast<uint16_t>(count * samplesPerMp3Frame_));
+  writer.PutUInt16(seekCarry_);
+  seekCarry_ = static_cast<uint16_t>((seekCarry_ + samplesPerFrame_) % samplesPerMp3Frame_);
+  for (uint32_t i = 0; i < count; ++i, ++nextAudioFrame_) {
+    const TVFrame& audio = reader.AudioFrameAt(nextAudioFrame_);
+    if (audio.size > 0) CopyRun(writer, audio.offset, static_cast<size_t>(audio.size));
+  }
+}
+
+void TFlashPlaceVideo::WriteNellymoserBlock(TBitsEngine& writer, uint16_t videoFrame) {
+  TFLVData& reader = video_.Reader();
+  writer.PutUInt16(kSoundStreamBlockHeader);
+  OutputStream& stream = writer.Stream();
+  const uint64_t lengthField = stream.Position();
+  writer.PutUInt32(0);
+  uint64_t total = 0;
+  for (; nextAudioFrame_ < reader.AudioFrameCount(); ++nextAudioFrame_) {
+    const TVFrame& audio = reader.AudioFrameAt(nextAudioFrame_);
+    if (audio.videoIndex != videoFrame) break;
+    if (audio.size > 0) {
+      CopyRun(writer, audio.offset, static_cast<size_t>(audio.size));
+      total += static_cast<uint64_t>(audio.size);
+    }
+  }
+  if (total == 0) return;
+  if (total > UINT32_MAX) throw SwfError("SoundStreamBlock: too long for its length field");
+  const uint64_t end = stream.Position();
+  stream.Seek(lengthField);
+  writer.PutUInt32(static_cast<uint32_t>(total));
+  stream.Seek(end);
+}
+
+void TFlashPlaceVideo::CopyRun(TBitsEngine& writer, uint64_t offset, size_t size) {
+  if (size == 0) return;
+  if (buffer_.size() < size) buffer_.resize(size);
+  video_.Reader().ReadBytes(offset, std::span(buffer_.data(), size));
+  writer.PutBytes(buffer_.data(), size);
+}
+
+}  // namespace clipray
