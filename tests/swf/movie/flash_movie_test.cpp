@@ -1,0 +1,260 @@
+// The movie object: character ids, frames, frame actions, placements and the body it builds.
+#include "swf/movie/flash_movie.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "flv/flv_bytes.h"
+#include "swf/format/swf_error.h"
+#include "swf_tag_reader.h"
+
+namespace clipray {
+namespace {
+
+using testing::HexOf;
+
+std::string Body(TFlashMovie& movie) {
+  movie.BuildBody();
+  return movie.BodyStream().ToString();
+}
+
+// An FLV held in memory with one video tag of the given codec.
+struct MemoryFlv {
+  explicit MemoryFlv(std::string data) : bytes(std::move(data)), input(bytes) {}
+  std::unique_ptr<TFLVData> Reader() const { return std::make_unique<TFLVData>(input, "m.flv"); }
+  std::string bytes;
+  FlvMemoryInput input;
+};
+
+std::string OneFrameFlv(uint8_t codec) {
+  return testing::FlvHeader() +
+         testing::FlvTag(9, 0, std::string(1, static_cast<char>(0x10 | codec)) + "abcdef");
+}
+
+TEST(TFlashMovie, ShowFramesOfZeroAddsOneFrame) {
+  TFlashMovie movie;
+  movie.ShowFrames(0);
+  EXPECT_EQ(movie.ObjectCount(), 1u);
+  EXPECT_EQ(movie.FrameCount(), 1);
+  EXPECT_EQ(movie.CurrentFrame(), 0);
+  movie.ShowFrames(3);
+  EXPECT_EQ(movie.ObjectCount(), 4u);
+  EXPECT_EQ(movie.FrameCount(), 4);
+  EXPECT_EQ(movie.CurrentFrame(), 3);
+}
+
+TEST(TFlashMovie, EmptyMovieIsTheEndTagAlone) {
+  TFlashMovie movie;
+  movie.SetFrameCount(5);
+  EXPECT_EQ(HexOf(Body(movie)), "00 00");
+  EXPECT_EQ(movie.FrameCount(), 0);
+}
+
+TEST(TFlashMovie, PlacementWithoutFrameGetsOneFrame) {
+  TFlashMovie movie;
+  movie.AppendObject(std::make_unique<TFlashPlaceObject>(&movie, 1, nullptr));
+  EXPECT_EQ(HexOf(Body(movie)), "83 06 00 01 00 40 00 00 00");
+  EXPECT_EQ(movie.FrameCount(), 1);
+}
+
+TEST(TFlashMovie, FramesEndWithShowFrameAndEnd) {
+  TFlashMovie movie;
+  movie.ShowFrames(2);
+  EXPECT_EQ(HexOf(Body(movie)), "40 00 40 00 00 00");
+  EXPECT_EQ(movie.FrameCount(), 2);
+}
+
+TEST(TFlashMovie, VideoCodecRaisesTheVersion) {
+  struct Case {
+    uint8_t codec;
+    int version;
+  };
+  for (Case c : {Case{2, 7}, Case{3, 7}, Case{4, 8}, Case{5, 8}, Case{6, 8}, Case{7, 9}}) {
+    SCOPED_TRACE(int{c.codec});
+    MemoryFlv flv(OneFrameFlv(c.codec));
+    TFlashMovie movie(0, 0, 16, 16, 12, true);
+    movie.SetSwfVersion(7);
+    movie.PlaceVideo(movie.AddVideo(flv.Reader()), 1);
+    movie.ShowFrames(1);
+    movie.BuildBody();
+    EXPECT_EQ(movie.Version(), c.version);
+  }
+}
+
+TEST(TFlashMovie, ObjectsRaiseButNeverLowerTheVersion) {
+  TFlashMovie movie;
+  movie.SetSwfVersion(9);
+  movie.AddShape();
+  movie.BuildBody();
+  EXPECT_EQ(movie.Version(), 9);
+}
+
+TEST(TFlashMovie, FrameActionsLastUntilTheFrameIsClosed) {
+  TFlashMovie movie;
+  TFlashActionScript& first = movie.FrameActions();
+  EXPECT_EQ(&movie.FrameActions(), &first);
+  first.AddStop();
+  movie.ShowFrames(1);
+  ASSERT_EQ(movie.ObjectCount(), 2u);
+  EXPECT_EQ(&movie.Object(0), &first);
+  TFlashActionScript& second = movie.FrameActions();
+  EXPECT_NE(&second, &first);
+  EXPECT_EQ(second.Actions().Count(), 0u);
+  // DoAction with Stop, the frame, End.
+  EXPECT_EQ(HexOf(Body(movie)), "02 03 07 00 40 00 00 00");
+}
+
+TEST(TFlashMovie, EmptyFrameActionsWriteAnEmptyDoAction) {
+  TFlashMovie movie;
+  movie.FrameActions();
+  movie.ShowFrames(1);
+  EXPECT_EQ(HexOf(Body(movie)), "01 03 00 40 00 00 00");
+}
+
+TEST(TFlashMovie, ProgressOncePerObject) {
+  TFlashMovie movie;
+  movie.ShowFrames(5);
+  std::vector<std::pair<int, int>> reports;
+  movie.SetProgressHandler([&](TBasedSWFStream& reported, int percent, int stage) {
+    EXPECT_EQ(&reported, &movie);
+    reports.emplace_back(percent, stage);
+  });
+  movie.BuildBody();
+  EXPECT_EQ(reports, (std::vector<std::pair<int, int>>{{20, 1}, {40, 1}, {60, 1}, {80, 1}, {100, 1}}));
+}
+
+TEST(TFlashMovie, ProgressRoundsHalvesToEven) {
+  // 8 objects: 12.5 -> 12, 25, 37.5 -> 38, 50, 62.5 -> 62, 75, 87.5 -> 88, 100.
+  TFlashMovie movie;
+  movie.ShowFrames(8);
+  std::vector<int> percents;
+  movie.SetProgressHandler([&](TBasedSWFStream&, int percent, int) { percents.push_back(percent); });
+  movie.BuildBody();
+  EXPECT_EQ(percents, (std::vector<int>{12, 25, 38, 50, 62, 75, 88, 100}));
+}
+
+TEST(TFlashMovie, CharacterIdsFollowCreationOrder) {
+  TFlashMovie movie;
+  TFlashShape& first = movie.AddShape();
+  TFlashShape& second = movie.AddShape(std::make_unique<TFlashShape>(nullptr));
+  TFlashButton& button = movie.AddButton(false);
+  EXPECT_EQ(first.CharacterId(), 1);
+  EXPECT_EQ(second.CharacterId(), 2);
+  EXPECT_EQ(second.Owner(), &movie);
+  EXPECT_EQ(button.CharacterId(), 3);
+  EXPECT_EQ(button.ButtonRecord().ID, 3);
+  EXPECT_EQ(movie.Shapes().Count(), 2);
+  EXPECT_EQ(movie.Shapes().ById(2), &second);
+  EXPECT_EQ(movie.Shapes().ById(3), nullptr);
+  EXPECT_EQ(movie.Shapes().Last(), &second);
+  EXPECT_EQ(movie.Buttons().Item(0).CharacterId(), 3);
+  EXPECT_EQ(movie.ObjectCount(), 3u);
+}
+
+TEST(TFlashMovie, PlaceVideoStartsAtTheCurrentFrameCount) {
+  MemoryFlv flv(OneFrameFlv(2));
+  TFlashMovie movie;
+  TFlashVideo& video = movie.AddVideo(flv.Reader());
+  movie.ShowFrames(1);
+  movie.ShowFrames(1);
+  TFlashPlaceVideo& placement = movie.PlaceVideo(video, 4);
+  EXPECT_EQ(placement.StartFrame, 2);
+  EXPECT_EQ(movie.MaxDepth(), 4);
+  EXPECT_EQ(movie.PlacedVideos().size(), 1u);
+  // Placed videos are written at frames, not where they were placed.
+  EXPECT_EQ(movie.ObjectCount(), 3u);
+}
+
+TEST(TFlashMovie, PlaceCharacterKeepsTheLargestDepth) {
+  TFlashMovie movie;
+  TFlashShape& shape = movie.AddShape();
+  movie.PlaceCharacter(shape, 3);
+  TFlashPlaceObject& placement = movie.PlaceCharacter(shape, 2);
+  EXPECT_EQ(movie.MaxDepth(), 3);
+  EXPECT_EQ(placement.Depth(), 2);
+  EXPECT_EQ(placement.PlacedObject(), &shape);
+  EXPECT_EQ(placement.PlacedCharacterId(), 1);
+  EXPECT_TRUE(placement.PlaceRecord().PlaceFlagHasCharacter());
+}
+
+TEST(TFlashMovie, FrameIndexFindsShowFrames) {
+  TFlashMovie movie;
+  EXPECT_EQ(movie.FrameIndex(1), 0);
+  movie.AddShape();    // 0
+  movie.ShowFrames(1);  // 1
+  movie.AddShape();    // 2
+  movie.ShowFrames(1);  // 3
+  movie.AddShape();    // 4
+  struct Case {
+    int frame;
+    int index;
+  };
+  for (Case c : {Case{0, 0}, Case{1, 1}, Case{2, 3}, Case{3, 4}, Case{9, 4}}) {
+    EXPECT_EQ(movie.FrameIndex(c.frame), c.index) << c.frame;
+  }
+}
+
+TEST(TFlashMovie, RefusesMoreFramesThanTheFormatHolds) {
+  TFlashMovie movie;
+  movie.ShowFrames(65535);
+  EXPECT_EQ(movie.FrameCount(), 65535);
+  try {
+    movie.ShowFrames(1);
+    FAIL() << "no error";
+  } catch (const SwfError& error) {
+    EXPECT_NE(std::string(error.what()).find("at most 65,535 frames"), std::string::npos)
+        << error.what();
+  }
+  EXPECT_EQ(movie.FrameCount(), 65535);
+}
+
+TEST(TFlashMovie, FrameLabelAndProtectOnRequest) {
+  TFlashMovie movie;
+  movie.SetProtect(true);
+  movie.SetFrameLabel("go");
+  movie.ShowFrames(1);
+  movie.ShowFrames(1);
+  // Protect, FrameLabel "go", two frames, End.
+  EXPECT_EQ(HexOf(Body(movie)), "00 06 C3 0A 67 6F 00 40 00 40 00 00 00");
+}
+
+TEST(TFlashPlaceObject, TranslationOnlyWhenItMoves) {
+  struct Case {
+    int32_t x, y;
+    bool move;
+    const char* tag;
+  };
+  const Case cases[] = {
+      {0, 0, false, "83 06 00 01 00"},
+      {0, 0, true, "84 06 05 01 00 00"},
+      {1, -1, false, "86 06 04 01 00 0C A5 80"},
+  };
+  for (const Case& c : cases) {
+    TFlashMovie movie(0, 0, 10, 10, 12, true);
+    auto placement = std::make_unique<TFlashPlaceObject>(&movie, 1, nullptr);
+    placement->SetMove(c.move);
+    placement->SetTranslation(c.x, c.y);
+    movie.AppendObject(std::move(placement));
+    movie.ShowFrames(1);
+    EXPECT_EQ(HexOf(Body(movie)), std::string(c.tag) + " 40 00 00 00") << c.x << "," << c.y;
+  }
+}
+
+TEST(TFlashPlaceObject, BlendModeChoosesPlaceObject3) {
+  TFlashMovie movie;
+  TFlashPlaceObject placement(&movie, 1, nullptr);
+  EXPECT_EQ(placement.RequiredVersion(), 3);
+  placement.PlaceRecord().SetBlendMode(3);
+  EXPECT_EQ(placement.RequiredVersion(), 8);
+  MemoryStream stream;
+  TBitsEngine writer(stream);
+  placement.EmitTag(writer);
+  // PlaceObject3 (code 70): flags, flags 3 (blend mode), depth, blend mode.
+  EXPECT_EQ(HexOf(stream.ToString()), "85 11 00 02 01 00 03");
+}
+
+}  // namespace
+}  // namespace clipray
