@@ -78,8 +78,7 @@ void Save(const SettingsFile& values, const std::string& path) {
   }
   fs::create_directories(target.parent_path(), error);
   if (error) {
-    throw SettingsError("cannot create " + target.parent_path().string() + ": " +
-                        error.message());
+    throw SettingsError("cannot create " + target.parent_path().string() + ": " + error.message());
   }
   try {
     WriteFileAtomically(target.string(), values.Serialize());

@@ -58,7 +58,8 @@ struct SavedSettings {
 // loses the previous settings. Raises SettingsError when the folder cannot
 // be created, the file cannot be written, or an existing file cannot be read
 // (saving over it would lose the language stored in it).
-void Writeini(const SavedSettings& settings, const SettingsPlaces& places = DefaultSettingsPlaces());
+void Writeini(const SavedSettings& settings,
+              const SettingsPlaces& places = DefaultSettingsPlaces());
 
 // The interface language to use (`ActiveLanguage`): the user's stored
 // "Language", else characters 4 and 5 of the installer's "StrLanguage" (then

@@ -18,10 +18,10 @@ struct KnownValue {
 
 // Also the order in which the values are written.
 constexpr std::array kKnownValues = {
-    KnownValue{"LastDir", Kind::Text},      KnownValue{"OutputFolder", Kind::Text},
-    KnownValue{"L", Kind::Integer},         KnownValue{"T", Kind::Integer},
-    KnownValue{"W", Kind::Integer},         KnownValue{"H", Kind::Integer},
-    KnownValue{"SWF_Q", Kind::Integer},     KnownValue{"Language", Kind::Integer},
+    KnownValue{"LastDir", Kind::Text},     KnownValue{"OutputFolder", Kind::Text},
+    KnownValue{"L", Kind::Integer},        KnownValue{"T", Kind::Integer},
+    KnownValue{"W", Kind::Integer},        KnownValue{"H", Kind::Integer},
+    KnownValue{"SWF_Q", Kind::Integer},    KnownValue{"Language", Kind::Integer},
     KnownValue{"StrLanguage", Kind::Text},
 };
 

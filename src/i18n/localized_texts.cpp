@@ -81,6 +81,23 @@ constexpr std::array kTexts = {
     TextEntry{"infoSWFsaving", "SWF saving "},
     TextEntry{"msgESCtoAbort", "Press ESC to abort"},
     TextEntry{"msgNoFileSelected", "No file selected"},
+    // Captions of the window and its dialogs that the language files translate too.
+    TextEntry{"txtFLV", "FLV"},
+    TextEntry{"txtSWF", "SWF"},
+    TextEntry{"txtAudioBest", "Best (44,100 kHz; 128 KB/s)"},
+    TextEntry{"txtAudioGood", "Good (22,050 kHz; 64 KB/s)"},
+    TextEntry{"txtAudioPoor", "Poor (11,025 kHz; 32 KB/s)"},
+    TextEntry{"mnuTranslate", "Translate to your language..."},
+    TextEntry{"btnOK", "&OK"},
+    TextEntry{"txtHomepage", "Homepage:"},
+    TextEntry{"txtEmail", "E-mail:"},
+    TextEntry{"txtTrademarks",
+              "Macromedia, Flash, and Shockwave are trademarks or registered trademarks of "
+              "Macromedia, Inc."},
+    TextEntry{"txtTranslateCaption", "Translate me to %f!"},
+    TextEntry{"txtTranslateInvitation",
+              "Currently there is no %f translation of this program, but you can translate it by "
+              "yourself, it is not very hard. You can edit the file:"},
 };
 
 bool IsOneOf(std::string_view key, std::initializer_list<std::string_view> keys) {

@@ -71,7 +71,7 @@ TEST(SettingsFile, WritesACleanFileThatReadsBack) {
   file.SetString("OutputFolder", oddFolder);
   file.SetInteger("Language", 7);
   file.SetInteger("SWF_Q", 60);
-  file.SetString("SWF_Q", "text");        // wrong kind: ignored
+  file.SetString("SWF_Q", "text");       // wrong kind: ignored
   file.SetString("Unknown", "ignored");  // unknown name: ignored
   const std::string text = file.Serialize();
   EXPECT_EQ(text,

@@ -95,8 +95,8 @@ TEST_F(SettingsTest, TheFirstMissingPlacementValueEndsTheStep) {
        std::nullopt, 90},
       {"AllPresent", "[1.5]\nL=5\nT=6\nW=7\nH=8\nSWF_Q=50\n", 5, 6, 7, 8, 50},
       {"QualityMissing", "[1.5]\nL=5\nT=6\nW=7\nH=8\n", 5, 6, 7, 8, 90},
-      {"LeftNotAnInteger", "[1.5]\nL=left\nT=6\nW=7\nH=8\nSWF_Q=50\n", std::nullopt,
-       std::nullopt, std::nullopt, std::nullopt, 90},
+      {"LeftNotAnInteger", "[1.5]\nL=left\nT=6\nW=7\nH=8\nSWF_Q=50\n", std::nullopt, std::nullopt,
+       std::nullopt, std::nullopt, 90},
       {"QualityOutOfRange", "[1.5]\nL=5\nT=6\nW=7\nH=8\nSWF_Q=101\n", 5, 6, 7, 8, 90},
       {"QualityZero", "[1.5]\nL=5\nT=6\nW=7\nH=8\nSWF_Q=0\n", 5, 6, 7, 8, 90},
       {"QualityOne", "[1.5]\nL=5\nT=6\nW=7\nH=8\nSWF_Q=1\n", 5, 6, 7, 8, 1},
@@ -137,8 +137,8 @@ TEST_F(SettingsTest, ACorruptFileIsReadAsFarAsItIsValidAndSavedClean) {
     EXPECT_EQ(SetSysLanguage(places_), c.language) << c.title;
 
     Writeini({temp_ / "videos", temp_ / "out", 1, 2, 3, 4, 5}, places_);
-    std::string expected = "[1.5]\nLastDir=" + temp_ / "videos" + "\nOutputFolder=" +
-                           temp_ / "out" + "\nL=1\nT=2\nW=3\nH=4\nSWF_Q=5\n";
+    std::string expected = "[1.5]\nLastDir=" + temp_ / "videos" +
+                           "\nOutputFolder=" + temp_ / "out" + "\nL=1\nT=2\nW=3\nH=4\nSWF_Q=5\n";
     if (c.language != 9) expected += "Language=" + std::to_string(c.language) + "\n";
     EXPECT_EQ(ReadFile(places_.userFile), expected) << c.title;
   }
@@ -161,8 +161,7 @@ TEST_F(SettingsTest, AFileThatCannotBeReadIsNotSavedOver) {
   RestoredSettings restored = Readini(places_);
   EXPECT_EQ(restored.quality, 90);
   EXPECT_EQ(restored.outputFolder, ProgramFolderWithSlash());
-  EXPECT_THROW(Writeini({temp_ / "videos", temp_ / "out", 1, 2, 3, 4, 5}, places_),
-               SettingsError);
+  EXPECT_THROW(Writeini({temp_ / "videos", temp_ / "out", 1, 2, 3, 4, 5}, places_), SettingsError);
   EXPECT_TRUE(fs::is_directory(places_.userFile));
   EXPECT_EQ(SetSysLanguage(places_), 9);
 }

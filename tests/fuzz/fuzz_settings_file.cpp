@@ -9,7 +9,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using clipray::SettingsFile;
-  SettingsFile file = SettingsFile::Parse(std::string_view(reinterpret_cast<const char*>(data), size));
+  SettingsFile file =
+      SettingsFile::Parse(std::string_view(reinterpret_cast<const char*>(data), size));
   std::string once = file.Serialize();
   if (SettingsFile::Parse(once).Serialize() != once) std::abort();
   return 0;

@@ -1,0 +1,186 @@
+#include "i18n/language_file.h"
+
+#include <cctype>
+#include <filesystem>
+#include <fstream>
+#include <system_error>
+
+namespace clipray {
+namespace {
+
+// Language files hold a few kilobytes of text; anything past this is not one.
+constexpr std::streamsize kLargestLanguageFile = 1 << 20;
+
+void AppendUtf8(std::string& out, char32_t code) {
+  if (code < 0x80) {
+    out += static_cast<char>(code);
+  } else if (code < 0x800) {
+    out += static_cast<char>(0xC0 | (code >> 6));
+    out += static_cast<char>(0x80 | (code & 0x3F));
+  } else if (code < 0x10000) {
+    out += static_cast<char>(0xE0 | (code >> 12));
+    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (code & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (code >> 18));
+    out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (code & 0x3F));
+  }
+}
+
+// A lone surrogate becomes U+FFFD; an odd last byte is dropped.
+std::string FromUtf16(std::string_view bytes, bool bigEndian) {
+  auto unitAt = [&](size_t i) -> char32_t {
+    auto first = static_cast<unsigned char>(bytes[i]);
+    auto second = static_cast<unsigned char>(bytes[i + 1]);
+    return bigEndian ? (first << 8) | second : (second << 8) | first;
+  };
+  std::string out;
+  for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
+    char32_t unit = unitAt(i);
+    if (unit >= 0xD800 && unit <= 0xDBFF && i + 3 < bytes.size()) {
+      char32_t next = unitAt(i + 2);
+      if (next >= 0xDC00 && next <= 0xDFFF) {
+        AppendUtf8(out, 0x10000 + ((unit - 0xD800) << 10) + (next - 0xDC00));
+        i += 2;
+        continue;
+      }
+    }
+    AppendUtf8(out, (unit >= 0xD800 && unit <= 0xDFFF) ? U'\uFFFD' : unit);
+  }
+  return out;
+}
+
+// Length of the valid UTF-8 sequence at `at`, or 0 when there is none
+// (overlong forms, surrogates and values past U+10FFFF are not valid).
+size_t ValidSequenceAt(std::string_view bytes, size_t at) {
+  auto byte = [&](size_t i) { return static_cast<unsigned char>(bytes[i]); };
+  unsigned char lead = byte(at);
+  if (lead < 0x80) return 1;
+  size_t length;
+  char32_t code;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+    code = lead & 0x1F;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    code = lead & 0x0F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    code = lead & 0x07;
+  } else {
+    return 0;
+  }
+  if (at + length > bytes.size()) return 0;
+  for (size_t i = 1; i < length; ++i) {
+    if ((byte(at + i) & 0xC0) != 0x80) return 0;
+    code = (code << 6) | (byte(at + i) & 0x3F);
+  }
+  if ((length == 3 && (code < 0x800 || (code >= 0xD800 && code <= 0xDFFF))) ||
+      (length == 4 && (code < 0x10000 || code > 0x10FFFF))) {
+    return 0;
+  }
+  return length;
+}
+
+std::string FromUtf8OrLatin1(std::string_view bytes) {
+  std::string out;
+  out.reserve(bytes.size());
+  for (size_t at = 0; at < bytes.size();) {
+    size_t length = ValidSequenceAt(bytes, at);
+    if (length == 0) {
+      AppendUtf8(out, static_cast<unsigned char>(bytes[at]));
+      ++at;
+    } else {
+      out.append(bytes.substr(at, length));
+      at += length;
+    }
+  }
+  return out;
+}
+
+std::optional<int> TwoDigitId(std::string_view text) {
+  while (!text.empty() && static_cast<unsigned char>(text.front()) <= ' ') text.remove_prefix(1);
+  while (!text.empty() && static_cast<unsigned char>(text.back()) <= ' ') text.remove_suffix(1);
+  bool negative = !text.empty() && text.front() == '-';
+  if (!text.empty() && (text.front() == '-' || text.front() == '+')) text.remove_prefix(1);
+  if (text.empty()) return std::nullopt;
+  int value = 0;
+  for (char c : text) {
+    if (!std::isdigit(static_cast<unsigned char>(c))) return std::nullopt;
+    value = value * 10 + (c - '0');
+  }
+  return negative ? -value : value;
+}
+
+}  // namespace
+
+std::vector<std::string> DecodeTextLines(std::string_view bytes) {
+  std::string text;
+  if (bytes.starts_with("\xEF\xBB\xBF")) {
+    text = FromUtf8OrLatin1(bytes.substr(3));
+  } else if (bytes.starts_with("\xFF\xFE")) {
+    text = FromUtf16(bytes.substr(2), false);
+  } else if (bytes.starts_with("\xFE\xFF")) {
+    text = FromUtf16(bytes.substr(2), true);
+  } else {
+    text = FromUtf8OrLatin1(bytes);
+  }
+  std::vector<std::string> lines;
+  size_t start = 0;
+  for (size_t i = 0; i < text.size();) {
+    if (text[i] == '\r' || text[i] == '\n') {
+      lines.push_back(text.substr(start, i - start));
+      i += (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ? 2 : 1;
+      start = i;
+    } else {
+      ++i;
+    }
+  }
+  if (start < text.size()) lines.push_back(text.substr(start));
+  return lines;
+}
+
+std::optional<int> LanguageFileId(const std::vector<std::string>& lines) {
+  constexpr std::string_view kMarker = "priLangId=";
+  for (size_t i = 0; i < lines.size() && i < 4; ++i) {
+    size_t at = lines[i].find(kMarker);
+    if (at == std::string::npos) continue;
+    if (at != 0) return std::nullopt;
+    return TwoDigitId(std::string_view(lines[i]).substr(kMarker.size(), 2)).value_or(0);
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> ReadLanguageFile(const std::string& path) {
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(path, error)) return std::nullopt;
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::string bytes(static_cast<size_t>(kLargestLanguageFile) + 1, '\0');
+  in.read(bytes.data(), kLargestLanguageFile + 1);
+  if (in.bad() || in.gcount() > kLargestLanguageFile) return std::nullopt;
+  bytes.resize(static_cast<size_t>(in.gcount()));
+  return bytes;
+}
+
+LanguageFile LanguageFile::Parse(std::string_view bytes) {
+  LanguageFile file;
+  for (std::string& line : DecodeTextLines(bytes)) {
+    if (!line.empty() && !line.starts_with("//")) file.lines_.push_back(std::move(line));
+  }
+  return file;
+}
+
+std::string LanguageFile::Translate(std::string_view key) const {
+  for (const std::string& line : lines_) {
+    if (line.size() > key.size() && line.starts_with(key) && line[key.size()] == '=') {
+      std::string value = line.substr(key.size() + 1);
+      return value.empty() ? std::string(key) : value;
+    }
+  }
+  return std::string(key);
+}
+
+}  // namespace clipray

@@ -1,0 +1,43 @@
+// Language files come from translators and users: whatever they hold must be
+// decoded, searched for its identification line and translated from without
+// crashing, and decoding must always give valid UTF-8.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "i18n/language_file.h"
+#include "i18n/localized_texts.h"
+
+namespace {
+
+bool IsValidUtf8(const std::string& text) {
+  for (size_t i = 0; i < text.size();) {
+    auto lead = static_cast<unsigned char>(text[i]);
+    size_t length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 ? 2 : 0;
+    if (length == 0 || i + length > text.size()) return false;
+    for (size_t k = 1; k < length; ++k) {
+      if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return false;
+    }
+    i += length;
+  }
+  return true;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  std::string_view bytes(reinterpret_cast<const char*>(data), size);
+  const auto lines = clipray::DecodeTextLines(bytes);
+  for (const std::string& line : lines) {
+    if (!IsValidUtf8(line) || line.find_first_of("\r\n") != std::string::npos) std::abort();
+  }
+  clipray::LanguageFileId(lines);
+  const clipray::LanguageFile file = clipray::LanguageFile::Parse(bytes);
+  clipray::LocalizedTexts texts;
+  for (std::string_view key : clipray::LocalizedTexts::Keys()) {
+    texts.SetTranslated(key, file.Translate(key));
+  }
+  return 0;
+}
