@@ -4,6 +4,27 @@
 
 namespace clipray {
 
+void TSWFFileAttributes::CopyFrom(const TBasedSWFObject& other) {
+  TSWFObject::CopyFrom(other);
+  const auto& source = dynamic_cast<const TSWFFileAttributes&>(other);
+  UseDirectBlit = source.UseDirectBlit;
+  UseGPU = source.UseGPU;
+  HasMetadata = source.HasMetadata;
+  ActionScript3 = source.ActionScript3;
+  UseNetwork = source.UseNetwork;
+}
+
+void TSWFFileAttributes::EmitBody(TBitsEngine& writer) {
+  writer.PutBit(0);
+  writer.PutBit(UseDirectBlit);
+  writer.PutBit(UseGPU);
+  writer.PutBit(HasMetadata);
+  writer.PutBit(ActionScript3);
+  writer.PutBits(0, 2);
+  writer.PutBit(UseNetwork);
+  writer.PutBits(0, 24);
+}
+
 void TSWFSetBackgroundColor::CopyFrom(const TBasedSWFObject& other) {
   TSWFObject::CopyFrom(other);
   Color = dynamic_cast<const TSWFSetBackgroundColor&>(other).Color;

@@ -1,4 +1,4 @@
-// Timeline tags: ShowFrame, End, SetBackgroundColor, FrameLabel, PlaceObject2/3 and DoAction.
+// Timeline tags: ShowFrame, End, FileAttributes, SetBackgroundColor, FrameLabel, PlaceObject2/3 and DoAction.
 #pragma once
 
 #include <cstdint>
@@ -22,6 +22,22 @@ class TSWFShowFrame : public TSWFObject {
 class TSWFEnd : public TSWFObject {
  public:
   TSWFEnd() : TSWFObject(0) {}
+};
+
+// How the runtime treats the movie (code 69, first tag from version 8 on): UseNetwork gives a
+// movie opened from the local disk network access instead of access to local files.
+class TSWFFileAttributes : public TSWFObject {
+ public:
+  TSWFFileAttributes() : TSWFObject(69) {}
+  void CopyFrom(const TBasedSWFObject& other) override;
+  int RequiredVersion() const override { return ActionScript3 ? 9 : 8; }
+  void EmitBody(TBitsEngine& writer) override;
+
+  bool UseDirectBlit = false;
+  bool UseGPU = false;
+  bool HasMetadata = false;
+  bool ActionScript3 = false;
+  bool UseNetwork = false;
 };
 
 // Background colour of the movie (code 9).
