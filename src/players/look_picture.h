@@ -1,0 +1,20 @@
+// The picture of a look for the player chooser: a small player showing a still with the play
+// symbol over the look's bar, drawn from the look's description with the same figures as its
+// movie (not by playing the movie).
+#pragma once
+
+#include <string>
+
+#include "platform/image.h"
+#include "players/looks.h"
+
+namespace clipray::players {
+
+inline constexpr int kPictureWidth = 200;
+inline constexpr int kPictureHeight = 150;
+
+RgbImage LookPicture(const Look& look);
+// Raises PlatformError when the file cannot be written.
+void SaveLookPicture(const Look& look, const std::string& path);
+
+}  // namespace clipray::players

@@ -1,0 +1,285 @@
+#include "players/script_builder.h"
+
+#include <stdexcept>
+
+#include "swf/format/output_stream.h"
+#include "swf/format/script_actions.h"
+
+namespace clipray::players {
+
+namespace {
+
+using V = TSWFPushValue;
+
+// `this` is preloaded into the first register of every function.
+constexpr uint8_t kThisRegister = 1;
+
+void Push(Code& code, V value) { code.Append<TSWFActionPush>(std::vector<V>{std::move(value)}); }
+
+int16_t Offset(size_t bytes) {
+  if (bytes > INT16_MAX) throw std::length_error("script block too long for a branch");
+  return static_cast<int16_t>(bytes);
+}
+
+// Jump and If records are five bytes.
+constexpr size_t kBranchSize = 5;
+
+Expr Binary(const Expr& a, const Expr& b, const std::function<void(Code&)>& op) {
+  return [a, b, op](Code& code) {
+    a(code);
+    b(code);
+    op(code);
+  };
+}
+
+// Arguments are pushed last first, then their count.
+void PushArguments(Code& code, const std::vector<Expr>& args) {
+  for (auto it = args.rbegin(); it != args.rend(); ++it) (*it)(code);
+  Push(code, V::Number(static_cast<double>(args.size())));
+}
+
+}  // namespace
+
+void Code::Splice(Code& other) {
+  for (auto& action : other.actions_) actions_.push_back(std::move(action));
+  other.actions_.clear();
+}
+
+size_t Code::ByteSize() const {
+  MemoryStream stream;
+  TBitsEngine writer(stream);
+  for (const auto& action : actions_) action->EmitAction(writer);
+  return stream.Size();
+}
+
+void Code::MoveInto(TSWFActionList& list) {
+  for (auto& action : actions_) list.Add(std::move(action));
+  actions_.clear();
+}
+
+void Code::Eval(const Expr& value) {
+  value(*this);
+  Append<TSWFActionPop>();
+}
+
+void Code::Set(const std::string& variable, const Expr& value) {
+  Push(*this, V::String(variable));
+  value(*this);
+  Append<TSWFActionSetVariable>();
+}
+
+void Code::Local(const std::string& variable, const Expr& value) {
+  Push(*this, V::String(variable));
+  value(*this);
+  Append<TSWFActionDefineLocal>();
+}
+
+void Code::SetMember(const Expr& object, const std::string& member, const Expr& value) {
+  object(*this);
+  Push(*this, V::String(member));
+  value(*this);
+  Append<TSWFActionSetMember>();
+}
+
+void Code::If(const Expr& condition, const Block& then, const Block& otherwise) {
+  Code thenCode;
+  then(thenCode);
+  Code elseCode;
+  if (otherwise) otherwise(elseCode);
+  size_t elseSize = elseCode.ByteSize();
+  condition(*this);
+  Append<TSWFActionNot>();
+  Append<TSWFActionIf>(Offset(thenCode.ByteSize() + (elseSize > 0 ? kBranchSize : 0)));
+  Splice(thenCode);
+  if (elseSize > 0) {
+    Append<TSWFActionJump>(Offset(elseSize));
+    Splice(elseCode);
+  }
+}
+
+void Code::While(const Expr& condition, const Block& body) {
+  Code test;
+  condition(test);
+  test.Append<TSWFActionNot>();
+  Code bodyCode;
+  body(bodyCode);
+  size_t bodySize = bodyCode.ByteSize();
+  size_t loopSize = test.ByteSize() + kBranchSize + bodySize + kBranchSize;
+  Splice(test);
+  Append<TSWFActionIf>(Offset(bodySize + kBranchSize));
+  Splice(bodyCode);
+  Append<TSWFActionJump>(static_cast<int16_t>(-Offset(loopSize)));
+}
+
+void Code::Return(const Expr& value) {
+  value(*this);
+  Append<TSWFActionReturn>();
+}
+
+void Code::Trace(const Expr& value) {
+  value(*this);
+  Append<TSWFActionTrace>();
+}
+
+Expr Str(const std::string& text) {
+  return [text](Code& code) { Push(code, V::String(text)); };
+}
+
+Expr Num(double value) {
+  return [value](Code& code) { Push(code, V::Number(value)); };
+}
+
+Expr Bool(bool value) {
+  return [value](Code& code) { Push(code, V::Boolean(value)); };
+}
+
+Expr Null() {
+  return [](Code& code) { Push(code, V::Null()); };
+}
+
+Expr Undefined() {
+  return [](Code& code) { Push(code, V::Undefined()); };
+}
+
+Expr Var(const std::string& name) {
+  return [name](Code& code) {
+    Push(code, V::String(name));
+    code.Append<TSWFActionGetVariable>();
+  };
+}
+
+Expr This() {
+  return [](Code& code) { Push(code, V::Register(kThisRegister)); };
+}
+
+Expr Member(const Expr& object, const std::string& member) {
+  return [object, member](Code& code) {
+    object(code);
+    Push(code, V::String(member));
+    code.Append<TSWFActionGetMember>();
+  };
+}
+
+Expr Call(const Expr& object, const std::string& method, const std::vector<Expr>& args) {
+  return [object, method, args](Code& code) {
+    PushArguments(code, args);
+    object(code);
+    Push(code, V::String(method));
+    code.Append<TSWFActionCallMethod>();
+  };
+}
+
+Expr CallFunction(const std::string& name, const std::vector<Expr>& args) {
+  return [name, args](Code& code) {
+    PushArguments(code, args);
+    Push(code, V::String(name));
+    code.Append<TSWFActionCallFunction>();
+  };
+}
+
+Expr New(const std::string& className, const std::vector<Expr>& args) {
+  return [className, args](Code& code) {
+    PushArguments(code, args);
+    Push(code, V::String(className));
+    code.Append<TSWFActionNewObject>();
+  };
+}
+
+Expr Object(const std::vector<std::pair<std::string, Expr>>& fields) {
+  return [fields](Code& code) {
+    for (const auto& [name, value] : fields) {
+      Push(code, V::String(name));
+      value(code);
+    }
+    Push(code, V::Number(static_cast<double>(fields.size())));
+    code.Append<TSWFActionInitObject>();
+  };
+}
+
+Expr Array(const std::vector<Expr>& items) {
+  return [items](Code& code) { PushArguments(code, items); code.Append<TSWFActionInitArray>(); };
+}
+
+Expr Function(const std::vector<std::string>& parameters, const Block& body) {
+  return [parameters, body](Code& code) {
+    auto function = std::make_unique<TSWFActionDefineFunction2>();
+    function->RegisterCount = kThisRegister + 1;
+    function->Flags = TSWFActionDefineFunction2::kPreloadThis;
+    for (const std::string& name : parameters) function->Parameters.push_back({0, name});
+    Code bodyCode;
+    body(bodyCode);
+    bodyCode.MoveInto(function->Body);
+    code.Add(std::move(function));
+  };
+}
+
+Expr Time() {
+  return [](Code& code) { code.Append<TSWFActionGetTime>(); };
+}
+
+Expr TypeOf(const Expr& value) {
+  return [value](Code& code) {
+    value(code);
+    code.Append<TSWFActionTypeOf>();
+  };
+}
+
+Expr operator+(const Expr& a, const Expr& b) {
+  return Binary(a, b, [](Code& code) { code.Append<TSWFActionAdd2>(); });
+}
+
+Expr operator-(const Expr& a, const Expr& b) {
+  return Binary(a, b, [](Code& code) { code.Append<TSWFActionSubtract>(); });
+}
+
+Expr operator*(const Expr& a, const Expr& b) {
+  return Binary(a, b, [](Code& code) { code.Append<TSWFActionMultiply>(); });
+}
+
+Expr operator/(const Expr& a, const Expr& b) {
+  return Binary(a, b, [](Code& code) { code.Append<TSWFActionDivide>(); });
+}
+
+Expr operator<(const Expr& a, const Expr& b) {
+  return Binary(a, b, [](Code& code) { code.Append<TSWFActionLess2>(); });
+}
+
+Expr operator>(const Expr& a, const Expr& b) {
+  return Binary(a, b, [](Code& code) { code.Append<TSWFActionGreater>(); });
+}
+
+Expr operator!(const Expr& a) {
+  return [a](Code& code) {
+    a(code);
+    code.Append<TSWFActionNot>();
+  };
+}
+
+Expr operator&&(const Expr& a, const Expr& b) {
+  return Binary(a, b, [](Code& code) { code.Append<TSWFActionAnd>(); });
+}
+
+Expr operator||(const Expr& a, const Expr& b) {
+  return Binary(a, b, [](Code& code) { code.Append<TSWFActionOr>(); });
+}
+
+Expr Equals(const Expr& a, const Expr& b) {
+  return Binary(a, b, [](Code& code) { code.Append<TSWFActionEquals2>(); });
+}
+
+Expr Choose(const Expr& condition, const Expr& a, const Expr& b) {
+  return [condition, a, b](Code& code) {
+    Code first;
+    a(first);
+    Code second;
+    b(second);
+    size_t firstSize = first.ByteSize();
+    condition(code);
+    code.Append<TSWFActionIf>(Offset(second.ByteSize() + kBranchSize));
+    code.Splice(second);
+    code.Append<TSWFActionJump>(Offset(firstSize));
+    code.Splice(first);
+  };
+}
+
+}  // namespace clipray::players
