@@ -1,0 +1,1064 @@
+#include "app/main_window.h"
+
+#include <unistd.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QContextMenuEvent>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFileSystemModel>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QImageReader>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpressionValidator>
+#include <QScreen>
+#include <QSettings>
+#include <QSignalBlocker>
+#include <QSlider>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QTimer>
+#include <QTreeView>
+#include <QVBoxLayout>
+#include <cmath>
+#include <exception>
+#include <optional>
+
+#include "app/about_dialog.h"
+#include "app/qt_user_interface.h"
+#include "convert/conversion_driver.h"
+#include "convert/encoder_command.h"
+#include "convert/process_runner.h"
+#include "inspect/preview.h"
+#include "platform/special_folders.h"
+#include "publish/trust_file.h"
+
+namespace clipray {
+namespace {
+
+constexpr int kDesignedWidth = 784;
+constexpr int kDesignedHeight = 614;
+constexpr int kStripHeight = 196;
+constexpr int kLowerPaneHeight = 196;
+// With the splitter's 428 and the margins, the designed width of 784.
+constexpr int kOptionsWidth = 336;
+
+const QStringList& VideoExtensions() {
+  static const QStringList filters = {
+      "*.asf", "*.avi", "*.mpg", "*.wmv",  "*.mov",  "*.m2v", "*.m4v",
+      "*.mp4", "*.mpv", "*.3gp", "*.3g2", "*.mpeg", "*.divx", "*.xvid"};
+  return filters;
+}
+
+QString Q(const std::string& text) { return QString::fromStdString(text); }
+
+std::optional<int> IntegerIn(const QString& text) {
+  bool ok = false;
+  const int value = text.toInt(&ok);
+  return ok ? std::optional<int>(value) : std::nullopt;
+}
+
+// The other side of a size, keeping the source's proportions: the product
+// first, then a floating division rounded half to even.
+int ProportionalSize(int typed, int32_t sourceThis, int32_t sourceOther) {
+  const int64_t product = int64_t{typed} * sourceOther;
+  return static_cast<int>(std::nearbyint(static_cast<double>(product) / sourceThis));
+}
+
+// A caption with its keyboard accelerator on the first letter.
+QString WithAccelerator(const QString& caption) {
+  return caption.contains('&') ? caption : QStringLiteral("&") + caption;
+}
+
+void SetBackground(QWidget* widget, QPalette::ColorRole role) {
+  QPalette palette = widget->palette();
+  palette.setColor(QPalette::Base, QApplication::palette().color(role));
+  widget->setPalette(palette);
+}
+
+QLineEdit* NumberField(const QString& text, QWidget* parent) {
+  auto* field = new QLineEdit(text, parent);
+  field->setMaxLength(4);
+  // Pasted text must hold digits only, as typed text does.
+  field->setValidator(
+      new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), field));
+  field->setFixedWidth(field->fontMetrics().horizontalAdvance(QStringLiteral("00000")) + 14);
+  return field;
+}
+
+QString SettingsFile() {
+  const QByteArray config = qgetenv("XDG_CONFIG_HOME");
+  const QString base = config.isEmpty() ? QDir::homePath() + QStringLiteral("/.config")
+                                        : QString::fromLocal8Bit(config);
+  return base + QStringLiteral("/Tervasto/CLIPRAY.conf");
+}
+
+// Names compared with their digit runs as numbers: skin2 before skin10.
+bool NaturalLess(const QString& left, const QString& right) {
+  int i = 0, j = 0;
+  while (i < left.size() && j < right.size()) {
+    if (left[i].isDigit() && right[j].isDigit()) {
+      int endLeft = i, endRight = j;
+      while (endLeft < left.size() && left[endLeft].isDigit()) ++endLeft;
+      while (endRight < right.size() && right[endRight].isDigit()) ++endRight;
+      const qulonglong a = left.mid(i, endLeft - i).toULongLong();
+      const qulonglong b = right.mid(j, endRight - j).toULongLong();
+      if (a != b) return a < b;
+      i = endLeft;
+      j = endRight;
+      continue;
+    }
+    const int order = QString::compare(left.mid(i, 1), right.mid(j, 1), Qt::CaseInsensitive);
+    if (order != 0) return order < 0;
+    ++i;
+    ++j;
+  }
+  if (left.size() - i != right.size() - j) return left.size() - i < right.size() - j;
+  return left < right;
+}
+
+bool IsFolder(const std::string& path) {
+  return !path.empty() && QFileInfo(Q(path)).isDir();
+}
+
+}  // namespace
+
+PreviewView::PreviewView(QWidget* parent) : QWidget(parent) {
+  setAttribute(Qt::WA_OpaquePaintEvent, false);
+}
+
+void PreviewView::SetPicture(const QImage& picture) {
+  picture_ = picture;
+  update();
+}
+
+void PreviewView::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.fillRect(rect(), palette().color(QPalette::Window));
+  if (picture_.isNull()) return;
+  const QSize fitted = picture_.size().scaled(size(), Qt::KeepAspectRatio);
+  const QRect target(QPoint((width() - fitted.width()) / 2, (height() - fitted.height()) / 2),
+                     fitted);
+  painter.setRenderHint(QPainter::SmoothPixmapTransform);
+  painter.drawImage(target, picture_);
+}
+
+PathLabel::PathLabel(QWidget* parent) : QLabel(parent) {
+  setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  setMinimumWidth(60);
+  setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+}
+
+void PathLabel::SetPath(const QString& path) {
+  path_ = path;
+  setToolTip(path);
+  Elide();
+}
+
+void PathLabel::resizeEvent(QResizeEvent* event) {
+  QLabel::resizeEvent(event);
+  Elide();
+}
+
+void PathLabel::Elide() {
+  setText(fontMetrics().elidedText(QDir::toNativeSeparators(path_), Qt::ElideMiddle, width()));
+}
+
+TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent) {
+  BuildControls();
+  ui_ = std::make_unique<QtUserInterface>(this, Gauge, RzStatusPane2);
+  ConnectHandlers();
+  FormCreate();
+}
+
+TfrmMain::~TfrmMain() = default;
+
+// ---------------------------------------------------------------- building
+
+void TfrmMain::BuildControls() {
+  setWindowTitle(QStringLiteral("CLIPRAY Converter v.1.5"));
+  auto* central = new QWidget(this);
+  auto* layout = new QHBoxLayout(central);
+  layout->setContentsMargins(6, 8, 6, 6);
+  layout->setSpacing(8);
+
+  RzSplitter1 = new QSplitter(Qt::Horizontal, central);
+  RzSplitter1->setHandleWidth(8);
+  RzSplitter1->setChildrenCollapsible(false);
+  RzSplitter1->addWidget(BuildLeftPane());
+  RzSplitter1->addWidget(BuildMiddlePane());
+  RzSplitter1->setStretchFactor(0, 1);
+  RzSplitter1->setStretchFactor(1, 1);
+  RzSplitter1->setSizes({210, 214});
+  layout->addWidget(RzSplitter1, 1);
+  layout->addWidget(BuildOptionsColumn(), 0);
+  setCentralWidget(central);
+
+  BuildStatusBar();
+  BuildPopupMenu();
+}
+
+QWidget* TfrmMain::BuildLeftPane() {
+  auto* pane = new QWidget;
+  // The splitter's bar keeps 210 pixels from either edge.
+  pane->setMinimumWidth(210);
+  auto* layout = new QVBoxLayout(pane);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(9);
+
+  folderModel_ = new QFileSystemModel(this);
+  folderModel_->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot | QDir::Drives);
+  folderModel_->setReadOnly(true);
+  folderModel_->setRootPath(QStringLiteral("/"));
+  FTree = new QTreeView(pane);
+  FTree->setObjectName(QStringLiteral("FTree"));
+  FTree->setModel(folderModel_);
+  for (int column = 1; column < folderModel_->columnCount(); ++column) FTree->hideColumn(column);
+  FTree->setHeaderHidden(true);
+  FTree->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  FTree->setSelectionMode(QAbstractItemView::SingleSelection);
+  layout->addWidget(FTree, 1);
+
+  ImageEn1 = new PreviewView(pane);
+  ImageEn1->setObjectName(QStringLiteral("ImageEn1"));
+  ImageEn1->setFixedHeight(kLowerPaneHeight);
+  layout->addWidget(ImageEn1);
+  return pane;
+}
+
+QWidget* TfrmMain::BuildMiddlePane() {
+  auto* pane = new QWidget;
+  pane->setMinimumWidth(210);
+  auto* layout = new QVBoxLayout(pane);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(9);
+
+  fileModel_ = new QFileSystemModel(this);
+  fileModel_->setFilter(QDir::Files | QDir::NoDotAndDotDot);
+  // Matched without regard to case: ".AVI" and ".avi" both occur.
+  fileModel_->setNameFilters(VideoExtensions());
+  fileModel_->setNameFilterDisables(false);
+  fileModel_->setReadOnly(true);
+  LV1 = new QTreeView(pane);
+  LV1->setObjectName(QStringLiteral("LV1"));
+  LV1->setModel(fileModel_);
+  LV1->setRootIsDecorated(false);
+  LV1->setItemsExpandable(false);
+  LV1->setUniformRowHeights(true);
+  LV1->setSelectionMode(QAbstractItemView::SingleSelection);
+  LV1->setSelectionBehavior(QAbstractItemView::SelectRows);
+  LV1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  LV1->setSortingEnabled(true);
+  LV1->sortByColumn(0, Qt::AscendingOrder);
+  LV1->hideColumn(2);  // the type column repeats the extension
+  LV1->header()->resizeSection(0, 150);
+  // The chosen file stays marked while another control has the focus.
+  QPalette palette = LV1->palette();
+  palette.setColor(QPalette::Inactive, QPalette::Highlight,
+                   palette.color(QPalette::Active, QPalette::Highlight));
+  palette.setColor(QPalette::Inactive, QPalette::HighlightedText,
+                   palette.color(QPalette::Active, QPalette::HighlightedText));
+  LV1->setPalette(palette);
+  layout->addWidget(LV1, 1);
+
+  CB1 = new QComboBox(pane);
+  CB1->addItem(QStringLiteral("AVI, ASF, MPG, MOV, MPV, WMV, 3GP"));
+  layout->addWidget(CB1);
+
+  Memo1 = new QPlainTextEdit(pane);
+  Memo1->setObjectName(QStringLiteral("Memo1"));
+  Memo1->setReadOnly(true);
+  Memo1->setFixedHeight(kLowerPaneHeight);
+  Memo1->setPlainText(QStringLiteral("NO"));
+  SetBackground(Memo1, QPalette::Button);
+  layout->addWidget(Memo1);
+  return pane;
+}
+
+QGroupBox* TfrmMain::BuildVideoSettings() {
+  Gr_VideoSettings = new QGroupBox;
+  auto* grid = new QGridLayout(Gr_VideoSettings);
+  grid->setContentsMargins(8, 6, 8, 6);
+  grid->setHorizontalSpacing(6);
+  grid->setVerticalSpacing(4);
+
+  L_QualitySize = new QLabel;
+  ScrollBar1 = new QSlider(Qt::Horizontal);
+  ScrollBar1->setRange(0, 100);
+  ScrollBar1->setMinimumWidth(149);
+  L_Poor = new QLabel;
+  L_Best = new QLabel;
+  auto* ends = new QHBoxLayout;
+  ends->addWidget(L_Poor);
+  ends->addStretch(1);
+  ends->addWidget(L_Best);
+  L_KeyFrame = new QLabel;
+  EKey = NumberField(QStringLiteral("20"), Gr_VideoSettings);
+  EKey->setObjectName(QStringLiteral("EKey"));
+  L_Width = new QLabel;
+  E1 = NumberField(QStringLiteral("0"), Gr_VideoSettings);
+  E1->setObjectName(QStringLiteral("E1"));
+  L_Height = new QLabel;
+  E2 = NumberField(QStringLiteral("0"), Gr_VideoSettings);
+  E2->setObjectName(QStringLiteral("E2"));
+  ChB_Preserve = new QCheckBox;
+  ChB_Preserve->setChecked(true);
+  ChB_Resize = new QCheckBox;
+  L_URL = new QLabel;
+  URL = new QLineEdit(QStringLiteral("http://"));
+  L_KeyFrame->setBuddy(EKey);
+  L_Width->setBuddy(E1);
+  L_Height->setBuddy(E2);
+  L_URL->setBuddy(URL);
+
+  grid->addWidget(L_QualitySize, 0, 0, 1, 2);
+  grid->addWidget(ScrollBar1, 1, 0, 1, 2);
+  grid->addLayout(ends, 2, 0, 1, 2);
+  grid->addWidget(L_KeyFrame, 3, 0, Qt::AlignRight);
+  grid->addWidget(EKey, 3, 1, Qt::AlignLeft);
+  grid->addWidget(L_Width, 0, 3);
+  grid->addWidget(E1, 0, 4);
+  grid->addWidget(L_Height, 1, 3);
+  grid->addWidget(E2, 1, 4);
+  grid->addWidget(ChB_Preserve, 2, 3, 1, 2);
+  grid->addWidget(ChB_Resize, 3, 3, 1, 2);
+  grid->addWidget(L_URL, 4, 0, Qt::AlignRight);
+  grid->addWidget(URL, 4, 1, 1, 4);
+  grid->setColumnMinimumWidth(2, 10);
+  grid->setColumnStretch(1, 1);
+  return Gr_VideoSettings;
+}
+
+QGroupBox* TfrmMain::BuildAudioSettings() {
+  Gr_AudioSettings = new QGroupBox;
+  auto* grid = new QGridLayout(Gr_AudioSettings);
+  grid->setContentsMargins(8, 6, 8, 6);
+  grid->setVerticalSpacing(4);
+  L_AudioQuality = new QLabel;
+  ABox = new QComboBox;
+  ABox->addItems({QStringLiteral("Best (44,100 kHz; 128 KB/s)"),
+                  QStringLiteral("Good (22,050 kHz; 64 KB/s)"),
+                  QStringLiteral("Poor (11,025 kHz; 32 KB/s)")});
+  L_AudioQuality->setBuddy(ABox);
+  ChB_EnableAudio = new QCheckBox;
+  ChB_Stereo = new QCheckBox;
+  grid->addWidget(L_AudioQuality, 0, 0, Qt::AlignRight);
+  grid->addWidget(ABox, 0, 1, 1, 2);
+  grid->addWidget(ChB_EnableAudio, 1, 0);
+  grid->addWidget(ChB_Stereo, 1, 2);
+  grid->setColumnStretch(1, 1);
+  return Gr_AudioSettings;
+}
+
+QGroupBox* TfrmMain::BuildOutputFormat() {
+  Gr_OutputFormat = new QGroupBox;
+  auto* row = new QHBoxLayout(Gr_OutputFormat);
+  row->setContentsMargins(8, 6, 8, 6);
+  chFLV_Player = new QRadioButton;
+  chFLV_Player->setChecked(true);
+  chFLV = new QRadioButton(QStringLiteral("FLV"));
+  chSWF = new QRadioButton(QStringLiteral("SWF"));
+  row->addWidget(chFLV_Player, 1);
+  row->addWidget(chFLV, 1);
+  row->addWidget(chSWF, 1);
+  // Never shown and always checked: SWF output always loops.
+  ChB_Loop = new QCheckBox(Gr_OutputFormat);
+  ChB_Loop->setChecked(true);
+  ChB_Loop->hide();
+  return Gr_OutputFormat;
+}
+
+QGroupBox* TfrmMain::BuildOutputFolder() {
+  Gr_OutputFolder = new QGroupBox;
+  auto* row = new QHBoxLayout(Gr_OutputFolder);
+  row->setContentsMargins(8, 4, 8, 6);
+  JamPathLabel1 = new PathLabel;
+  btnSelectFolder = new QPushButton;
+  row->addWidget(JamPathLabel1, 1);
+  row->addWidget(btnSelectFolder);
+  return Gr_OutputFolder;
+}
+
+QWidget* TfrmMain::BuildOptionsColumn() {
+  auto* column = new QWidget;
+  column->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+  auto* layout = new QVBoxLayout(column);
+  // The designed width, or more when a caption needs it.
+  layout->addStrut(kOptionsWidth);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(4);
+  layout->addWidget(BuildVideoSettings());
+  layout->addWidget(BuildAudioSettings());
+  layout->addWidget(BuildOutputFormat());
+  layout->addWidget(BuildOutputFolder());
+  layout->addSpacing(3);
+
+  btnConvertNow = new QPushButton;
+  btnConvertNow->setObjectName(QStringLiteral("btnConvertNow"));
+  btnConvertNow->setMinimumSize(140, 25);
+  btnConvertNow->setEnabled(false);
+  layout->addWidget(btnConvertNow, 0, Qt::AlignHCenter);
+  // The strip of looks keeps its distance from the bottom edge.
+  layout->addStretch(1);
+
+  lbl_Player = new QLabel;
+  layout->addWidget(lbl_Player);
+  IEMView1 = new QListWidget;
+  IEMView1->setObjectName(QStringLiteral("IEMView1"));
+  IEMView1->setViewMode(QListView::IconMode);
+  IEMView1->setFlow(QListView::LeftToRight);
+  IEMView1->setWrapping(false);
+  IEMView1->setMovement(QListView::Static);
+  IEMView1->setSelectionMode(QAbstractItemView::SingleSelection);
+  IEMView1->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  IEMView1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  IEMView1->setSpacing(4);
+  IEMView1->setFixedHeight(kStripHeight);
+  IEMView1->setStyleSheet(QStringLiteral(
+      "QListWidget::item { border: 1px solid black; }"
+      "QListWidget::item:selected { border: 3px solid red; background: transparent; }"));
+  layout->addWidget(IEMView1);
+  return column;
+}
+
+void TfrmMain::BuildStatusBar() {
+  auto* bar = statusBar();
+  bar->setSizeGripEnabled(false);
+  Gauge = new QProgressBar(bar);
+  Gauge->setFixedWidth(220);
+  Gauge->setRange(0, 100);
+  Gauge->setTextVisible(true);
+  Gauge->hide();
+  RzStatusPane2 = new QLabel(bar);
+  RzStatusPane2->setAlignment(Qt::AlignCenter);
+  bar->addWidget(Gauge);
+  bar->addWidget(RzStatusPane2, 1);
+}
+
+void TfrmMain::BuildPopupMenu() {
+  TBPopupMenu1 = new QMenu(this);
+  Help1 = TBPopupMenu1->addAction(QString());
+  Help1->setShortcut(QKeySequence(Qt::Key_F1));
+  Help1->setShortcutContext(Qt::WindowShortcut);
+  addAction(Help1);  // F1 works without opening the menu
+  About1 = TBPopupMenu1->addAction(QString());
+  TBPopupMenu1->addSeparator();
+  mnuLanguage = TBPopupMenu1->addMenu(QString());
+  auto* english = mnuLanguage->addAction(QStringLiteral("English"));
+  english->setCheckable(true);
+  english->setChecked(true);
+  english->setData(9);
+}
+
+void TfrmMain::ConnectHandlers() {
+  connect(FTree->selectionModel(), &QItemSelectionModel::currentChanged, this,
+          [this](const QModelIndex& current) {
+            if (current.isValid()) FTreeChange(folderModel_->filePath(current));
+          });
+  connect(LV1->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+          [this](const QItemSelection& selected, const QItemSelection& deselected) {
+            if (!selected.indexes().isEmpty()) {
+              LV1SelectItem(fileModel_->filePath(selected.indexes().first()));
+            } else if (!deselected.indexes().isEmpty()) {
+              LV1SelectItem(QString());
+            }
+          });
+  connect(btnSelectFolder, &QPushButton::clicked, this, [this] { btnSelectFolderClick(); });
+  connect(ChB_Resize, &QCheckBox::toggled, this, [this] { ChB_ResizeClick(); });
+  connect(ChB_Preserve, &QCheckBox::toggled, this, [this] { ChB_PreserveClick(); });
+  connect(E1, &QLineEdit::textChanged, this, [this] { E1Change(); });
+  connect(E2, &QLineEdit::textChanged, this, [this] { E2Change(); });
+  connect(ScrollBar1, &QSlider::valueChanged, this, [this](int value) { ScrollBar1Change(value); });
+  for (QRadioButton* button : {chFLV_Player, chFLV, chSWF}) {
+    connect(button, &QRadioButton::clicked, this, [this, button] { chSWFClick(button); });
+  }
+  connect(ChB_EnableAudio, &QCheckBox::toggled, this, [this] { ChB_EnableAudioClick(); });
+  connect(IEMView1, &QListWidget::currentRowChanged, this,
+          [this](int row) { IEMView1ImageSelect(row); });
+  connect(btnConvertNow, &QPushButton::clicked, this, [this] { btnConvertNowClick(); });
+  connect(Help1, &QAction::triggered, this, [this] { Help1Click(); });
+  connect(About1, &QAction::triggered, this, [this] { About1Click(); });
+  for (QLineEdit* field : {E1, E2, EKey}) field->installEventFilter(this);
+}
+
+// ---------------------------------------------------------------- life cycle
+
+void TfrmMain::FormCreate() {
+  PlayerIndex = 0;
+  resize(kDesignedWidth, kDesignedHeight);
+  ArrangeForScreenHeight(screen() ? screen()->geometry().height() : 0);
+  ABox->setCurrentIndex(0);
+  CB1->setCurrentIndex(0);
+  ChB_Preserve->setChecked(true);
+  ChB_Resize->setChecked(false);
+
+  // Every option waits for a file.
+  for (QWidget* control :
+       std::initializer_list<QWidget*>{L_QualitySize, ScrollBar1, L_Poor, L_Best, L_KeyFrame, EKey,
+                                       L_Width, E1, L_Height, E2, ChB_Preserve, ChB_Resize, L_URL,
+                                       URL, L_AudioQuality, ABox, ChB_EnableAudio, ChB_Stereo,
+                                       chFLV_Player, chFLV, chSWF, ChB_Loop, lbl_Player}) {
+    control->setEnabled(false);
+  }
+
+  FirstFramePath = DefaultFirstFramePath();
+  frmAbout = new TfrmAbout(this, QStringLiteral("https://clipray.example.org/"),
+                           QStringLiteral("support@clipray.example.org"));
+  ApplyTexts();
+  Readini();
+}
+
+void TfrmMain::ArrangeForScreenHeight(int screenHeight) {
+  // On a screen exactly 600 high the window starts 530 high: the lists and the
+  // strip of looks give up the difference.
+  const bool small = screenHeight == 600;
+  const int height = small ? 530 : kDesignedHeight;
+  const int strip = small ? kStripHeight - (kDesignedHeight - 530) : kStripHeight;
+  IEMView1->setFixedHeight(strip);
+  // Thumbnails are square, 30 pixels less than the strip is high.
+  const int thumbnail = strip - 30;
+  IEMView1->setIconSize(QSize(thumbnail, thumbnail));
+  // The designed size is also the smallest, unless the desktop's fonts need
+  // more: the layout keeps every caption whole and grows the window for it.
+  RzSplitter1->setMinimumHeight(height - statusBar()->sizeHint().height() - 14);
+  resize(kDesignedWidth, height);
+}
+
+void TfrmMain::ApplyTexts() {
+  const auto text = [this](const char* key) { return Q(texts_.Get(key)); };
+  Gr_VideoSettings->setTitle(text("txtVideoSettings"));
+  qualityBase_ = text("txtQuaitySize");
+  ShowQualityCaption();
+  L_Poor->setText(text("txtPoor"));
+  L_Best->setText(text("txtBest"));
+  L_KeyFrame->setText(text("txtKeyframe"));
+  L_Width->setText(text("txtWidth"));
+  L_Height->setText(text("txtHeight"));
+  ChB_Preserve->setText(text("txtAspect"));
+  ChB_Resize->setText(text("txtResize"));
+  L_URL->setText(text("txtLink"));
+  Gr_AudioSettings->setTitle(text("txtAudioSettings"));
+  L_AudioQuality->setText(text("txtAudioQuality"));
+  ChB_EnableAudio->setText(text("txtEnableAudio"));
+  ChB_Stereo->setText(text("txtStereo"));
+  Gr_OutputFormat->setTitle(text("txtOutputFormat"));
+  chFLV_Player->setText(text("txtFLVPplayer"));
+  ChB_Loop->setText(text("txtLoopPlayback"));
+  btnConvertNow->setText(WithAccelerator(text("btnConvertNow")));
+  Gr_OutputFolder->setTitle(text("txtOutputFolder"));
+  btnSelectFolder->setText(WithAccelerator(text("btnSelect")));
+  lbl_Player->setText(text("txtSelectPlayer"));
+  Help1->setText(text("mnuHelp"));
+  About1->setText(text("mnuAbout") + QStringLiteral("..."));
+  mnuLanguage->setTitle(text("mnuSelectLanguage"));
+  frmAbout->ApplyTexts(text("mnuAbout"));
+}
+
+void TfrmMain::FormShow() {
+  ApplyTexts();
+  if (Memo1->toPlainText() == QStringLiteral("NO")) {
+    Memo1->setPlainText(Q(texts_.Get("msgNoFileSelected")));
+  }
+}
+
+void TfrmMain::showEvent(QShowEvent* event) {
+  QMainWindow::showEvent(event);
+  if (shownOnce_) return;
+  shownOnce_ = true;
+  FormShow();
+  // Once the window is on the screen, not on every paint: one message is enough.
+  QTimer::singleShot(0, this, [this] { CheckEncoderPresence(); });
+}
+
+void TfrmMain::CheckEncoderPresence() {
+  if (presenceChecked_) return;
+  presenceChecked_ = true;
+  if (EncoderPresent()) return;
+  ui_->ShowMessage(texts_.Get("msgFatalError"), MessageIcon::Error);
+  close();
+}
+
+void TfrmMain::closeEvent(QCloseEvent* event) {
+  if (busy_ > 0) {
+    // Work of ours is still on the stack: stop it and close once it returned.
+    closeRequested_ = true;
+    ui_->RequestStop();
+    KillFFmpeg(*ui_);
+    event->ignore();
+    return;
+  }
+  FormClose();
+  event->accept();
+}
+
+void TfrmMain::FormClose() {
+  Writeini();
+  KillFFmpeg(*ui_);
+  if (!FirstFramePath.empty()) ::unlink(FirstFramePath.c_str());
+}
+
+void TfrmMain::CloseWhenIdle() {
+  if (closeRequested_ && busy_ == 0) {
+    closeRequested_ = false;
+    QTimer::singleShot(0, this, &QWidget::close);
+  }
+}
+
+void TfrmMain::contextMenuEvent(QContextMenuEvent* event) {
+  TBPopupMenu1->exec(event->globalPos());
+}
+
+// ---------------------------------------------------------------- settings
+
+void TfrmMain::Readini() {
+  QSettings store(SettingsFile(), QSettings::IniFormat);
+  store.beginGroup(QStringLiteral("1.5"));
+  LastDir = store.value(QStringLiteral("LastDir")).toString().toStdString();
+  OutputFolder = store.value(QStringLiteral("OutputFolder")).toString().toStdString();
+  if (!IsFolder(OutputFolder)) OutputFolder = ProgramFolder();
+  SetOutputFolder(OutputFolder);
+  if (!IsFolder(LastDir)) LastDir = ProgramFolder();
+
+  QDir home = QDir::home();
+  for (QModelIndex index = folderModel_->index(home.absolutePath()); index.isValid();
+       index = index.parent()) {
+    FTree->expand(index);
+  }
+  const QModelIndex last = folderModel_->index(Q(LastDir));
+  FTree->setCurrentIndex(last);
+  FTree->scrollTo(last);
+  FTreeChange(Q(LastDir));
+
+  // Applied one by one; the first value missing or no integer ends the step.
+  Quality = 90;
+  const char* keys[] = {"L", "T", "W", "H", "SWF_Q"};
+  for (const char* key : keys) {
+    bool ok = false;
+    const int value = store.value(QLatin1String(key)).toString().toInt(&ok);
+    if (!ok) {
+      Quality = 90;
+      break;
+    }
+    const std::string name = key;
+    if (name == "L") move(value, y());
+    if (name == "T") move(x(), value);
+    if (name == "W") resize(value, height());
+    if (name == "H") resize(width(), value);
+    if (name == "SWF_Q") Quality = std::clamp(value, 1, 100);
+  }
+}
+
+void TfrmMain::Writeini() {
+  QSettings store(SettingsFile(), QSettings::IniFormat);
+  store.beginGroup(QStringLiteral("1.5"));
+  store.setValue(QStringLiteral("LastDir"), Q(LastDir));
+  store.setValue(QStringLiteral("OutputFolder"), Q(OutputFolder));
+  store.setValue(QStringLiteral("L"), x());
+  store.setValue(QStringLiteral("T"), y());
+  store.setValue(QStringLiteral("W"), width());
+  store.setValue(QStringLiteral("H"), height());
+  store.setValue(QStringLiteral("SWF_Q"), Quality);
+  store.endGroup();
+  store.sync();
+}
+
+void TfrmMain::SetOutputFolder(const std::string& folder) {
+  OutputFolder = folder;
+  JamPathLabel1->SetPath(Q(folder));
+  try {
+    WriteTrust(folder);
+  } catch (const std::exception& error) {
+    // The folder stays usable; only its test pages may not play from the disk.
+    RzStatusPane2->setText(QString::fromUtf8(error.what()));
+  }
+}
+
+// ---------------------------------------------------------------- handlers
+
+void TfrmMain::FTreeChange(const QString& folder) {
+  LastDir = folder.toStdString();
+  const QModelIndex root = fileModel_->setRootPath(folder);
+  LV1->setRootIndex(root);
+  LV1->clearSelection();
+}
+
+void TfrmMain::LV1SelectItem(const QString& file) {
+  // File choices wait while a conversion runs: it would be stopped otherwise.
+  if (Gauge->isVisible() || converting_) return;
+  ui_->ClearStop();
+  KillFFmpeg(*ui_);
+  ui_->ProcessEvents();
+  SourceFile = file.toStdString();
+  InspectSelection();
+}
+
+void TfrmMain::InspectSelection() {
+  const uint64_t generation = ++inspectionGeneration_;
+  if (!SourceFile.empty()) {
+    SetMemo({texts_.Get("infoFilename") + FileNamePart(SourceFile)}, true);
+    ImageEn1->SetPicture(QImage());
+  }
+  InspectionSettings settings(*ui_, texts_);
+  settings.firstFramePath = FirstFramePath;
+  settings.previewWidth = std::max(1, ImageEn1->width());
+  settings.previewHeight = std::max(1, ImageEn1->height());
+  settings.previousWidth = Source.videoWidth;
+  settings.previousHeight = Source.videoHeight;
+  settings.overtaken = [this, generation] { return generation != inspectionGeneration_; };
+  InspectionResult result;
+  ++busy_;
+  try {
+    result = ReadProperties(SourceFile, settings);
+  } catch (const std::exception& error) {
+    --busy_;
+    ApplicationEvents1Exception(*ui_, texts_, error.what());
+    CloseWhenIdle();
+    return;
+  }
+  --busy_;
+  if (result.ending != InspectionEnding::Overtaken && generation == inspectionGeneration_ &&
+      !closeRequested_) {
+    if (result.ending == InspectionEnding::NoFileSelected)
+      ApplyEmptySelection(result);
+    else
+      ApplyInspection(result);
+  }
+  CloseWhenIdle();
+}
+
+void TfrmMain::SetMemo(const std::vector<std::string>& lines, bool windowColour) {
+  SetBackground(Memo1, windowColour ? QPalette::Base : QPalette::Button);
+  QStringList text;
+  for (const std::string& line : lines) text << Q(line);
+  Memo1->setPlainText(text.join('\n'));
+}
+
+void TfrmMain::ShowPreview(const RgbImage& picture) {
+  if (picture.Empty()) {
+    ImageEn1->SetPicture(QImage());
+    return;
+  }
+  const QImage image(picture.pixels.data(), picture.width, picture.height, picture.width * 3,
+                     QImage::Format_RGB888);
+  ImageEn1->SetPicture(image.copy());
+}
+
+void TfrmMain::SetQualitySlider(int minimum, int position, bool enabled) {
+  // The slider's own change events leave Quality as it is here.
+  const QSignalBlocker blocker(ScrollBar1);
+  ScrollBar1->setMinimum(minimum);
+  ScrollBar1->setValue(position);
+  ScrollBar1->setEnabled(enabled);
+}
+
+void TfrmMain::ShowQualityCaption() {
+  L_QualitySize->setText(L_QualitySize->isEnabled() ? qualityBase_ + QString::number(Quality)
+                                                    : qualityBase_);
+}
+
+void TfrmMain::ApplyEmptySelection(const InspectionResult& result) {
+  SetMemo(result.memo, false);
+  ImageEn1->SetPicture(QImage());
+  ChB_Preserve->setChecked(true);
+  ChB_Preserve->setEnabled(false);
+  ChB_Resize->setChecked(false);
+  ChB_Resize->setEnabled(false);
+  for (QWidget* control : std::initializer_list<QWidget*>{
+           L_Width, L_Height, ChB_Loop, L_URL, URL, L_KeyFrame, EKey, L_QualitySize, L_Poor,
+           L_Best, btnConvertNow, chFLV_Player, chFLV, chSWF}) {
+    control->setEnabled(false);
+  }
+  SetQualitySlider(0, 0, false);
+  ShowQualityCaption();
+  ChB_EnableAudio->setChecked(false);
+  ChB_EnableAudio->setEnabled(false);
+  ChB_EnableAudioClick();
+  ClearThumbnails();
+  lbl_Player->setEnabled(false);
+  // Last, so that the check boxes' rules above cannot refill them.
+  Updating = true;
+  E1->setText(QStringLiteral("0"));
+  E2->setText(QStringLiteral("0"));
+  Updating = false;
+  E1->setEnabled(false);
+  E2->setEnabled(false);
+}
+
+void TfrmMain::ApplyAudioChoice(const AudioChoice& choice) {
+  if (choice.usable) {
+    ChB_EnableAudio->setEnabled(true);
+    ChB_EnableAudio->setChecked(true);
+    ChB_Stereo->setChecked(choice.stereo);
+    if (choice.qualityItem >= 0) ABox->setCurrentIndex(choice.qualityItem);
+    L_AudioQuality->setEnabled(true);
+    ChB_Stereo->setEnabled(true);
+    ABox->setEnabled(true);
+  } else {
+    ChB_EnableAudio->setEnabled(false);
+    ChB_EnableAudio->setChecked(false);
+    L_AudioQuality->setEnabled(false);
+    ChB_Stereo->setEnabled(false);
+    ABox->setEnabled(false);
+  }
+}
+
+void TfrmMain::ApplyInspection(const InspectionResult& result) {
+  Source = result.source;
+  SetMemo(result.memo, true);
+  ShowPreview(result.preview);
+  if (result.audio) ApplyAudioChoice(*result.audio);
+  if (result.ending != InspectionEnding::Success) {
+    btnConvertNow->setEnabled(false);
+    return;
+  }
+  E1->setEnabled(false);
+  E2->setEnabled(false);
+  Updating = true;
+  E1->setText(QString::number(Source.videoWidth));
+  E2->setText(QString::number(Source.videoHeight));
+  Updating = false;
+  ChB_Preserve->setChecked(true);
+  ChB_Preserve->setEnabled(false);
+  ChB_Resize->setChecked(false);
+  ChB_Resize->setEnabled(true);
+  L_Width->setEnabled(false);
+  L_Height->setEnabled(false);
+  const bool swf = chSWF->isChecked();
+  ChB_Loop->setEnabled(swf);
+  L_URL->setEnabled(swf);
+  URL->setEnabled(swf);
+  for (QWidget* control :
+       std::initializer_list<QWidget*>{L_KeyFrame, EKey, L_QualitySize, L_Poor, L_Best}) {
+    control->setEnabled(true);
+  }
+  SetQualitySlider(1, Quality, true);
+  ShowQualityCaption();
+  for (QWidget* control :
+       std::initializer_list<QWidget*>{btnConvertNow, chSWF, chFLV, chFLV_Player}) {
+    control->setEnabled(true);
+  }
+  if (chFLV_Player->isChecked()) {
+    FillPlayerThumbnails();
+    lbl_Player->setEnabled(true);
+  }
+}
+
+void TfrmMain::btnSelectFolderClick() {
+  const QString chosen = QFileDialog::getExistingDirectory(
+      this, Q(texts_.Get("btnSelectFolder")), Q(OutputFolder));
+  if (chosen.isEmpty()) return;
+  SetOutputFolder(chosen.toStdString());
+}
+
+void TfrmMain::ChB_ResizeClick() {
+  const bool resize = ChB_Resize->isChecked();
+  for (QWidget* control : std::initializer_list<QWidget*>{L_Width, L_Height, E1, E2, ChB_Preserve})
+    control->setEnabled(resize);
+  if (!resize) {
+    E1->setText(QString::number(Source.videoWidth));
+    E2->setText(QString::number(Source.videoHeight));
+  }
+}
+
+void TfrmMain::ChB_PreserveClick() { E1Change(); }
+
+void TfrmMain::E1Change() {
+  // A source without a size gives nothing to keep in proportion.
+  if (!ChB_Preserve->isChecked() || Updating || Source.videoWidth == 0) return;
+  Updating = true;
+  const int width = TextToInt(E1->text().toStdString());
+  E2->setText(QString::number(ProportionalSize(width, Source.videoWidth, Source.videoHeight)));
+  Updating = false;
+}
+
+void TfrmMain::E2Change() {
+  if (!ChB_Preserve->isChecked() || Updating || Source.videoHeight == 0) return;
+  Updating = true;
+  const int height = TextToInt(E2->text().toStdString());
+  E1->setText(QString::number(ProportionalSize(height, Source.videoHeight, Source.videoWidth)));
+  Updating = false;
+}
+
+void TfrmMain::E1Exit() {
+  if (Updating) return;
+  Updating = true;
+  if (IntegerIn(E1->text()).value_or(0) == 0) E1->setText(QString::number(Source.videoWidth));
+  if (IntegerIn(E2->text()).value_or(0) == 0) E2->setText(QString::number(Source.videoHeight));
+  Updating = false;
+}
+
+void TfrmMain::EKeyExit() {
+  int keyframe = IntegerIn(EKey->text()).value_or(20);
+  if (keyframe == 0) keyframe = 1;
+  // Without a frame count there is nothing to cap at.
+  if (Source.frameCount > 0) keyframe = std::min(keyframe, static_cast<int>(Source.frameCount));
+  EKey->setText(QString::number(keyframe));
+}
+
+void TfrmMain::ScrollBar1Change(int position) {
+  Quality = position;
+  ShowQualityCaption();
+}
+
+void TfrmMain::chSWFClick(QRadioButton* sender) {
+  L_URL->setEnabled(sender == chSWF);
+  URL->setEnabled(sender == chSWF);
+  if (sender == chFLV_Player) {
+    lbl_Player->setEnabled(true);
+    FillPlayerThumbnails();
+  } else {
+    ClearThumbnails();
+    lbl_Player->setEnabled(false);
+  }
+}
+
+void TfrmMain::ChB_EnableAudioClick() {
+  const bool audio = ChB_EnableAudio->isChecked();
+  ChB_Stereo->setEnabled(audio);
+  ABox->setEnabled(audio);
+  L_AudioQuality->setEnabled(audio);
+}
+
+void TfrmMain::IEMView1ImageSelect(int index) {
+  if (index >= 0) PlayerIndex = index;
+}
+
+void TfrmMain::ClearThumbnails() {
+  const QSignalBlocker blocker(IEMView1);
+  IEMView1->clear();
+}
+
+void TfrmMain::FillPlayerThumbnails() {
+  ClearThumbnails();
+  QDir players(Q(ProgramFolder()) + QStringLiteral("/Players"));
+  QStringList names = players.entryList(QDir::Files | QDir::Readable, QDir::NoSort);
+  std::sort(names.begin(), names.end(), NaturalLess);
+  const QSize size = IEMView1->iconSize();
+  {
+    const QSignalBlocker blocker(IEMView1);
+    for (const QString& name : names) {
+      QImageReader reader(players.filePath(name));
+      const QImage picture = reader.read();
+      if (picture.isNull()) continue;
+      QPixmap square(size);
+      square.fill(Qt::white);
+      QPainter painter(&square);
+      const QImage fitted = picture.scaled(size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+      painter.drawImage((size.width() - fitted.width()) / 2,
+                        (size.height() - fitted.height()) / 2, fitted);
+      painter.end();
+      auto* item = new QListWidgetItem(QIcon(square), QString(), IEMView1);
+      item->setToolTip(name);
+      item->setData(Qt::UserRole, players.filePath(name));
+      item->setSizeHint(size + QSize(8, 8));
+    }
+  }
+  if (PlayerIndex < IEMView1->count()) {
+    IEMView1->setCurrentRow(PlayerIndex);
+    IEMView1->scrollToItem(IEMView1->item(PlayerIndex));
+  }
+}
+
+ConversionRequest TfrmMain::MakeRequest() const {
+  ConversionRequest request;
+  request.sourcePath = SourceFile;
+  request.route = Source.sourceRoute;
+  request.codecName =
+      Source.sourceRoute == SourceRoute::CodecMissing ? Source.missingCodec : Source.codecName;
+  request.sourceWidth = Source.videoWidth;
+  request.sourceHeight = Source.videoHeight;
+  request.frameCount = Source.frameCount;
+  request.frameRate = Source.frameRate;
+  request.frameRateRounded = Source.wholeFrameRate;
+  request.format = chSWF->isChecked()   ? OutputFormat::Swf
+                   : chFLV->isChecked() ? OutputFormat::Flv
+                                        : OutputFormat::FlvPlayer;
+  request.widthText = E1->text().toStdString();
+  request.heightText = E2->text().toStdString();
+  request.resize = ChB_Resize->isChecked();
+  request.quality = Quality;
+  request.keyframeText = EKey->text().toStdString();
+  request.audioEnabled = ChB_EnableAudio->isChecked();
+  request.audioQuality = ABox->currentIndex();
+  request.stereo = ChB_Stereo->isChecked();
+  request.loop = ChB_Loop->isChecked();
+  request.linkUrl = URL->text().toStdString();
+  request.outputFolder = OutputFolder;
+  request.skinIndex = PlayerIndex;
+  if (QListWidgetItem* look = IEMView1->item(PlayerIndex)) {
+    request.skinImagePath = look->data(Qt::UserRole).toString().toStdString();
+  }
+  request.firstFramePicture = FirstFramePath;
+  request.windowId = std::to_string(::getpid());
+  return request;
+}
+
+void TfrmMain::btnConvertNowClick() {
+  // One conversion at a time: the button's second click waits for nothing.
+  if (converting_) return;
+  converting_ = true;
+  ++busy_;
+  qApp->installEventFilter(this);
+  ui_->ClearStop();
+  try {
+    AVIReCode(MakeRequest(), *ui_, texts_);
+  } catch (const std::exception& error) {
+    ApplicationEvents1Exception(*ui_, texts_, error.what());
+  }
+  qApp->removeEventFilter(this);
+  --busy_;
+  converting_ = false;
+  CloseWhenIdle();
+}
+
+void TfrmMain::Help1Click() { ui_->openUrl(HelpUrl(0)); }
+
+void TfrmMain::About1Click() { frmAbout->exec(); }
+
+bool TfrmMain::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::KeyPress) {
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (converting_ && key->key() == Qt::Key_Escape) {
+      ui_->RequestStop();
+      return true;
+    }
+    if (watched == E1 || watched == E2 || watched == EKey) {
+      // Digits, backspace and tab pass; Escape and every other character are
+      // swallowed. Editing keys without a character (arrows, Delete) pass.
+      const QString text = key->text();
+      if (!text.isEmpty()) {
+        const QChar typed = text.front();
+        if (typed == QChar(27)) return true;
+        if (typed.unicode() >= 32 && typed.unicode() != 127 && !(typed >= '0' && typed <= '9'))
+          return true;
+      }
+    }
+  } else if (event->type() == QEvent::FocusOut) {
+    const auto reason = static_cast<QFocusEvent*>(event)->reason();
+    // Leaving the field, not the window: a message box or menu is no exit.
+    if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) {
+      if (watched == E1 || watched == E2) E1Exit();
+      if (watched == EKey) EKeyExit();
+    }
+  }
+  return QMainWindow::eventFilter(watched, event);
+}
+
+}  // namespace clipray

@@ -1,0 +1,46 @@
+// The window's side of the user interface that long work talks to: the
+// status bar's gauge and text, message boxes captioned "CLIPRAY", the event
+// pump, and the desktop's default programs for folders, pages and help.
+#pragma once
+
+#include <QUrl>
+#include <functional>
+#include <string>
+
+#include "platform/user_interface.h"
+
+class QLabel;
+class QProgressBar;
+class QWidget;
+
+namespace clipray {
+
+class QtUserInterface : public UserInterface {
+ public:
+  QtUserInterface(QWidget* owner, QProgressBar* gauge, QLabel* status);
+
+  void ShowGauge(bool visible) override;
+  void SetGaugeHint(const std::string& hint) override;
+  void SetGauge(int percent) override;
+  void SetStatus(const std::string& text) override;
+  void ShowMessage(const std::string& text, MessageIcon icon) override;
+  bool AskYesNo(const std::string& text) override;
+  void ProcessEvents() override;
+  void OpenFolder(const std::string& folder) override;
+  void OpenDocument(const std::string& path) override;
+  void ShowHelpTopic(int topic) override;
+
+  // Opens an address with the desktop's default program; tests replace it.
+  std::function<void(const QUrl&)> openUrl;
+
+ private:
+  QWidget* owner_;
+  QProgressBar* gauge_;
+  QLabel* status_;
+};
+
+// The help pages in the program's folder: the contents (topic 0), the output
+// formats and player looks (1), missing codecs (2).
+QUrl HelpUrl(int topic);
+
+}  // namespace clipray

@@ -1,0 +1,508 @@
+// The converter window driven on the offscreen platform, against a stand-in
+// encoder that prints a probe text chosen per file, copies a picture for the
+// preview and writes small outputs, with settings in a temporary home.
+#include "app/main_window.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileSystemModel>
+#include <QFocusEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSlider>
+#include <QTest>
+#include <QTimer>
+#include <QTreeView>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <optional>
+
+#include "app/qt_user_interface.h"
+#include "platform/image.h"
+#include "platform/special_folders.h"
+#include "support/test_support.h"
+
+namespace clipray {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Probe: two arguments. Pictures, sound and video: the last argument is the
+// file to write. The probe text is probe-<file name>.txt beside the script.
+constexpr const char* kStandInEncoder = R"sh(#!/bin/sh
+here=$(dirname "$0")
+echo "$@" >> "$here/runs"
+if [ "$#" -eq 2 ]; then cat "$here/probe-$(basename "$2").txt" 2>/dev/null; exit 1; fi
+for last; do :; done
+case "$last" in
+  *.png) cp "$here/frame.png" "$last" ;;
+  *.wav) printf 'RIFFWAVE' > "$last" ;;
+  *.flv|*.swf) printf 'frame=  150 fps= 25 q=6.0\r'; printf 'FLV\001 data' > "$last" ;;
+esac
+)sh";
+
+std::string ProbeText(const std::string& name, const std::string& video, bool sound) {
+  std::string text = "Input #0, avi, from '" + name + "':\r\n";
+  text += "  Duration: 00:00:12.0, start: 0.000000, bitrate: 1200 kb/s\r\n";
+  text += "    Stream #0.0: Video: " + video + "\r\n";
+  if (sound) text += "    Stream #0.1: Audio: mp3, 44100 Hz, stereo, s16, 128 kb/s\r\n";
+  return text;
+}
+
+// Answers every message box that opens, recording its text.
+class MessageBoxAnswerer {
+ public:
+  explicit MessageBoxAnswerer(QMessageBox::StandardButton answer = QMessageBox::Yes)
+      : answer_(answer) {
+    timer_.setInterval(20);
+    QObject::connect(&timer_, &QTimer::timeout, [this] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (!box) return;
+      texts.push_back(box->text().toStdString());
+      QAbstractButton* button = box->button(answer_);
+      if (!button) button = box->button(QMessageBox::Ok);
+      button->click();
+    });
+    timer_.start();
+  }
+  std::vector<std::string> texts;
+
+ private:
+  QMessageBox::StandardButton answer_;
+  QTimer timer_;
+};
+
+void WaitFor(const std::function<bool()>& condition) {
+  QElapsedTimer clock;
+  clock.start();
+  while (!condition() && clock.elapsed() < 15000) {
+    QApplication::processEvents(QEventLoop::AllEvents, 20);
+  }
+}
+
+class MainWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char* name : {"HOME", "XDG_CONFIG_HOME", "TMPDIR"}) {
+      const char* value = std::getenv(name);
+      saved_.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
+    }
+    setenv("HOME", home_.path().c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (home_ / "config").c_str(), 1);
+    setenv("TMPDIR", temp_.path().c_str(), 1);
+    testing::WriteFile(programs_ / "mmpeg", kStandInEncoder);
+    ::chmod((programs_ / "mmpeg").c_str(), 0755);
+    testing::MakeMedia({"-f", "lavfi", "-i", "testsrc=size=320x240:rate=1", "-frames:v", "1"},
+                       programs_ / "frame.png");
+    MakeLooks();
+    OverrideProgramFolder(programs_.path());
+    AddSource("clip.avi", ProbeText("clip.avi", "mpeg4, yuv420p, 640x480, 25.00 fps(r)", true));
+    AddSource("pal.AVI", ProbeText("pal.AVI", "mpeg4, yuv420p, 720x576, 25.00 fps(r)", false));
+    AddSource("broken.mpg", "broken.mpg: Invalid data found when processing input\r\n");
+    testing::WriteFile(sources_ / "notes.txt", "not a video");
+  }
+  void TearDown() override {
+    window_.reset();
+    OverrideProgramFolder("");
+    for (const auto& [name, value] : saved_) {
+      if (value)
+        setenv(name.c_str(), value->c_str(), 1);
+      else
+        unsetenv(name.c_str());
+    }
+  }
+
+  void MakeLooks() {
+    fs::create_directories(programs_ / "Players");
+    const char* names[] = {"player.png", "skin1.png", "skin2.png", "skin10.png"};
+    int shade = 40;
+    for (const char* name : names) {
+      QImage picture(120, 90, QImage::Format_RGB888);
+      picture.fill(QColor(shade, 90, 160));
+      QPainter painter(&picture);
+      painter.fillRect(0, 70, 120, 20, QColor(20, 20, 20));
+      painter.end();
+      picture.save(QString::fromStdString(programs_ / "Players/" + name));
+      shade += 50;
+    }
+    testing::WriteFile(programs_ / "Players/player.swf", "FWS");
+  }
+
+  void AddSource(const std::string& name, const std::string& probe) {
+    testing::WriteFile(sources_ / name, "RIFF....AVI ");
+    testing::WriteFile(programs_ / ("probe-" + name + ".txt"), probe);
+  }
+
+  TfrmMain& Open() {
+    window_ = std::make_unique<TfrmMain>();
+    window_->UserInterfaceOfWindow().openUrl = [this](const QUrl& url) {
+      opened_.push_back(url.toString().toStdString());
+    };
+    // The designed arrangement, whatever the offscreen screen's height.
+    window_->ArrangeForScreenHeight(1024);
+    window_->show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
+    window_->FTreeChange(QString::fromStdString(sources_.path()));
+    return *window_;
+  }
+
+  QFileSystemModel& Files() { return *static_cast<QFileSystemModel*>(window_->LV1->model()); }
+
+  // Chooses a file in the list as a click would, and waits for its inspection.
+  void Choose(const std::string& name) {
+    const QString path = QString::fromStdString(sources_ / name);
+    WaitFor([&] { return Files().index(path).isValid() && !window_->LV1->isRowHidden(
+                                                              Files().index(path).row(),
+                                                              window_->LV1->rootIndex()); });
+    const QModelIndex index = Files().index(path);
+    ASSERT_TRUE(index.isValid()) << name;
+    window_->LV1->selectionModel()->select(
+        index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    WaitFor([&] { return window_->SourceFile == path.toStdString(); });
+  }
+
+  std::vector<std::string> ListedFiles() {
+    const QString folder = QString::fromStdString(sources_.path());
+    WaitFor([&] { return Files().rowCount(Files().index(folder)) >= 3; });
+    QApplication::processEvents();
+    std::vector<std::string> names;
+    const QModelIndex root = Files().index(folder);
+    for (int row = 0; row < Files().rowCount(root); ++row) {
+      names.push_back(Files().fileName(Files().index(row, 0, root)).toStdString());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  // Clicks a format button on its round mark, where a click chooses it.
+  static void Click(QRadioButton* button) {
+    QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(6, button->height() / 2));
+  }
+  static void Leave(QWidget* field) {
+    QFocusEvent leave(QEvent::FocusOut, Qt::TabFocusReason);
+    QApplication::sendEvent(field, &leave);
+  }
+  static void Retype(QLineEdit* field, const QString& text) {
+    field->selectAll();
+    QTest::keyClick(field, Qt::Key_Backspace);
+    QTest::keyClicks(field, text);
+  }
+
+  testing::TempDir home_, temp_, programs_, sources_;
+  std::unique_ptr<TfrmMain> window_;
+  std::vector<std::string> opened_;
+  std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
+
+TEST_F(MainWindowTest, StartsWithItsCaptionAndEveryOptionWaitingForAFile) {
+  TfrmMain& window = Open();
+  EXPECT_EQ(window.windowTitle().toStdString(), "CLIPRAY Converter v.1.5");
+  EXPECT_GE(window.width(), 784);
+  EXPECT_GE(window.height(), 614);
+  EXPECT_EQ(window.Memo1->toPlainText().toStdString(), "No file selected");
+  for (QWidget* control : std::initializer_list<QWidget*>{
+           window.E1, window.E2, window.EKey, window.ChB_Resize, window.ChB_EnableAudio,
+           window.chFLV_Player, window.chFLV, window.chSWF, window.btnConvertNow,
+           window.ScrollBar1}) {
+    EXPECT_FALSE(control->isEnabled()) << control->metaObject()->className();
+  }
+  EXPECT_TRUE(window.chFLV_Player->isChecked());
+  EXPECT_FALSE(window.Gauge->isVisible());
+  EXPECT_EQ(window.Quality, 90);
+  EXPECT_EQ(window.OutputFolder, ProgramFolder());
+  EXPECT_EQ(window.JamPathLabel1->Path().toStdString(), ProgramFolder());
+}
+
+TEST_F(MainWindowTest, ListsVideosOfTheChosenFolderWhateverTheCaseOfTheirExtension) {
+  Open();
+  EXPECT_EQ(ListedFiles(), (std::vector<std::string>{"broken.mpg", "clip.avi", "pal.AVI"}));
+  EXPECT_EQ(window_->LastDir, sources_.path());
+}
+
+TEST_F(MainWindowTest, InspectionFillsMemoSizeAudioAndLooks) {
+  TfrmMain& window = Open();
+  Choose("clip.avi");
+  WaitFor([&] { return window.btnConvertNow->isEnabled(); });
+  const std::string memo = window.Memo1->toPlainText().toStdString();
+  EXPECT_NE(memo.find("Filename: clip.avi"), std::string::npos) << memo;
+  EXPECT_NE(memo.find("Width x Height: 640 x 480 pixels"), std::string::npos) << memo;
+  EXPECT_NE(memo.find("Frames: 300"), std::string::npos) << memo;
+  EXPECT_EQ(window.E1->text(), "640");
+  EXPECT_EQ(window.E2->text(), "480");
+  EXPECT_FALSE(window.E1->isEnabled());
+  EXPECT_TRUE(window.ChB_Resize->isEnabled());
+  EXPECT_TRUE(window.ChB_EnableAudio->isChecked());
+  EXPECT_TRUE(window.ChB_Stereo->isChecked());
+  EXPECT_EQ(window.ABox->currentIndex(), 0);
+  EXPECT_EQ(window.ScrollBar1->value(), 90);
+  EXPECT_EQ(window.L_QualitySize->text().toStdString(), "Quality / file size: 90");
+  EXPECT_FALSE(window.ImageEn1->Picture().isNull());
+  // Natural order: the plain player first, skin10 after skin2.
+  ASSERT_EQ(window.IEMView1->count(), 4);
+  EXPECT_EQ(window.IEMView1->item(3)->toolTip().toStdString(), "skin10.png");
+  EXPECT_EQ(window.IEMView1->currentRow(), 0);
+
+  // A file without sound switches the audio options off.
+  Choose("pal.AVI");
+  WaitFor([&] { return window.E1->text() == "720"; });
+  EXPECT_FALSE(window.ChB_EnableAudio->isChecked());
+  EXPECT_FALSE(window.ChB_EnableAudio->isEnabled());
+  EXPECT_FALSE(window.ABox->isEnabled());
+}
+
+TEST_F(MainWindowTest, AnInspectionErrorEndsTheMemoAndRefusesConversion) {
+  TfrmMain& window = Open();
+  Choose("clip.avi");
+  WaitFor([&] { return window.btnConvertNow->isEnabled(); });
+  Choose("broken.mpg");
+  WaitFor([&] { return !window.btnConvertNow->isEnabled(); });
+  EXPECT_EQ(window.Memo1->toPlainText().toStdString(),
+            "Filename: broken.mpg\nError 24: Unknown video format");
+  EXPECT_FALSE(window.btnConvertNow->isEnabled());
+}
+
+TEST_F(MainWindowTest, SelectingNothingDisablesEveryOption) {
+  TfrmMain& window = Open();
+  Choose("clip.avi");
+  WaitFor([&] { return window.btnConvertNow->isEnabled(); });
+  window.ChB_Resize->setChecked(true);
+  window.LV1->clearSelection();
+  WaitFor([&] { return window.SourceFile.empty(); });
+  EXPECT_EQ(window.Memo1->toPlainText().toStdString(), "No file selected");
+  EXPECT_EQ(window.E1->text(), "0");
+  EXPECT_EQ(window.E2->text(), "0");
+  EXPECT_TRUE(window.ChB_Preserve->isChecked());
+  EXPECT_FALSE(window.ChB_Resize->isChecked());
+  for (QWidget* control : std::initializer_list<QWidget*>{
+           window.E1, window.E2, window.EKey, window.ChB_Preserve, window.ChB_Resize,
+           window.ChB_EnableAudio, window.ChB_Stereo, window.ABox, window.chSWF,
+           window.btnConvertNow, window.ScrollBar1, window.lbl_Player}) {
+    EXPECT_FALSE(control->isEnabled()) << control->metaObject()->className();
+  }
+  EXPECT_EQ(window.IEMView1->count(), 0);
+  EXPECT_TRUE(window.ImageEn1->Picture().isNull());
+  EXPECT_EQ(window.Quality, 90);
+  EXPECT_EQ(window.L_QualitySize->text().toStdString(), "Quality / file size: ");
+}
+
+struct AspectCase {
+  const char* file;
+  bool typeWidth;
+  const char* typed;
+  const char* other;
+};
+
+TEST_F(MainWindowTest, AspectRatioFollowsTheTypedSideRoundingHalvesToEven) {
+  const AspectCase cases[] = {
+      {"clip.avi", true, "320", "240"}, {"clip.avi", false, "100", "133"},
+      {"pal.AVI", true, "100", "80"},   {"pal.AVI", true, "250", "200"},
+      {"clip.avi", true, "6", "4"},     {"clip.avi", true, "2", "2"},
+  };
+  TfrmMain& window = Open();
+  for (const AspectCase& test : cases) {
+    Choose(test.file);
+    WaitFor([&] { return window.btnConvertNow->isEnabled(); });
+    window.ChB_Resize->setChecked(true);
+    ASSERT_TRUE(window.E1->isEnabled());
+    QLineEdit* typed = test.typeWidth ? window.E1 : window.E2;
+    QLineEdit* other = test.typeWidth ? window.E2 : window.E1;
+    Retype(typed, test.typed);
+    EXPECT_EQ(other->text().toStdString(), test.other) << test.file << " " << test.typed;
+    window.ChB_Resize->setChecked(false);
+  }
+}
+
+TEST_F(MainWindowTest, WithoutPreservationEachFieldStandsAloneAndEmptyFieldsRefill) {
+  TfrmMain& window = Open();
+  Choose("clip.avi");
+  WaitFor([&] { return window.btnConvertNow->isEnabled(); });
+  window.ChB_Resize->setChecked(true);
+  window.ChB_Preserve->setChecked(false);
+  Retype(window.E1, "300");
+  EXPECT_EQ(window.E2->text(), "480");
+  Retype(window.E2, "0");
+  Leave(window.E2);
+  EXPECT_EQ(window.E1->text(), "300");
+  EXPECT_EQ(window.E2->text(), "480");
+  window.E1->clear();
+  Leave(window.E1);
+  EXPECT_EQ(window.E1->text(), "640");
+  // Turning preservation back on recomputes the height from the width.
+  Retype(window.E1, "320");
+  window.ChB_Preserve->setChecked(true);
+  EXPECT_EQ(window.E2->text(), "240");
+  // Unchecking "Resize the movie" puts the source size back.
+  window.ChB_Resize->setChecked(false);
+  EXPECT_EQ(window.E1->text(), "640");
+  EXPECT_EQ(window.E2->text(), "480");
+  EXPECT_FALSE(window.E1->isEnabled());
+}
+
+TEST_F(MainWindowTest, NumberFieldsTakeDigitsOnly) {
+  TfrmMain& window = Open();
+  Choose("clip.avi");
+  WaitFor([&] { return window.btnConvertNow->isEnabled(); });
+  window.ChB_Resize->setChecked(true);
+  window.ChB_Preserve->setChecked(false);
+  for (QLineEdit* field : {window.E1, window.E2, window.EKey}) {
+    field->clear();
+    QTest::keyClicks(field, "1a-2");
+    QTest::keyClick(field, Qt::Key_Escape);
+    QTest::keyClicks(field, " 3x45");
+    EXPECT_EQ(field->text().toStdString(), "1234") << field->objectName().toStdString();
+  }
+}
+
+TEST_F(MainWindowTest, KeyframeIntervalRule) {
+  struct Case {
+    const char* typed;
+    const char* result;
+  };
+  const Case cases[] = {{"", "20"}, {"0", "1"}, {"5000", "300"}, {"45", "45"}};
+  TfrmMain& window = Open();
+  Choose("clip.avi");
+  WaitFor([&] { return window.btnConvertNow->isEnabled(); });
+  ASSERT_EQ(window.Source.frameCount, 300);
+  for (const Case& test : cases) {
+    window.EKey->setText(test.typed);
+    Leave(window.EKey);
+    EXPECT_EQ(window.EKey->text().toStdString(), test.result) << "typed '" << test.typed << "'";
+  }
+  // A frame count below 20 is the cap of an empty field.
+  window.Source.frameCount = 12;
+  window.EKey->clear();
+  Leave(window.EKey);
+  EXPECT_EQ(window.EKey->text(), "12");
+}
+
+TEST_F(MainWindowTest, FormatRuleEmptiesAndRefillsTheLooksKeepingTheChoice) {
+  TfrmMain& window = Open();
+  Choose("clip.avi");
+  WaitFor([&] { return window.IEMView1->count() == 4; });
+  window.IEMView1->setCurrentRow(2);
+  EXPECT_EQ(window.PlayerIndex, 2);
+  Click(window.chFLV);
+  EXPECT_EQ(window.IEMView1->count(), 0);
+  EXPECT_FALSE(window.lbl_Player->isEnabled());
+  EXPECT_FALSE(window.URL->isEnabled());
+  Click(window.chSWF);
+  EXPECT_TRUE(window.URL->isEnabled());
+  EXPECT_TRUE(window.L_URL->isEnabled());
+  EXPECT_EQ(window.IEMView1->count(), 0);
+  Click(window.chFLV_Player);
+  EXPECT_FALSE(window.URL->isEnabled());
+  ASSERT_EQ(window.IEMView1->count(), 4);
+  EXPECT_EQ(window.IEMView1->currentRow(), 2);
+  EXPECT_TRUE(window.lbl_Player->isEnabled());
+  EXPECT_EQ(window.MakeRequest().skinIndex, 2);
+  EXPECT_EQ(window.MakeRequest().skinImagePath, programs_ / "Players/skin2.png");
+}
+
+TEST_F(MainWindowTest, AudioRuleAndQualitySlider) {
+  TfrmMain& window = Open();
+  Choose("clip.avi");
+  WaitFor([&] { return window.btnConvertNow->isEnabled(); });
+  window.ChB_EnableAudio->setChecked(false);
+  EXPECT_FALSE(window.ChB_Stereo->isEnabled());
+  EXPECT_FALSE(window.ABox->isEnabled());
+  EXPECT_FALSE(window.L_AudioQuality->isEnabled());
+  window.ChB_EnableAudio->setChecked(true);
+  EXPECT_TRUE(window.ABox->isEnabled());
+  window.ScrollBar1->setValue(42);
+  EXPECT_EQ(window.Quality, 42);
+  EXPECT_EQ(window.L_QualitySize->text().toStdString(), "Quality / file size: 42");
+  // A new inspection shows the quality as it was.
+  Choose("pal.AVI");
+  WaitFor([&] { return window.E1->text() == "720"; });
+  EXPECT_EQ(window.ScrollBar1->value(), 42);
+  EXPECT_EQ(window.Quality, 42);
+}
+
+TEST_F(MainWindowTest, SettingsComeBackAfterARestart) {
+  {
+    TfrmMain& window = Open();
+    window.SetOutputFolder(sources_.path());
+    window.ScrollBar1->setValue(55);
+    window.resize(900, 700);
+    window.close();
+  }
+  window_.reset();
+  window_ = std::make_unique<TfrmMain>();
+  EXPECT_EQ(window_->LastDir, sources_.path());
+  EXPECT_EQ(window_->OutputFolder, sources_.path());
+  EXPECT_EQ(window_->Quality, 55);
+  EXPECT_EQ(window_->width(), 900);
+  EXPECT_EQ(window_->height(), 700);
+}
+
+TEST_F(MainWindowTest, ConvertNowRunsOneConversionAndReportsItOnce) {
+  TfrmMain& window = Open();
+  window.SetOutputFolder(home_.path());
+  Choose("clip.avi");
+  WaitFor([&] { return window.btnConvertNow->isEnabled(); });
+  Click(window.chFLV);
+  MessageBoxAnswerer answerer;
+  QTest::mouseClick(window.btnConvertNow, Qt::LeftButton);
+  ASSERT_EQ(answerer.texts.size(), 1u);
+  EXPECT_EQ(answerer.texts[0], "The file clip.flv has been successfully created.");
+  EXPECT_FALSE(window.Gauge->isVisible());
+  EXPECT_FALSE(window.Converting());
+  ASSERT_EQ(opened_.size(), 1u);
+  EXPECT_NE(opened_[0].find("file://" + home_.path() + "/"), std::string::npos) << opened_[0];
+  bool found = false;
+  for (const auto& entry : fs::recursive_directory_iterator(home_.path())) {
+    if (entry.path().filename() == "clip.flv") found = true;
+  }
+  EXPECT_TRUE(found);
+}
+
+TEST_F(MainWindowTest, HelpAndAbout) {
+  TfrmMain& window = Open();
+  window.Help1->trigger();
+  ASSERT_EQ(opened_.size(), 1u);
+  EXPECT_EQ(opened_[0], "file://" + programs_.path() + "/help/index.html");
+  EXPECT_EQ(HelpUrl(2).fragment().toStdString(), "topic2");
+  QTimer::singleShot(50, [&] {
+    QWidget* about = QApplication::activeModalWidget();
+    ASSERT_NE(about, nullptr);
+    EXPECT_EQ(about->windowTitle().toStdString(), "About");
+    QTest::keyClick(about, Qt::Key_Escape);
+  });
+  window.About1->trigger();
+}
+
+TEST_F(MainWindowTest, ScreenshotAfterAnInspection) {
+  TfrmMain& window = Open();
+  Choose("clip.avi");
+  WaitFor([&] { return window.btnConvertNow->isEnabled(); });
+  QApplication::processEvents();
+  const fs::path folder = fs::path(testing::ProgramDir()).parent_path() / "screenshots";
+  fs::create_directories(folder);
+  const QImage shot = window.grab().toImage();
+  EXPECT_GE(shot.width(), 784);
+  EXPECT_TRUE(shot.save(QString::fromStdString((folder / "main-window.png").string())));
+}
+
+}  // namespace
+}  // namespace clipray
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication application(argc, argv);
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
