@@ -29,7 +29,6 @@
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
 #include <QScreen>
-#include <QSettings>
 #include <QSignalBlocker>
 #include <QSlider>
 #include <QSplitter>
@@ -43,6 +42,7 @@
 
 #include "app/about_dialog.h"
 #include "app/qt_user_interface.h"
+#include "app/settings.h"
 #include "convert/conversion_driver.h"
 #include "convert/encoder_command.h"
 #include "convert/process_runner.h"
@@ -103,13 +103,6 @@ QLineEdit* NumberField(const QString& text, QWidget* parent) {
   return field;
 }
 
-QString SettingsFile() {
-  const QByteArray config = qgetenv("XDG_CONFIG_HOME");
-  const QString base = config.isEmpty() ? QDir::homePath() + QStringLiteral("/.config")
-                                        : QString::fromLocal8Bit(config);
-  return base + QStringLiteral("/Tervasto/CLIPRAY.conf");
-}
-
 // Names compared with their digit runs as numbers: skin2 before skin10.
 bool NaturalLess(const QString& left, const QString& right) {
   int i = 0, j = 0;
@@ -132,10 +125,6 @@ bool NaturalLess(const QString& left, const QString& right) {
   }
   if (left.size() - i != right.size() - j) return left.size() - i < right.size() - j;
   return left < right;
-}
-
-bool IsFolder(const std::string& path) {
-  return !path.empty() && QFileInfo(Q(path)).isDir();
 }
 
 }  // namespace
@@ -628,55 +617,35 @@ void TfrmMain::contextMenuEvent(QContextMenuEvent* event) {
 // ---------------------------------------------------------------- settings
 
 void TfrmMain::Readini() {
-  QSettings store(SettingsFile(), QSettings::IniFormat);
-  store.beginGroup(QStringLiteral("1.5"));
-  LastDir = store.value(QStringLiteral("LastDir")).toString().toStdString();
-  OutputFolder = store.value(QStringLiteral("OutputFolder")).toString().toStdString();
-  if (!IsFolder(OutputFolder)) OutputFolder = ProgramFolder();
-  SetOutputFolder(OutputFolder);
-  if (!IsFolder(LastDir)) LastDir = ProgramFolder();
+  const RestoredSettings restored = clipray::Readini();
+  LastDir = restored.lastDir;
+  // Readini registered the folder with the Flash Player already.
+  OutputFolder = restored.outputFolder;
+  JamPathLabel1->SetPath(Q(OutputFolder));
+  if (!restored.trustError.empty()) RzStatusPane2->setText(Q(restored.trustError));
 
-  QDir home = QDir::home();
-  for (QModelIndex index = folderModel_->index(home.absolutePath()); index.isValid();
+  for (QModelIndex index = folderModel_->index(QDir::homePath()); index.isValid();
        index = index.parent()) {
     FTree->expand(index);
   }
-  const QModelIndex last = folderModel_->index(Q(LastDir));
-  FTree->setCurrentIndex(last);
-  FTree->scrollTo(last);
-  FTreeChange(Q(LastDir));
+  const QString last = QDir::cleanPath(Q(LastDir));
+  FTree->setCurrentIndex(folderModel_->index(last));
+  FTree->scrollTo(folderModel_->index(last));
+  FTreeChange(last);
 
-  // Applied one by one; the first value missing or no integer ends the step.
-  Quality = 90;
-  const char* keys[] = {"L", "T", "W", "H", "SWF_Q"};
-  for (const char* key : keys) {
-    bool ok = false;
-    const int value = store.value(QLatin1String(key)).toString().toInt(&ok);
-    if (!ok) {
-      Quality = 90;
-      break;
-    }
-    const std::string name = key;
-    if (name == "L") move(value, y());
-    if (name == "T") move(x(), value);
-    if (name == "W") resize(value, height());
-    if (name == "H") resize(width(), value);
-    if (name == "SWF_Q") Quality = std::clamp(value, 1, 100);
-  }
+  // The saved place and size as far as they were read; the rest stays designed.
+  move(restored.left.value_or(x()), restored.top.value_or(y()));
+  resize(restored.width.value_or(width()), restored.height.value_or(height()));
+  Quality = restored.quality;
 }
 
 void TfrmMain::Writeini() {
-  QSettings store(SettingsFile(), QSettings::IniFormat);
-  store.beginGroup(QStringLiteral("1.5"));
-  store.setValue(QStringLiteral("LastDir"), Q(LastDir));
-  store.setValue(QStringLiteral("OutputFolder"), Q(OutputFolder));
-  store.setValue(QStringLiteral("L"), x());
-  store.setValue(QStringLiteral("T"), y());
-  store.setValue(QStringLiteral("W"), width());
-  store.setValue(QStringLiteral("H"), height());
-  store.setValue(QStringLiteral("SWF_Q"), Quality);
-  store.endGroup();
-  store.sync();
+  try {
+    clipray::Writeini({LastDir, OutputFolder, x(), y(), width(), height(), Quality});
+  } catch (const SettingsError& error) {
+    // Closing goes on: the settings of the previous run stay as they were.
+    ui_->ShowMessage(error.what(), MessageIcon::Warning);
+  }
 }
 
 void TfrmMain::SetOutputFolder(const std::string& folder) {

@@ -32,6 +32,7 @@
 #include <optional>
 
 #include "app/qt_user_interface.h"
+#include "app/settings.h"
 #include "platform/image.h"
 #include "platform/special_folders.h"
 #include "support/test_support.h"
@@ -223,8 +224,8 @@ TEST_F(MainWindowTest, StartsWithItsCaptionAndEveryOptionWaitingForAFile) {
   EXPECT_TRUE(window.chFLV_Player->isChecked());
   EXPECT_FALSE(window.Gauge->isVisible());
   EXPECT_EQ(window.Quality, 90);
-  EXPECT_EQ(window.OutputFolder, ProgramFolder());
-  EXPECT_EQ(window.JamPathLabel1->Path().toStdString(), ProgramFolder());
+  EXPECT_EQ(window.OutputFolder, ProgramFolderWithSlash());
+  EXPECT_EQ(window.JamPathLabel1->Path().toStdString(), ProgramFolderWithSlash());
 }
 
 TEST_F(MainWindowTest, ListsVideosOfTheChosenFolderWhateverTheCaseOfTheirExtension) {
