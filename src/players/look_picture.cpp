@@ -189,6 +189,38 @@ Part Piece(Figure figure, double x1, double x2, double y1, double y2, Paint fill
 
 }  // namespace
 
+namespace {
+
+// Draws the bar of `look`, `width` movie pixels wide, with its top at `top`, paused at
+// `fraction` of the track.
+void DrawBar(Canvas& canvas, const Look& look, double width, double scale, double top,
+             double fraction) {
+  auto draw = [&](const Part& part, double x1, double x2, double dx) {
+    DrawPart(canvas, part, x1, x2, scale, dx * scale, top * scale);
+  };
+  const double start = AnchorX(look.trackStart, width);
+  const double end = start + (AnchorX(look.trackEnd, width) - start) * fraction;
+  for (Role role : {Role::kBack, Role::kTrack, Role::kPlayed, Role::kKnob, Role::kButton,
+                    Role::kPlayGlyph, Role::kFront}) {
+    for (const Part& part : look.parts) {
+      if (part.role != role) continue;
+      switch (role) {
+        case Role::kPlayed:
+          draw(part, start, end, 0);
+          break;
+        case Role::kKnob:
+          draw(part, part.left.at, part.right.at, end);
+          break;
+        default:
+          draw(part, AnchorX(part.left, width), AnchorX(part.right, width), 0);
+          break;
+      }
+    }
+  }
+}
+
+}  // namespace
+
 RgbImage LookPicture(const Look& look) {
   Canvas canvas(kPictureWidth, kPictureHeight);
   const double scale = kPictureWidth / kPlayerWidth;
@@ -200,7 +232,7 @@ RgbImage LookPicture(const Look& look) {
 
   // The still: an evening sky over two hills, and the player's play symbol.
   draw(Piece(Figure::kBox, 0, width, 0, area, Gradient(0x24466E, 0xE8A26A)), 0, width);
-  draw(Piece(Figure::kEllipse, 0, 0, area * 0.30, area * 0.52, Solid(0xFFE7A8)), 196, 218);
+  draw(Piece(Figure::kEllipse, 0, 0, area * 0.25, area * 0.25 + 22, Solid(0xFFE7A8)), 196, 218);
   draw(Piece(Figure::kEllipse, 0, 0, area * 0.62, area * 1.45, Solid(0x2F4A3A)), -80, 190);
   draw(Piece(Figure::kEllipse, 0, 0, area * 0.72, area * 1.55, Solid(0x1E3328)), 110, 420);
   const double cx = width / 2;
@@ -208,26 +240,13 @@ RgbImage LookPicture(const Look& look) {
   draw(Piece(Figure::kEllipse, 0, 0, -26, 26, Solid(0x000000, 55), 2, 0xFFFFFF), -26, 26, cx, cy);
   draw(Piece(Figure::kTriangle, 0, 0, -13, 13, Solid(0xFFFFFF)), -8, 13, cx, cy);
 
-  // The bar, layer by layer as the movie stacks them, paused at a third of the way.
-  const double start = AnchorX(look.trackStart, width);
-  const double end = start + (AnchorX(look.trackEnd, width) - start) * kShownFraction;
-  for (Role role : {Role::kBack, Role::kTrack, Role::kPlayed, Role::kKnob, Role::kButton,
-                    Role::kPlayGlyph, Role::kFront}) {
-    for (const Part& part : look.parts) {
-      if (part.role != role) continue;
-      switch (role) {
-        case Role::kPlayed:
-          draw(part, start, end, 0, area);
-          break;
-        case Role::kKnob:
-          draw(part, part.left.at, part.right.at, end, area);
-          break;
-        default:
-          draw(part, AnchorX(part.left, width), AnchorX(part.right, width), 0, area);
-          break;
-      }
-    }
-  }
+  DrawBar(canvas, look, width, scale, area, kShownFraction);
+  return canvas.Image();
+}
+
+RgbImage BarPicture(const Look& look, int width, double fraction) {
+  Canvas canvas(width, look.height);
+  DrawBar(canvas, look, width, 1, 0, fraction);
   return canvas.Image();
 }
 
