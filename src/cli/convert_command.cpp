@@ -10,6 +10,7 @@
 
 #include "app/settings.h"
 #include "cli/commands.h"
+#include "cli/interface_texts.h"
 #include "cli/convert_options.h"
 #include "cli/json_writer.h"
 #include "cli/terminal_ui.h"
@@ -146,7 +147,7 @@ int ConvertCommand(const Arguments& args) {
   ApplySavedSettings(options);
 
   TerminalUserInterface::InstallStopHandlers();
-  const LocalizedTexts texts;
+  const LocalizedTexts texts = ChosenLanguageTexts();
   std::atomic<size_t> next{0};
   std::atomic<bool> anyFailed{false};
   std::mutex printMutex;

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "cli/commands.h"
+#include "cli/interface_texts.h"
 #include "cli/terminal_ui.h"
 #include "convert/conversion_request.h"
 #include "convert/swf_output.h"
@@ -68,7 +69,7 @@ int SwfFromFlvCommand(const Arguments& args) {
   TerminalUserInterface::Options uiOptions;
   uiOptions.printPaths = false;
   TerminalUserInterface ui(uiOptions);
-  LocalizedTexts texts;
+  const LocalizedTexts texts = ChosenLanguageTexts();
   ui.ShowGauge(true);
   const SwfOutputResult result = BuildSwfFromFlv(options, MovieProgress(ui, texts));
   ui.ShowGauge(false);

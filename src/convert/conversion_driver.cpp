@@ -11,6 +11,7 @@
 #include "convert/encoder_command.h"
 #include "convert/move_file.h"
 #include "convert/process_runner.h"
+#include "convert/swf_output.h"
 #include "platform/avi_writer.h"
 #include "platform/files.h"
 #include "platform/image.h"
@@ -205,7 +206,9 @@ class Conversion {
         code_ = encoderWritesSwf ? 8 : 7;
       return;
     }
-    if (request_.format == OutputFormat::Swf) {
+    if (request_.format == OutputFormat::Swf && !encoderWritesSwf) {
+      BuildSwf();
+    } else if (request_.format == OutputFormat::Swf) {
       MoveFileNoReplace(paths_.tempSwf, paths_.outputFile);
     } else {
       MoveFileNoReplace(paths_.tempFlv, paths_.outputFile);
@@ -257,6 +260,21 @@ class Conversion {
       ui_.SetGauge(frames == 1 ? 100 : static_cast<int>(std::lround(i * 100.0 / (frames - 1))));
       ui_.ProcessEvents();
     }
+  }
+
+  // Our own movie builder makes the SWF from the encoder's FLV, which goes
+  // whatever the outcome.
+  void BuildSwf() {
+    SwfOutputOptions options;
+    options.flvFile = paths_.tempFlv;
+    options.outputFile = paths_.outputFile;
+    options.width = paths_.width;
+    options.height = paths_.height;
+    options.audioEnabled = request_.audioEnabled;
+    options.linkUrl = request_.linkUrl;
+    options.loop = request_.loop;
+    if (!BuildSwfFromFlv(options, MovieProgress(ui_, texts_)).ok) code_ = 6;
+    ::unlink(paths_.tempFlv.c_str());
   }
 
   // An SWF is built by our own writer when it does not loop or has a link.

@@ -194,6 +194,19 @@ TEST_F(ConversionDriver, EncoderWritesTheLoopingSwfWithoutLink) {
   EXPECT_TRUE(testing::Exists(output_ / "Holiday_2009_avi_SWF/Holiday.2009.swf"));
 }
 
+TEST_F(ConversionDriver, SwfThatCannotBeBuiltIsErrorSixAndItsFlvGoes) {
+  Behave("flv");  // the stand-in's FLV is no FLV the movie builder can read
+  request_.format = OutputFormat::Swf;
+  request_.linkUrl = "http://example.org/";
+  ConversionOutcome outcome = Convert();
+  EXPECT_EQ(outcome.code, 6);
+  EXPECT_EQ(ui_.messages,
+            (std::vector<std::string>{"Error 6. Could not write the file to the output folder. "
+                                      "Check permissions or disk space."}));
+  EXPECT_FALSE(testing::Exists(output_ / "Holiday_2009_avi_SWF/Holiday.2009.swf"));
+  EXPECT_TRUE(TemporaryFiles().empty());
+}
+
 TEST_F(ConversionDriver, UnwritableOutputFolderIsErrorSix) {
   Behave("flv");
   testing::WriteFile(output_ / "not-a-folder", "");
