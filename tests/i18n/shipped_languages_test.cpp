@@ -36,7 +36,8 @@ TEST(ShippedLanguages, TheSearchFindsEveryShippedLanguage) {
   for (const LanguageItem& item : menu.Items()) {
     if (item.visible) visible.push_back(item.name);
   }
-  for (const char* name : {"German", "French", "Spanish", "Russian", "Italian", "Portuguese"}) {
+  for (const char* name :
+       {"German", "French", "Spanish", "Russian", "Italian", "Portuguese", "Dutch", "Polish"}) {
     EXPECT_NE(std::find(visible.begin(), visible.end(), name), visible.end()) << name;
   }
 }
@@ -67,7 +68,7 @@ TEST(ShippedLanguages, EveryFileIsCompleteWithTheEnglishPlaceholders) {
     EXPECT_EQ(DecodeTextLines(*ReadLanguageFile(item.file)).front(),
               "[CLIPRAY 1.5 - " + item.name + "]");
   }
-  EXPECT_GE(checked, 6);
+  EXPECT_GE(checked, 8);
 }
 
 TEST(ShippedLanguages, TheTemplateHoldsEveryKeyWithItsEnglishText) {
