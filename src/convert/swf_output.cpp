@@ -5,13 +5,16 @@
 #include <algorithm>
 #include <exception>
 #include <new>
+#include <string>
 
 #include "flv/flv_input.h"
 #include "swf/format/swf_error.h"
-#include "swf/movie/flash_movie.h"
 
 namespace clipray {
 namespace {
+
+// The largest side in pixels whose twips fit a frame RECT.
+constexpr int32_t kLargestSide = ((1 << 30) - 1) / 20;
 
 bool HasLink(const std::string& link) { return !link.empty() && link != "http://"; }
 
@@ -26,14 +29,16 @@ void CheckFlv(const TFLVData& flv) {
   }
 }
 
-void Build(TFlashMovie& movie, const SwfOutputOptions& options,
-           const SwfOutputProgress& progress) {
+}  // namespace
+
+void BuildSwfMovie(TFlashMovie& movie, std::unique_ptr<TFLVData> flvData,
+                   const SwfOutputOptions& options, const SwfOutputProgress& progress) {
   movie.SetPixelUnits(true);
   movie.SetSwfVersion(7);
   movie.SetCompressed(true);
   movie.SetProtect(false);
 
-  TFlashVideo& video = movie.AddVideo(options.flvFile);
+  TFlashVideo& video = movie.AddVideo(std::move(flvData));
   const TFLVData& flv = video.Reader();
   CheckFlv(flv);
   int32_t width = options.width;
@@ -72,15 +77,17 @@ void Build(TFlashMovie& movie, const SwfOutputOptions& options,
   movie.BuildBody();
 }
 
-}  // namespace
-
 SwfOutputResult BuildSwfFromFlv(const SwfOutputOptions& options,
                                 const SwfOutputProgress& progress) {
   SwfOutputResult result;
   try {
+    if (options.width > kLargestSide || options.height > kLargestSide) {
+      throw SwfError("a movie of " + std::to_string(options.width) + " x " +
+                     std::to_string(options.height) + " pixels is too large for an SWF frame");
+    }
     TFlashMovie movie(0, 0, std::max(options.width, 0) * 20, std::max(options.height, 0) * 20,
                       12.0, false);
-    Build(movie, options, progress);
+    BuildSwfMovie(movie, std::make_unique<TFLVData>(options.flvFile), options, progress);
     movie.WriteMovieFile(options.outputFile);
     result.ok = true;
   } catch (const std::bad_alloc&) {

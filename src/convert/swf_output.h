@@ -4,10 +4,13 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
+#include "flv/flv_data.h"
 #include "i18n/localized_texts.h"
 #include "platform/user_interface.h"
+#include "swf/movie/flash_movie.h"
 
 namespace clipray {
 
@@ -37,6 +40,11 @@ struct SwfOutputResult {
 // at the output path.
 SwfOutputResult BuildSwfFromFlv(const SwfOutputOptions& options,
                                 const SwfOutputProgress& progress);
+
+// The building part of the step: fills `movie` (made with the frame size in twips, rate 12)
+// from `flv` as BuildSwfFromFlv does and builds its body. Raises FlvError or SwfError.
+void BuildSwfMovie(TFlashMovie& movie, std::unique_ptr<TFLVData> flv,
+                   const SwfOutputOptions& options, const SwfOutputProgress& progress);
 
 // Shows the step's progress on the gauge with the hints "infoSWFcreation" (stage 1) and
 // "infoSWFsaving" (stage 2), letting the interface process its events after each report.

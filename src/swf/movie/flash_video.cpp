@@ -13,6 +13,7 @@ namespace {
 
 constexpr uint16_t kSoundStreamBlockHeader = 19 << 6 | 0x3F;
 constexpr uint32_t kSampleRates[4] = {5512, 11025, 22050, 44100};
+constexpr size_t kCopyPiece = 256 * 1024;
 
 }  // namespace
 
@@ -214,10 +215,15 @@ void TFlashPlaceVideo::WriteNellymoserBlock(TBitsEngine& writer, uint16_t videoF
 }
 
 void TFlashPlaceVideo::CopyRun(TBitsEngine& writer, uint64_t offset, size_t size) {
-  if (size == 0) return;
-  if (buffer_.size() < size) buffer_.resize(size);
-  video_.Reader().ReadBytes(offset, std::span(buffer_.data(), size));
-  writer.PutBytes(buffer_.data(), size);
+  // In pieces: a run's length comes from the file and may be far larger than the file.
+  if (buffer_.size() < std::min(size, kCopyPiece)) buffer_.resize(std::min(size, kCopyPiece));
+  while (size > 0) {
+    const size_t piece = std::min(size, kCopyPiece);
+    video_.Reader().ReadBytes(offset, std::span(buffer_.data(), piece));
+    writer.PutBytes(buffer_.data(), piece);
+    offset += piece;
+    size -= piece;
+  }
 }
 
 }  // namespace clipray
