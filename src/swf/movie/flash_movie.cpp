@@ -1,6 +1,8 @@
 #include "swf/movie/flash_movie.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <new>
 #include <string>
 
 #include "swf/format/control_tags.h"
@@ -148,9 +150,16 @@ uint64_t TFlashMovie::BodySizeBound() const {
   uint64_t bound = kObjectOverhead + objects_.size() * kFrameOverhead;
   for (const auto& placed : placedVideos_) {
     const TFLVData& reader = placed->Video().Reader();
-    const uint64_t videoFrames = std::max<uint64_t>(reader.VideoFrameCount(), 1);
-    // Every run of the file at most once per showing of the video, sound included.
-    bound += reader.FileLength() * ((frames + videoFrames - 1) / videoFrames) +
+    // Each video run once per showing of the video (one more byte for screen video), each
+    // audio run at most once.
+    uint64_t videoBytes = 0;
+    for (const TVFrame& frame : reader.VideoFrames()) videoBytes += uint64_t(frame.size) + 1;
+    uint64_t audioBytes = 0;
+    for (size_t i = 0; i < reader.AudioFrameCount(); ++i) {
+      audioBytes += uint64_t(reader.AudioFrameAt(i).size);
+    }
+    const uint64_t videoFrames = std::max<uint64_t>(reader.VideoFrames().size(), 1);
+    bound += videoBytes * ((frames + videoFrames - 1) / videoFrames) + audioBytes +
              frames * kFrameOverhead;
   }
   return bound;
@@ -159,7 +168,13 @@ uint64_t TFlashMovie::BodySizeBound() const {
 void TFlashMovie::BuildBody() {
   MemoryStream& body = BodyStream();
   body.Clear();
-  body.Reserve(static_cast<size_t>(BodySizeBound()));
+  // One allocation of the whole body keeps the peak memory near its size; growing by doubling
+  // would need up to twice as much. Memory reserved but never written is never touched.
+  try {
+    body.Reserve(static_cast<size_t>(std::min<uint64_t>(BodySizeBound(), SIZE_MAX)));
+  } catch (const std::bad_alloc&) {
+    // The body grows as it is written instead.
+  }
   int version = Version();
   TBitsEngine writer(body);
 
