@@ -10,6 +10,8 @@
 //   page         the page's file name
 //   shots        the folder to write the pictures to
 //   button       [x, y] of the bar's play/pause button within the movie
+//   missing      true when the page's video is missing: one click, then a picture after the
+//                player has given up waiting (no pause and resume)
 // Prints one JSON line: {box, console, errors}.
 import fs from "node:fs";
 import http from "node:http";
@@ -79,8 +81,13 @@ const browser = await chromium.launchPersistentContext(profile, {
 try {
   const page = browser.pages()[0] ?? (await browser.newPage());
   page.on("console", (message) => {
-    result.console.push(`${message.type()}: ${message.text()}`);
-    if (message.type() === "error") result.errors.push(message.text());
+    const text = message.text();
+    result.console.push(`${message.type()}: ${text}`);
+    // Ruffle logs its own errors, and the script errors of a movie, as styled log lines.
+    const ruffleError = text.includes("%cERROR") || (text.includes("%cWARN") && /avm/i.test(text));
+    if (message.type() === "error" || ruffleError) {
+      result.errors.push(`${text} (${message.location().url})`);
+    }
   });
   page.on("pageerror", (error) => result.errors.push(error.message));
   page.on("response", (response) => {
@@ -99,23 +106,29 @@ try {
   const click = (x, y) => page.mouse.click(box.x + x, box.y + y);
 
   await shot("poster1");
-  await page.waitForTimeout(1000);
-  await shot("poster2");
-  await click(box.width / 2, box.height / 3);
-  await page.waitForTimeout(1500);
-  await shot("play1");
-  await page.waitForTimeout(800);
-  await shot("play2");
-  await click(box.width / 2, box.height / 3);
-  await page.waitForTimeout(500);
-  await shot("pause1");
-  await page.waitForTimeout(800);
-  await shot("pause2");
-  await click(job.button[0], job.button[1]);
-  await page.waitForTimeout(800);
-  await shot("resume1");
-  await page.waitForTimeout(800);
-  await shot("resume2");
+  if (job.missing) {
+    await click(box.width / 2, box.height / 3);
+    await page.waitForTimeout(8000);
+    await shot("missing");
+  } else {
+    await page.waitForTimeout(1000);
+    await shot("poster2");
+    await click(box.width / 2, box.height / 3);
+    await page.waitForTimeout(1500);
+    await shot("play1");
+    await page.waitForTimeout(800);
+    await shot("play2");
+    await click(box.width / 2, box.height / 3);
+    await page.waitForTimeout(500);
+    await shot("pause1");
+    await page.waitForTimeout(800);
+    await shot("pause2");
+    await click(job.button[0], job.button[1]);
+    await page.waitForTimeout(800);
+    await shot("resume1");
+    await page.waitForTimeout(800);
+    await shot("resume2");
+  }
 } catch (error) {
   result.errors.push(String(error.message ?? error));
 } finally {

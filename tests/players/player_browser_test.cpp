@@ -67,19 +67,10 @@ struct BrowserCase {
 
 void PrintTo(const BrowserCase& c, std::ostream* out) { *out << c.title; }
 
-class PlayerInBrowser : public ::testing::TestWithParam<BrowserCase> {
- protected:
-  void SetUp() override { OverrideProgramFolder(CLIPRAY_PROGRAM_DIR); }
-  void TearDown() override { OverrideProgramFolder(""); }
-};
-
-TEST_P(PlayerInBrowser, PosterThenPlayPauseResume) {
-  const BrowserCase& c = GetParam();
-  const Look& look = Looks().at(c.skinIndex);
-  TempDir work, temp, shots;
-
-  // What a conversion to "FLV+player" leaves: the FLV, the player, the skin, the picture and
-  // the page.
+// The files a conversion to "FLV+player" leaves in `work`: the FLV (10 seconds of a test
+// pattern with sound), the player, the skin, the first-frame picture and the page.
+void Deploy(const TempDir& work, const TempDir& temp, const Look& look, int skinIndex,
+            bool withPicture) {
   const std::string flv = work / "clip.flv";
   MakeMedia({"-f", "lavfi", "-i",
              "testsrc=size=" + std::to_string(kVideoWidth) + "x" + std::to_string(kVideoHeight) +
@@ -87,22 +78,28 @@ TEST_P(PlayerInBrowser, PosterThenPlayPauseResume) {
              "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=22050", "-t", "10", "-c:v",
              "flv1", "-q:v", "6", "-c:a", "libmp3lame", "-ar", "22050", "-b:a", "48k"},
             flv);
-  MakeMedia({"-ss", "1", "-i", flv, "-frames:v", "1"}, temp / "first_frame.png");
   ConversionRequest request;
-  request.skinIndex = c.skinIndex;
-  request.skinImagePath =
-      std::string(CLIPRAY_PROGRAM_DIR) + "/Players/" + look.name + ".png";
-  request.firstFramePicture = temp / "first_frame.png";
+  request.skinIndex = skinIndex;
+  request.skinImagePath = std::string(CLIPRAY_PROGRAM_DIR) + "/Players/" + look.name + ".png";
+  if (withPicture) {
+    MakeMedia({"-ss", "1", "-i", flv, "-frames:v", "1"}, temp / "first_frame.png");
+    request.firstFramePicture = temp / "first_frame.png";
+  }
   ConversionPaths paths;
   paths.workFolder = work.path();
   paths.outputFile = flv;
   DeployedPlayer deployed = DeployPlayer(request, paths);
-  ASSERT_EQ(deployed.pictureName, "clip.png");
+  EXPECT_EQ(deployed.pictureName, withPicture ? "clip.png" : "");
+  EXPECT_EQ(deployed.skinName, skinIndex > 0 ? look.name + ".swf" : "");
   WriteFile(work / "clip.html",
             BuildPlayerPage(flv, std::to_string(kVideoWidth), std::to_string(kVideoHeight), 20,
                             deployed.skinName, deployed.pictureName));
+}
 
-  // The button's middle, from the look.
+// Opens the page in Chromium with Ruffle and takes the pictures into `shots`; answers the
+// checker's report.
+std::string OpenPage(const TempDir& work, const TempDir& temp, const TempDir& shots,
+                     const Look& look, bool missing) {
   double buttonX = 0, buttonY = 0;
   for (const Part& part : look.parts) {
     if (part.role != Role::kButton) continue;
@@ -114,12 +111,31 @@ TEST_P(PlayerInBrowser, PosterThenPlayPauseResume) {
                      work.path() + "\", \"ruffle\": \"" + CLIPRAY_PROGRAM_DIR +
                      "/Players/ruffle\", \"page\": \"clip.html\", \"shots\": \"" + shots.path() +
                      "\", \"button\": [" + std::to_string(buttonX) + ", " +
-                     std::to_string(buttonY) + "]}");
-  ProcessResult result =
-      RunProgram({"timeout", "180", "node", std::string(CLIPRAY_SOURCE_DIR) + "/web/player_check.mjs", job});
-  ASSERT_EQ(result.exitCode, 0) << result.output;
+                     std::to_string(buttonY) + "], \"missing\": " + (missing ? "true" : "false") +
+                     "}");
+  ProcessResult result = RunProgram(
+      {"timeout", "180", "node", std::string(CLIPRAY_SOURCE_DIR) + "/web/player_check.mjs", job});
+  EXPECT_EQ(result.exitCode, 0) << result.output;
   EXPECT_NE(result.output.find("Loading SWF file player.swf"), std::string::npos) << result.output;
-  EXPECT_NE(result.output.find(R"("errors":[]})"), std::string::npos) << result.output;
+  return result.output;
+}
+
+// Deploys from the build's program folder, as the converter does from its own.
+class PlayerPage : public ::testing::Test {
+ protected:
+  void SetUp() override { OverrideProgramFolder(CLIPRAY_PROGRAM_DIR); }
+  void TearDown() override { OverrideProgramFolder(""); }
+};
+
+class PlayerInBrowser : public PlayerPage, public ::testing::WithParamInterface<BrowserCase> {};
+
+TEST_P(PlayerInBrowser, PosterThenPlayPauseResume) {
+  const BrowserCase& c = GetParam();
+  const Look& look = Looks().at(c.skinIndex);
+  TempDir work, temp, shots;
+  Deploy(work, temp, look, c.skinIndex, true);
+  std::string report = OpenPage(work, temp, shots, look, false);
+  EXPECT_NE(report.find(R"("errors":[]})"), std::string::npos) << report;
 
   auto shot = [&](const char* name) { return LoadPng(shots / (std::string(name) + ".png")); };
   RgbImage poster1 = shot("poster1"), poster2 = shot("poster2");
@@ -148,6 +164,43 @@ TEST_P(PlayerInBrowser, PosterThenPlayPauseResume) {
   std::filesystem::create_directories(screenshots);
   std::filesystem::copy_file(shots / "play2.png", screenshots + "/" + look.name + ".png",
                              std::filesystem::copy_options::overwrite_existing);
+}
+
+// A video that never arrives leaves a message, not a black box.
+TEST_F(PlayerPage, MissingVideoSaysSo) {
+  const Look& look = Looks().at(0);
+  TempDir work, temp, shots;
+  Deploy(work, temp, look, 0, false);
+  std::filesystem::remove(work / "clip.flv");
+  std::string report = OpenPage(work, temp, shots, look, true);
+  // The only errors are about the missing file itself.
+  size_t errors = report.find(R"("errors":[)");
+  ASSERT_NE(errors, std::string::npos) << report;
+  std::string list = report.substr(errors);
+  EXPECT_NE(list.find("404 http://127.0.0.1:"), std::string::npos) << report;
+  size_t mentions = 0;
+  for (size_t at = list.find("clip.flv"); at != std::string::npos; at = list.find("clip.flv", at + 1)) {
+    ++mentions;
+  }
+  size_t entries = 1;
+  for (size_t at = list.find("\",\""); at != std::string::npos; at = list.find("\",\"", at + 1)) {
+    ++entries;
+  }
+  EXPECT_GE(mentions, entries) << report;
+
+  RgbImage missing = LoadPng(shots / "missing.png");
+  ASSERT_EQ(missing.height, kVideoHeight + look.height);
+  // White text across the middle of the black picture area, nothing above it.
+  int white = 0;
+  for (int y = kVideoHeight / 2 - 14; y < kVideoHeight / 2 + 14; ++y) {
+    for (int x = 0; x < kVideoWidth; ++x) {
+      const uint8_t* pixel = &missing.pixels[(static_cast<size_t>(y) * kVideoWidth + x) * 3];
+      if (pixel[0] > 200 && pixel[1] > 200 && pixel[2] > 200) ++white;
+    }
+  }
+  EXPECT_GT(white, 80);
+  RgbImage black = RgbImage::Filled(kVideoWidth, kVideoHeight, 0, 0, 0);
+  EXPECT_EQ(ChangedPixels(missing, black, 0, kVideoHeight / 2 - 20), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Looks, PlayerInBrowser,
