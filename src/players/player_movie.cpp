@@ -297,6 +297,19 @@ void PlayerScript(Code& code, const Look& plainBar) {
                    });
                  }));
 
+  // With fullscreen=true the movie's menu offers to fill the screen and to come back.
+  code.If(Equals(Var("fullscreen"), Str("true")), [](Code& c) {
+    c.Set("menu", New("ContextMenu"));
+    Expr toggle = Function({}, [](Code& d) {
+      Expr state = Member(Var("Stage"), "displayState");
+      d.SetMember(Var("Stage"), "displayState",
+                  Choose(Equals(state, Str("fullScreen")), Str("normal"), Str("fullScreen")));
+    });
+    c.Eval(Call(Member(Var("menu"), "customItems"), "push",
+                {New("ContextMenuItem", {Str("Full screen"), toggle})}));
+    c.SetMember(kRoot, "menu", Var("menu"));
+  });
+
   code.Eval(CallFunction("layoutAll"));
   code.If(Equals(Var("autostart"), Str("true")), [](Code& c) { c.Eval(CallFunction("start")); });
   code.Append<TSWFActionStop>();

@@ -62,7 +62,10 @@ double MeanDifference(const RgbImage& shot, int left, int top, const RgbImage& r
 
 struct BrowserCase {
   const char* title;
+  // The look the page should show.
   int skinIndex;
+  // A skin the page names instead of the deployed one; nullptr for the deployed one.
+  const char* pageSkin = nullptr;
 };
 
 void PrintTo(const BrowserCase& c, std::ostream* out) { *out << c.title; }
@@ -70,7 +73,7 @@ void PrintTo(const BrowserCase& c, std::ostream* out) { *out << c.title; }
 // The files a conversion to "FLV+player" leaves in `work`: the FLV (10 seconds of a test
 // pattern with sound), the player, the skin, the first-frame picture and the page.
 void Deploy(const TempDir& work, const TempDir& temp, const Look& look, int skinIndex,
-            bool withPicture) {
+            bool withPicture, const char* pageSkin = nullptr) {
   const std::string flv = work / "clip.flv";
   MakeMedia({"-f", "lavfi", "-i",
              "testsrc=size=" + std::to_string(kVideoWidth) + "x" + std::to_string(kVideoHeight) +
@@ -93,7 +96,7 @@ void Deploy(const TempDir& work, const TempDir& temp, const Look& look, int skin
   EXPECT_EQ(deployed.skinName, skinIndex > 0 ? look.name + ".swf" : "");
   WriteFile(work / "clip.html",
             BuildPlayerPage(flv, std::to_string(kVideoWidth), std::to_string(kVideoHeight), 20,
-                            deployed.skinName, deployed.pictureName));
+                            pageSkin ? pageSkin : deployed.skinName, deployed.pictureName));
 }
 
 // Opens the page in Chromium with Ruffle and takes the pictures into `shots`; answers the
@@ -133,7 +136,7 @@ TEST_P(PlayerInBrowser, PosterThenPlayPauseResume) {
   const BrowserCase& c = GetParam();
   const Look& look = Looks().at(c.skinIndex);
   TempDir work, temp, shots;
-  Deploy(work, temp, look, c.skinIndex, true);
+  Deploy(work, temp, look, c.skinIndex, true, c.pageSkin);
   std::string report = OpenPage(work, temp, shots, look, false);
   EXPECT_NE(report.find(R"("errors":[]})"), std::string::npos) << report;
 
@@ -206,7 +209,11 @@ TEST_F(PlayerPage, MissingVideoSaysSo) {
 INSTANTIATE_TEST_SUITE_P(Looks, PlayerInBrowser,
                          ::testing::Values(BrowserCase{"PlainPlayer", 0},
                                            BrowserCase{"Silver", 1},
-                                           BrowserCase{"Studio", 12}),
+                                           BrowserCase{"Studio", 12},
+                                           // Code from another site never runs in the player:
+                                           // it keeps its own bar.
+                                           BrowserCase{"ForeignSkinRefused", 0,
+                                                       "http://127.0.0.2/skin1.swf"}),
                          [](const auto& info) { return std::string(info.param.title); });
 
 }  // namespace
