@@ -46,8 +46,13 @@ LoadedSettings Load(const std::string& path) {
   std::error_code error;
   fs::file_status status = fs::status(path, error);
   if (status.type() == fs::file_type::not_found) return loaded;
+  // Only a regular file is read: opening a named pipe would wait forever.
+  if (status.type() != fs::file_type::regular) {
+    loaded.readable = false;
+    return loaded;
+  }
   std::ifstream in(path, std::ios::binary);
-  if (error || fs::is_directory(status) || !in) {
+  if (!in) {
     loaded.readable = false;
     return loaded;
   }

@@ -1,8 +1,10 @@
 #include "app/settings.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -157,13 +159,24 @@ TEST_F(SettingsTest, SavingKeepsTheStoredLanguageAndLeavesNoTemporaryFiles) {
 }
 
 TEST_F(SettingsTest, AFileThatCannotBeReadIsNotSavedOver) {
-  fs::create_directories(places_.userFile);  // a folder where the file should be
-  RestoredSettings restored = Readini(places_);
-  EXPECT_EQ(restored.quality, 90);
-  EXPECT_EQ(restored.outputFolder, ProgramFolderWithSlash());
-  EXPECT_THROW(Writeini({temp_ / "videos", temp_ / "out", 1, 2, 3, 4, 5}, places_), SettingsError);
-  EXPECT_TRUE(fs::is_directory(places_.userFile));
-  EXPECT_EQ(SetSysLanguage(places_), 9);
+  // A folder, or a named pipe that would block a reader, where the file should be.
+  const std::function<void(const std::string&)> makers[] = {
+      [](const std::string& path) { fs::create_directories(path); },
+      [](const std::string& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); },
+  };
+  for (const auto& make : makers) {
+    fs::remove_all(fs::path(places_.userFile).parent_path());
+    fs::create_directories(fs::path(places_.userFile).parent_path());
+    make(places_.userFile);
+    const fs::file_type type = fs::symlink_status(places_.userFile).type();
+    RestoredSettings restored = Readini(places_);
+    EXPECT_EQ(restored.quality, 90);
+    EXPECT_EQ(restored.outputFolder, ProgramFolderWithSlash());
+    EXPECT_THROW(Writeini({temp_ / "videos", temp_ / "out", 1, 2, 3, 4, 5}, places_),
+                 SettingsError);
+    EXPECT_EQ(fs::symlink_status(places_.userFile).type(), type) << "left as it was";
+    EXPECT_EQ(SetSysLanguage(places_), 9);
+  }
 }
 
 TEST_F(SettingsTest, AFailedSaveRaisesAndKeepsNothingHalfWritten) {

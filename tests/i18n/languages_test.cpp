@@ -1,6 +1,7 @@
 #include "i18n/languages.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -109,6 +110,7 @@ TEST(LanguageMenu, UnusableFoldersAndFilesLeaveEnglish) {
   TempDir folder;
   fs::create_directories(folder / "CLIPRAY_dir.txt");
   WriteFile(folder / "CLIPRAY_huge.txt", "priLangId=7\n" + std::string(2 << 20, 'x'));
+  ASSERT_EQ(::mkfifo((folder / "CLIPRAY_pipe.txt").c_str(), 0600), 0);
   LanguageMenu menu;
   menu.SearchLanguages(folder.path());
   menu.SearchLanguages(folder / "missing");
