@@ -1,8 +1,10 @@
 #include "app/settings.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <csignal>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -185,6 +187,28 @@ TEST_F(SettingsTest, AFailedSaveRaisesAndKeepsNothingHalfWritten) {
   EXPECT_EQ(ReadFile(temp_ / "config"), "a file where the settings folder should be");
   // The choice of a language still holds for the run.
   EXPECT_EQ(ChooseLanguage(7, places_), 7);
+}
+
+TEST_F(SettingsTest, AFullDiskKeepsThePreviousSettings) {
+  Writeini({temp_ / "videos", temp_ / "out", 1, 2, 3, 4, 5}, places_);
+  const std::string before = ReadFile(places_.userFile);
+  // A file size limit makes the write fail part way, as a full disk would.
+  struct rlimit saved;
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+  auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+  struct rlimit tiny = saved;
+  tiny.rlim_cur = 16;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &tiny), 0);
+  EXPECT_THROW(Writeini({temp_ / "videos", temp_ / "out", 9, 9, 9, 9, 9}, places_), SettingsError);
+  ::setrlimit(RLIMIT_FSIZE, &saved);
+  std::signal(SIGXFSZ, oldHandler);
+  EXPECT_EQ(ReadFile(places_.userFile), before);
+  int files = 0;
+  for (const auto& entry : fs::directory_iterator(fs::path(places_.userFile).parent_path())) {
+    EXPECT_EQ(entry.path().filename(), "CLIPRAY.conf") << "no half-written file is left";
+    ++files;
+  }
+  EXPECT_EQ(files, 1);
 }
 
 TEST_F(SettingsTest, SavingThroughASymbolicLinkKeepsTheLink) {
