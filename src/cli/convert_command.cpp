@@ -15,6 +15,7 @@
 #include "cli/json_writer.h"
 #include "cli/terminal_ui.h"
 #include "convert/conversion_driver.h"
+#include "convert/process_runner.h"
 #include "inspect/preview.h"
 #include "inspect/source_properties.h"
 #include "platform/special_folders.h"
@@ -111,13 +112,22 @@ FileResult ConvertOne(const std::string& file, const ConvertOptions& options, in
   settings.firstFramePath = DefaultFirstFramePath("convert-" + windowId + ".png");
 
   FileResult result;
-  const InspectionResult inspection = ReadProperties(file, settings);
-  if (inspection.ending != InspectionEnding::Success) {
+  try {
+    const InspectionResult inspection = ReadProperties(file, settings);
+    if (inspection.ending != InspectionEnding::Success) {
+      result.outcome.ending = ConversionOutcome::Ending::Failed;
+      result.inspectionProblem = inspection.memo.empty() ? file : inspection.memo.back();
+      ui.ShowMessage(result.inspectionProblem, MessageIcon::Error);
+    } else if (!ui.StopRequested()) {
+      result.outcome = AVIReCode(MakeRequest(file, options, inspection, windowId), ui, texts);
+    }
+  } catch (const std::exception& failure) {
+    // What the window's last-resort handler does, for this file alone.
+    ApplicationEvents1Exception(ui, texts, failure.what());
+    result.outcome = ConversionOutcome{};
     result.outcome.ending = ConversionOutcome::Ending::Failed;
-    result.inspectionProblem = inspection.memo.empty() ? file : inspection.memo.back();
-    ui.ShowMessage(result.inspectionProblem, MessageIcon::Error);
-  } else if (!ui.StopRequested()) {
-    result.outcome = AVIReCode(MakeRequest(file, options, inspection, windowId), ui, texts);
+    result.outcome.code = 10;
+    result.outcome.message = failure.what();
   }
   if (!settings.firstFramePath.empty()) ::unlink(settings.firstFramePath.c_str());
   return result;
