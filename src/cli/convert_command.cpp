@@ -8,9 +8,9 @@
 #include <mutex>
 #include <thread>
 
+#include "app/interface_language.h"
 #include "app/settings.h"
 #include "cli/commands.h"
-#include "cli/interface_texts.h"
 #include "cli/convert_options.h"
 #include "cli/json_writer.h"
 #include "cli/terminal_ui.h"
@@ -139,8 +139,7 @@ std::string ResultJson(const std::string& file, const FileResult& result) {
   json.Add("file", file)
       .Add("ending", EndingName(outcome.ending))
       .Add("code", outcome.code)
-      .Add("message", result.inspectionProblem.empty() ? outcome.message
-                                                       : result.inspectionProblem)
+      .Add("message", result.inspectionProblem.empty() ? outcome.message : result.inspectionProblem)
       .Add("output", outcome.ending == ConversionOutcome::Ending::Converted
                          ? outcome.paths.outputFile
                          : std::string())
@@ -157,7 +156,7 @@ int ConvertCommand(const Arguments& args) {
   ApplySavedSettings(options);
 
   TerminalUserInterface::InstallStopHandlers();
-  const LocalizedTexts texts = ChosenLanguageTexts();
+  const LocalizedTexts texts = StartInterfaceLanguage().texts;
   std::atomic<size_t> next{0};
   std::atomic<bool> anyFailed{false};
   std::mutex printMutex;

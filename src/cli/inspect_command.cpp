@@ -3,8 +3,8 @@
 
 #include <iostream>
 
+#include "app/interface_language.h"
 #include "cli/commands.h"
-#include "cli/interface_texts.h"
 #include "cli/json_writer.h"
 #include "cli/terminal_ui.h"
 #include "i18n/localized_texts.h"
@@ -80,7 +80,7 @@ int InspectCommand(const Arguments& args) {
   options.printPaths = false;
   TerminalUserInterface ui(options);
   TerminalUserInterface::InstallStopHandlers();
-  const LocalizedTexts texts = ChosenLanguageTexts();
+  const LocalizedTexts texts = StartInterfaceLanguage().texts;
   InspectionSettings settings(ui, texts);
   // Our own preview file, so that a converter window running beside us keeps its own.
   settings.firstFramePath = DefaultFirstFramePath("inspect-" + std::to_string(::getpid()) + ".png");

@@ -4,8 +4,8 @@
 #include <iostream>
 #include <optional>
 
+#include "app/interface_language.h"
 #include "cli/commands.h"
-#include "cli/interface_texts.h"
 #include "cli/terminal_ui.h"
 #include "convert/conversion_request.h"
 #include "convert/swf_output.h"
@@ -69,7 +69,7 @@ int SwfFromFlvCommand(const Arguments& args) {
   TerminalUserInterface::Options uiOptions;
   uiOptions.printPaths = false;
   TerminalUserInterface ui(uiOptions);
-  const LocalizedTexts texts = ChosenLanguageTexts();
+  const LocalizedTexts texts = StartInterfaceLanguage().texts;
   ui.ShowGauge(true);
   const SwfOutputResult result = BuildSwfFromFlv(options, MovieProgress(ui, texts));
   ui.ShowGauge(false);
