@@ -1,7 +1,6 @@
 // Opens a player test page in headless Chromium with Ruffle, as a person would: it serves the
-// page's folder on 127.0.0.1, adds Ruffle's script to the page, and takes pictures of the movie
-// before a click, while it plays, after a click on the picture (pause) and after a click on the
-// bar's button (resume). The caller judges the pictures.
+// page's folder on 127.0.0.1, adds Ruffle's script to the page, waits for the movie, then takes
+// the steps it is given (pictures of the movie, pauses, clicks). The caller judges the pictures.
 //
 // Usage: node player_check.mjs JOB.json, where the job names
 //   modules      the node_modules folder (playwright-core)
@@ -9,9 +8,9 @@
 //   ruffle       the folder of Ruffle's script, served as /ruffle/
 //   page         the page's file name
 //   shots        the folder to write the pictures to
-//   button       [x, y] of the bar's play/pause button within the movie
-//   missing      true when the page's video is missing: one click, then a picture after the
-//                player has given up waiting (no pause and resume)
+//   steps        a list of {"shot": NAME} (a picture of the movie into NAME.png),
+//                {"wait": MILLISECONDS}, {"click": [X, Y]} (within the movie) and
+//                {"open": PAGE} (another page of the folder, which then is the one used)
 // Prints one JSON line: {box, console, errors}.
 import fs from "node:fs";
 import http from "node:http";
@@ -96,38 +95,25 @@ try {
     }
   });
   const port = server.address().port;
-  await page.goto(`http://127.0.0.1:${port}/${encodeURIComponent(job.page)}`);
-  const movie = page.locator("ruffle-embed, ruffle-object").first();
-  await movie.waitFor({ timeout: 20000 });
-  await page.waitForTimeout(3000);
-  const box = await movie.boundingBox();
-  result.box = box;
+  const movies = page.locator("ruffle-embed, ruffle-object");
+  let box = null;
+  const open = async (name) => {
+    await page.goto(`http://127.0.0.1:${port}/${encodeURIComponent(name)}`);
+    await movies.first().waitFor({ timeout: 20000 });
+    await page.waitForTimeout(2500);
+    box = await movies.first().boundingBox();
+    result.box = box;
+  };
   const shot = (name) => page.screenshot({ path: path.join(job.shots, `${name}.png`), clip: box });
   const click = (x, y) => page.mouse.click(box.x + x, box.y + y);
 
-  await shot("poster1");
-  if (job.missing) {
-    await click(box.width / 2, box.height / 3);
-    await page.waitForTimeout(8000);
-    await shot("missing");
-  } else {
-    await page.waitForTimeout(1000);
-    await shot("poster2");
-    await click(box.width / 2, box.height / 3);
-    await page.waitForTimeout(1500);
-    await shot("play1");
-    await page.waitForTimeout(800);
-    await shot("play2");
-    await click(box.width / 2, box.height / 3);
-    await page.waitForTimeout(500);
-    await shot("pause1");
-    await page.waitForTimeout(800);
-    await shot("pause2");
-    await click(job.button[0], job.button[1]);
-    await page.waitForTimeout(800);
-    await shot("resume1");
-    await page.waitForTimeout(800);
-    await shot("resume2");
+  await open(job.page);
+  for (const step of job.steps) {
+    if ("shot" in step) await shot(step.shot);
+    else if ("open" in step) await open(step.open);
+    else if ("wait" in step) await page.waitForTimeout(step.wait);
+    else if ("click" in step) await click(step.click[0], step.click[1]);
+    else throw new Error(`unknown step ${JSON.stringify(step)}`);
   }
 } catch (error) {
   result.errors.push(String(error.message ?? error));

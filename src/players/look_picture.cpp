@@ -191,17 +191,17 @@ Part Piece(Figure figure, double x1, double x2, double y1, double y2, Paint fill
 
 namespace {
 
-// Draws the bar of `look`, `width` movie pixels wide, with its top at `top`, paused at
-// `fraction` of the track.
+// Draws the bar of `look`, `width` movie pixels wide, with its top at `top`, at `fraction` of
+// the track, playing or not.
 void DrawBar(Canvas& canvas, const Look& look, double width, double scale, double top,
-             double fraction) {
+             double fraction, bool playing) {
   auto draw = [&](const Part& part, double x1, double x2, double dx) {
     DrawPart(canvas, part, x1, x2, scale, dx * scale, top * scale);
   };
   const double start = AnchorX(look.trackStart, width);
   const double end = start + (AnchorX(look.trackEnd, width) - start) * fraction;
   for (Role role : {Role::kBack, Role::kTrack, Role::kPlayed, Role::kKnob, Role::kButton,
-                    Role::kPlayGlyph, Role::kFront}) {
+                    playing ? Role::kPauseGlyph : Role::kPlayGlyph, Role::kFront}) {
     for (const Part& part : look.parts) {
       if (part.role != role) continue;
       switch (role) {
@@ -240,13 +240,13 @@ RgbImage LookPicture(const Look& look) {
   draw(Piece(Figure::kEllipse, 0, 0, -26, 26, Solid(0x000000, 55), 2, 0xFFFFFF), -26, 26, cx, cy);
   draw(Piece(Figure::kTriangle, 0, 0, -13, 13, Solid(0xFFFFFF)), -8, 13, cx, cy);
 
-  DrawBar(canvas, look, width, scale, area, kShownFraction);
+  DrawBar(canvas, look, width, scale, area, kShownFraction, false);
   return canvas.Image();
 }
 
-RgbImage BarPicture(const Look& look, int width, double fraction) {
+RgbImage BarPicture(const Look& look, int width, double fraction, bool playing) {
   Canvas canvas(width, look.height);
-  DrawBar(canvas, look, width, 1, 0, fraction);
+  DrawBar(canvas, look, width, 1, 0, fraction, playing);
   return canvas.Image();
 }
 

@@ -14,8 +14,9 @@ inline constexpr int kPictureWidth = 200;
 inline constexpr int kPictureHeight = 150;
 
 RgbImage LookPicture(const Look& look);
-// The bar alone as the movie draws it `width` pixels wide, paused at `fraction` of the track.
-RgbImage BarPicture(const Look& look, int width, double fraction);
+// The bar alone as the movie draws it `width` pixels wide, at `fraction` of the track, with
+// the pause symbol while playing and the play symbol otherwise.
+RgbImage BarPicture(const Look& look, int width, double fraction, bool playing);
 // Raises PlatformError when the file cannot be written.
 void SaveLookPicture(const Look& look, const std::string& path);
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "convert/conversion_request.h"
+#include "i18n/localized_texts.h"
 #include "platform/image.h"
 #include "platform/special_folders.h"
 #include "players/look_picture.h"
@@ -70,15 +71,15 @@ struct BrowserCase {
 
 void PrintTo(const BrowserCase& c, std::ostream* out) { *out << c.title; }
 
-// The files a conversion to "FLV+player" leaves in `work`: the FLV (10 seconds of a test
-// pattern with sound), the player, the skin, the first-frame picture and the page.
+// The files a conversion to "FLV+player" leaves in `work`: the FLV (a test pattern with
+// sound), the player, the skin, the first-frame picture and the page.
 void Deploy(const TempDir& work, const TempDir& temp, const Look& look, int skinIndex,
-            bool withPicture, const char* pageSkin = nullptr) {
+            bool withPicture, const char* pageSkin = nullptr, int seconds = 10) {
   const std::string flv = work / "clip.flv";
   MakeMedia({"-f", "lavfi", "-i",
              "testsrc=size=" + std::to_string(kVideoWidth) + "x" + std::to_string(kVideoHeight) +
                  ":rate=25",
-             "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=22050", "-t", "10", "-c:v",
+             "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=22050", "-t", std::to_string(seconds), "-c:v",
              "flv1", "-q:v", "6", "-c:a", "libmp3lame", "-ar", "22050", "-b:a", "48k"},
             flv);
   ConversionRequest request;
@@ -99,23 +100,47 @@ void Deploy(const TempDir& work, const TempDir& temp, const Look& look, int skin
                             pageSkin ? pageSkin : deployed.skinName, deployed.pictureName));
 }
 
-// Opens the page in Chromium with Ruffle and takes the pictures into `shots`; answers the
-// checker's report.
-std::string OpenPage(const TempDir& work, const TempDir& temp, const TempDir& shots,
-                     const Look& look, bool missing) {
-  double buttonX = 0, buttonY = 0;
-  for (const Part& part : look.parts) {
-    if (part.role != Role::kButton) continue;
-    buttonX = (AnchorX(part.left, kVideoWidth) + AnchorX(part.right, kVideoWidth)) / 2;
-    buttonY = kVideoHeight + (part.top + part.bottom) / 2;
+// What to do on the page, for player_check.mjs.
+class Steps {
+ public:
+  Steps& Shot(const std::string& name) { return Add("{\"shot\": \"" + name + "\"}"); }
+  Steps& Open(const std::string& page) { return Add("{\"open\": \"" + page + "\"}"); }
+  Steps& Wait(int milliseconds) {
+    return Add("{\"wait\": " + std::to_string(milliseconds) + "}");
   }
+  Steps& Click(double x, double y) {
+    return Add("{\"click\": [" + std::to_string(x) + ", " + std::to_string(y) + "]}");
+  }
+  // The middle of the picture area, and of the look's play/pause button.
+  Steps& ClickPicture() { return Click(kVideoWidth / 2.0, kVideoHeight / 3.0); }
+  Steps& ClickButton(const Look& look) {
+    for (const Part& part : look.parts) {
+      if (part.role != Role::kButton) continue;
+      return Click((AnchorX(part.left, kVideoWidth) + AnchorX(part.right, kVideoWidth)) / 2,
+                   kVideoHeight + (part.top + part.bottom) / 2);
+    }
+    ADD_FAILURE() << look.name << " has no button";
+    return *this;
+  }
+  const std::string& Json() const { return json_; }
+
+ private:
+  Steps& Add(const std::string& step) {
+    json_ += (json_.empty() ? "" : ", ") + step;
+    return *this;
+  }
+  std::string json_;
+};
+
+// Opens the page in Chromium with Ruffle and takes the steps, pictures into `shots`; answers
+// the checker's report.
+std::string OpenPage(const TempDir& work, const TempDir& temp, const TempDir& shots,
+                     const Steps& steps) {
   const std::string job = temp / "job.json";
   WriteFile(job, std::string("{\"modules\": \"") + CLIPRAY_NODE_MODULES + "\", \"folder\": \"" +
                      work.path() + "\", \"ruffle\": \"" + CLIPRAY_PROGRAM_DIR +
                      "/Players/ruffle\", \"page\": \"clip.html\", \"shots\": \"" + shots.path() +
-                     "\", \"button\": [" + std::to_string(buttonX) + ", " +
-                     std::to_string(buttonY) + "], \"missing\": " + (missing ? "true" : "false") +
-                     "}");
+                     "\", \"steps\": [" + steps.Json() + "]}");
   ProcessResult result = RunProgram(
       {"timeout", "180", "node", std::string(CLIPRAY_SOURCE_DIR) + "/web/player_check.mjs", job});
   EXPECT_EQ(result.exitCode, 0) << result.output;
@@ -137,7 +162,26 @@ TEST_P(PlayerInBrowser, PosterThenPlayPauseResume) {
   const Look& look = Looks().at(c.skinIndex);
   TempDir work, temp, shots;
   Deploy(work, temp, look, c.skinIndex, true, c.pageSkin);
-  std::string report = OpenPage(work, temp, shots, look, false);
+  std::string report = OpenPage(work, temp, shots,
+                                Steps()
+                                    .Shot("poster1")
+                                    .Wait(1000)
+                                    .Shot("poster2")
+                                    .ClickPicture()
+                                    .Wait(1500)
+                                    .Shot("play1")
+                                    .Wait(800)
+                                    .Shot("play2")
+                                    .ClickPicture()
+                                    .Wait(500)
+                                    .Shot("pause1")
+                                    .Wait(800)
+                                    .Shot("pause2")
+                                    .ClickButton(look)
+                                    .Wait(800)
+                                    .Shot("resume1")
+                                    .Wait(800)
+                                    .Shot("resume2"));
   EXPECT_NE(report.find(R"("errors":[]})"), std::string::npos) << report;
 
   auto shot = [&](const char* name) { return LoadPng(shots / (std::string(name) + ".png")); };
@@ -158,15 +202,10 @@ TEST_P(PlayerInBrowser, PosterThenPlayPauseResume) {
   EXPECT_GT(ChangedPixels(resume1, resume2, 0, kVideoHeight), 200);
   // Paused, the bar is the look's own, exactly in the height the page added for it: compare the
   // part left of the track (the button), which the progress does not change.
-  RgbImage bar = BarPicture(look, kVideoWidth, 0);
+  RgbImage bar = BarPicture(look, kVideoWidth, 0, false);
   int columns = static_cast<int>(AnchorX(look.trackStart, kVideoWidth)) - 10;
   EXPECT_LT(MeanDifference(pause1, 0, kVideoHeight, bar, columns), 10.0);
 
-  // For people to look at.
-  const std::string screenshots = std::string(CLIPRAY_BINARY_DIR) + "/screenshots";
-  std::filesystem::create_directories(screenshots);
-  std::filesystem::copy_file(shots / "play2.png", screenshots + "/" + look.name + ".png",
-                             std::filesystem::copy_options::overwrite_existing);
 }
 
 // A video that never arrives leaves a message, not a black box.
@@ -175,7 +214,8 @@ TEST_F(PlayerPage, MissingVideoSaysSo) {
   TempDir work, temp, shots;
   Deploy(work, temp, look, 0, false);
   std::filesystem::remove(work / "clip.flv");
-  std::string report = OpenPage(work, temp, shots, look, true);
+  std::string report =
+      OpenPage(work, temp, shots, Steps().ClickPicture().Wait(8000).Shot("missing"));
   // The only errors are about the missing file itself.
   size_t errors = report.find(R"("errors":[)");
   ASSERT_NE(errors, std::string::npos) << report;
@@ -204,6 +244,76 @@ TEST_F(PlayerPage, MissingVideoSaysSo) {
   EXPECT_GT(white, 80);
   RgbImage black = RgbImage::Filled(kVideoWidth, kVideoHeight, 0, 0, 0);
   EXPECT_EQ(ChangedPixels(missing, black, 0, kVideoHeight / 2 - 20), 0);
+}
+
+// At its end the video stops and the poster shows again; another click plays it again.
+TEST_F(PlayerPage, EndShowsThePosterAgain) {
+  const Look& look = Looks().at(4);
+  TempDir work, temp, shots;
+  Deploy(work, temp, look, 4, true, nullptr, 2);
+  std::string report = OpenPage(work, temp, shots,
+                                Steps()
+                                    .ClickButton(look)
+                                    .Wait(4500)
+                                    .Shot("ended1")
+                                    .Wait(600)
+                                    .Shot("ended2")
+                                    .ClickPicture()
+                                    .Wait(700)
+                                    .Shot("again1")
+                                    .Wait(500)
+                                    .Shot("again2"));
+  EXPECT_NE(report.find(R"("errors":[]})"), std::string::npos) << report;
+  RgbImage still = LoadPng(work / "clip.png");
+  RgbImage ended1 = LoadPng(shots / "ended1.png"), ended2 = LoadPng(shots / "ended2.png");
+  EXPECT_LT(MeanDifference(ended1, 0, 0, still, kVideoWidth), 12.0);
+  EXPECT_EQ(ChangedPixels(ended1, ended2, 0, kVideoHeight), 0);
+  EXPECT_GT(ChangedPixels(LoadPng(shots / "again1.png"), LoadPng(shots / "again2.png"), 0,
+                          kVideoHeight),
+            200);
+  // Stopped, the bar is back at its start.
+  RgbImage bar = BarPicture(look, kVideoWidth, 0, false);
+  EXPECT_LT(MeanDifference(ended1, 0, kVideoHeight, bar, kVideoWidth), 10.0);
+}
+
+// Every look, each on its own page, started by the autostart parameter: each plays and shows
+// its own bar in the height its page gives it. A picture of each is kept for people.
+TEST_F(PlayerPage, EveryLookPlays) {
+  const auto& looks = Looks();
+  TempDir work, temp, shots;
+  Deploy(work, temp, looks[0], 0, true);
+  Steps steps;
+  for (size_t i = 0; i < looks.size(); ++i) {
+    const std::string skin = i == 0 ? "" : looks[i].name + ".swf";
+    if (i > 0) {
+      std::filesystem::copy_file(std::string(CLIPRAY_PROGRAM_DIR) + "/Players/" + skin,
+                                 work / skin);
+    }
+    std::string page = BuildPlayerPage(work / "clip.flv", std::to_string(kVideoWidth),
+                                       std::to_string(kVideoHeight), 20, skin, "clip.png");
+    page = ReplaceAll(page, "screencolor=000000", "screencolor=000000&amp;autostart=true");
+    WriteFile(work / (looks[i].name + ".html"), page);
+    steps.Open(looks[i].name + ".html").Shot(looks[i].name + "-1").Wait(600).Shot(
+        looks[i].name + "-2");
+  }
+  std::string report = OpenPage(work, temp, shots, steps);
+  EXPECT_NE(report.find(R"("errors":[]})"), std::string::npos) << report;
+
+  const std::string screenshots = std::string(CLIPRAY_BINARY_DIR) + "/screenshots";
+  std::filesystem::create_directories(screenshots);
+  for (const Look& look : looks) {
+    SCOPED_TRACE(look.name);
+    RgbImage first = LoadPng(shots / (look.name + "-1.png"));
+    RgbImage second = LoadPng(shots / (look.name + "-2.png"));
+    ASSERT_EQ(first.height, kVideoHeight + look.height);
+    EXPECT_GT(ChangedPixels(first, second, 0, kVideoHeight), 200);
+    RgbImage bar = BarPicture(look, kVideoWidth, 0, true);
+    int columns = static_cast<int>(AnchorX(look.trackStart, kVideoWidth)) - 10;
+    EXPECT_LT(MeanDifference(second, 0, kVideoHeight, bar, columns), 10.0);
+    std::filesystem::copy_file(shots / (look.name + "-2.png"),
+                               screenshots + "/" + look.name + ".png",
+                               std::filesystem::copy_options::overwrite_existing);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Looks, PlayerInBrowser,
