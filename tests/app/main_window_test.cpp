@@ -28,6 +28,7 @@
 #include <QTreeView>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <optional>
 
@@ -52,7 +53,10 @@ for last; do :; done
 case "$last" in
   *.png) cp "$here/frame.png" "$last" ;;
   *.wav) printf 'RIFFWAVE' > "$last" ;;
-  *.flv|*.swf) printf 'frame=  150 fps= 25 q=6.0\r'; printf 'FLV\001 data' > "$last" ;;
+  *.flv|*.swf)
+    printf 'frame=  150 fps= 25 q=6.0\r'
+    if [ -e "$here/slow" ]; then exec sleep 30; fi
+    printf 'FLV\001 data' > "$last" ;;
 esac
 )sh";
 
@@ -86,6 +90,13 @@ class MessageBoxAnswerer {
   QMessageBox::StandardButton answer_;
   QTimer timer_;
 };
+
+std::vector<std::string> Lines(const std::string& path) {
+  std::vector<std::string> lines;
+  std::ifstream in(path);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
 
 void WaitFor(const std::function<bool()>& condition) {
   QElapsedTimer clock;
@@ -469,6 +480,76 @@ TEST_F(MainWindowTest, ConvertNowRunsOneConversionAndReportsItOnce) {
     if (entry.path().filename() == "clip.flv") found = true;
   }
   EXPECT_TRUE(found);
+}
+
+TEST_F(MainWindowTest, DuringAConversionFileChoicesWaitASecondStartIsRefusedAndEscapeStops) {
+  TfrmMain& window = Open();
+  window.SetOutputFolder(home_.path());
+  Choose("clip.avi");
+  WaitFor([&] { return window.btnConvertNow->isEnabled(); });
+  Click(window.chFLV);
+  testing::WriteFile(programs_ / "slow", "");
+  MessageBoxAnswerer answerer;
+  bool tried = false;
+  QTimer during;
+  QObject::connect(&during, &QTimer::timeout, [&] {
+    if (tried || !window.Gauge->isVisible() ||
+        window.RzStatusPane2->text() != QStringLiteral("Press ESC to abort") ||
+        Lines(programs_ / "runs").back().find(".flv") == std::string::npos) {
+      return;
+    }
+    tried = true;
+    QTest::mouseClick(window.btnConvertNow, Qt::LeftButton);
+    const QModelIndex other = Files().index(QString::fromStdString(sources_ / "pal.AVI"));
+    window.LV1->selectionModel()->select(
+        other, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    EXPECT_EQ(window.SourceFile, sources_ / "clip.avi");
+    QTest::keyClick(window.Memo1, Qt::Key_Escape);
+  });
+  during.start(20);
+  QTest::mouseClick(window.btnConvertNow, Qt::LeftButton);
+  EXPECT_TRUE(tried);
+  EXPECT_EQ(answerer.texts, std::vector<std::string>{"File conversion has been aborted."});
+  EXPECT_FALSE(window.Gauge->isVisible());
+  EXPECT_EQ(window.RzStatusPane2->text(), "");
+  int encodings = 0;
+  for (const std::string& line : Lines(programs_ / "runs")) {
+    if (line.find(".flv") != std::string::npos) ++encodings;
+  }
+  EXPECT_EQ(encodings, 1);
+}
+
+TEST_F(MainWindowTest, ClosingDuringAConversionStopsItAndClosesAfterwards) {
+  TfrmMain& window = Open();
+  window.SetOutputFolder(home_.path());
+  Choose("clip.avi");
+  WaitFor([&] { return window.btnConvertNow->isEnabled(); });
+  testing::WriteFile(programs_ / "slow", "");
+  MessageBoxAnswerer answerer;
+  QTimer during;
+  QObject::connect(&during, &QTimer::timeout, [&] {
+    if (!window.Gauge->isVisible() || !window.Converting()) return;
+    during.stop();
+    window.close();
+    EXPECT_TRUE(window.isVisible());
+  });
+  during.start(20);
+  QTest::mouseClick(window.btnConvertNow, Qt::LeftButton);
+  WaitFor([&] { return !window.isVisible(); });
+  EXPECT_FALSE(window.isVisible());
+  EXPECT_EQ(answerer.texts, std::vector<std::string>{"File conversion has been aborted."});
+}
+
+TEST_F(MainWindowTest, MissingEncoderShowsTheFatalMessageOnceAndCloses) {
+  fs::remove(programs_ / "mmpeg");
+  MessageBoxAnswerer answerer;
+  window_ = std::make_unique<TfrmMain>();
+  window_->show();
+  WaitFor([&] { return !answerer.texts.empty() && !window_->isVisible(); });
+  EXPECT_FALSE(window_->isVisible());
+  EXPECT_EQ(answerer.texts, std::vector<std::string>{
+                                "Fatal error: Could not load the library. Please re-install this "
+                                "program."});
 }
 
 TEST_F(MainWindowTest, HelpAndAbout) {
