@@ -8,7 +8,7 @@ CLIPRAY_PACKAGES=(
   qt6-base-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   ffmpeg clang libclang-rt-14-dev
-  xvfb xauth chromium nodejs npm
+  xvfb xauth x11-utils chromium nodejs npm
 )
 
 clipray_install_missing() {

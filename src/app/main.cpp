@@ -46,7 +46,6 @@ int main(int argc, char** argv) {
   if (LockHeld("Tallowbrook")) return 0;
   QApplication application(argc, argv);
   QApplication::setApplicationName(QStringLiteral("CLIPRAY"));
-  QApplication::setApplicationDisplayName(QStringLiteral("CLIPRAY"));
   QApplication::setWindowIcon(QIcon(QString::fromStdString(clipray::ProgramFolder()) +
                                     QStringLiteral("/clipray.svg")));
   HoldLock("CLIPRAY");

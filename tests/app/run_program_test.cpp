@@ -1,0 +1,98 @@
+// The real program on a real (virtual) X display: the window appears with its
+// caption. Xvfb stands in for a desktop; xwininfo lists the windows it shows.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <iostream>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/test_support.h"
+
+extern char** environ;
+
+namespace clipray {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A started program, stopped and reaped when the test is over.
+class Started {
+ public:
+  Started(const std::vector<std::string>& argv, const std::vector<std::string>& extraEnvironment) {
+    std::vector<std::string> environment;
+    for (char** entry = environ; *entry; ++entry) environment.emplace_back(*entry);
+    environment.insert(environment.end(), extraEnvironment.begin(), extraEnvironment.end());
+    std::vector<char*> args, env;
+    for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
+    args.push_back(nullptr);
+    for (const std::string& value : environment) env.push_back(const_cast<char*>(value.c_str()));
+    env.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    if (posix_spawnp(&pid_, args[0], &actions, nullptr, args.data(), env.data()) != 0) pid_ = -1;
+    posix_spawn_file_actions_destroy(&actions);
+  }
+  ~Started() {
+    if (pid_ <= 0) return;
+    ::kill(pid_, SIGTERM);
+    int status;
+    ::waitpid(pid_, &status, 0);
+  }
+  bool Running() const { return pid_ > 0 && ::waitpid(pid_, nullptr, WNOHANG) == 0; }
+
+ private:
+  pid_t pid_ = -1;
+};
+
+bool Installed(const std::string& program) {
+  return testing::RunProgram({"sh", "-c", "command -v " + program}).exitCode == 0;
+}
+
+TEST(RunProgramTest, TheWindowAppearsWithItsCaptionOnAnXDisplay) {
+  if (!Installed("Xvfb") || !Installed("xwininfo")) GTEST_SKIP() << "Xvfb or xwininfo missing";
+  const std::string program = testing::ProgramDir() + "/clipray";
+  ASSERT_TRUE(fs::exists(program));
+  testing::TempDir home;
+  // A display number of our own, so that tests running side by side never meet.
+  const std::string number = std::to_string(100 + ::getpid() % 800);
+  const std::string display = ":" + number;
+  Started server({"Xvfb", display, "-screen", "0", "1280x1024x24", "-nolisten", "tcp"}, {});
+  const std::string socket = "/tmp/.X11-unix/X" + number;
+  for (int i = 0; i < 300 && !fs::exists(socket); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  ASSERT_TRUE(fs::exists(socket)) << "Xvfb did not start";
+
+  const auto start = std::chrono::steady_clock::now();
+  Started window({program},
+                 {"DISPLAY=" + display, "HOME=" + home.path(),
+                  "XDG_CONFIG_HOME=" + home.path() + "/config",
+                  "XDG_RUNTIME_DIR=" + home.path(), "QT_QPA_PLATFORM=xcb"});
+  std::string windows;
+  bool shown = false;
+  while (!shown && std::chrono::steady_clock::now() - start < std::chrono::seconds(30)) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    windows = testing::RunProgram({"xwininfo", "-display", display, "-root", "-tree"}).output;
+    shown = windows.find("\"CLIPRAY Converter v.1.5\"") != std::string::npos;
+  }
+  const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(
+      std::chrono::steady_clock::now() - start);
+  ASSERT_TRUE(shown) << windows;
+  EXPECT_TRUE(window.Running());
+  std::cout << "window shown after " << waited.count() << " ms" << std::endl;
+}
+
+}  // namespace
+}  // namespace clipray
