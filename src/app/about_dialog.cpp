@@ -47,9 +47,11 @@ TfrmAbout::TfrmAbout(QWidget* parent, const QString& homePage, const QString& em
   connect(btnOK, &QPushButton::clicked, this, &QDialog::accept);
 
   auto* links = new QGridLayout;
-  links->addWidget(new QLabel(QStringLiteral("Homepage:"), this), 0, 0);
+  lblHomePageCaption = new QLabel(QStringLiteral("Homepage:"), this);
+  lblEMailCaption = new QLabel(QStringLiteral("E-mail:"), this);
+  links->addWidget(lblHomePageCaption, 0, 0);
   links->addWidget(lblHomePage, 0, 1);
-  links->addWidget(new QLabel(QStringLiteral("E-mail:"), this), 1, 0);
+  links->addWidget(lblEMailCaption, 1, 0);
   links->addWidget(lblEMail, 1, 1);
   links->setColumnStretch(1, 1);
 
@@ -63,12 +65,29 @@ TfrmAbout::TfrmAbout(QWidget* parent, const QString& homePage, const QString& em
   layout->addStretch(1);
   layout->addWidget(btnOK, 0, Qt::AlignHCenter);
 
-  // A fixed size, grown only where the desktop's fonts need more room.
-  const QSize designed(394, 216);
-  setFixedSize(designed.expandedTo(layout->sizeHint()));
-  ApplyTexts(QStringLiteral("About"));
+  setWindowTitle(QStringLiteral("About"));
+  FitSize();
 }
 
-void TfrmAbout::ApplyTexts(const QString& caption) { setWindowTitle(caption); }
+void TfrmAbout::ApplyTexts(const QString& caption, const QString& notice,
+                           const QString& homePageCaption, const QString& emailCaption,
+                           const QString& okText) {
+  setWindowTitle(caption);
+  lblNotice->setText(notice);
+  lblHomePageCaption->setText(homePageCaption);
+  lblEMailCaption->setText(emailCaption);
+  btnOK->setText(okText);
+  FitSize();
+}
+
+void TfrmAbout::FitSize() {
+  // A fixed size, grown only where the desktop's fonts or a translation need more room.
+  setMinimumSize(0, 0);
+  setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+  layout()->activate();
+  const QSize designed(394, 216);
+  setFixedSize(designed.expandedTo(QSize(designed.width(), layout()->heightForWidth(designed.width())))
+                   .expandedTo(layout()->minimumSize()));
+}
 
 }  // namespace clipray

@@ -14,14 +14,20 @@ class TfrmAbout : public QDialog {
   // `homePage` and `email` are addresses of the maker, from the settings.
   TfrmAbout(QWidget* parent, const QString& homePage, const QString& email);
 
-  // Sets the caption (the "mnuAbout" text) and the button's text.
-  void ApplyTexts(const QString& caption);
+  // The captions in the interface language.
+  void ApplyTexts(const QString& caption, const QString& notice, const QString& homePageCaption,
+                  const QString& emailCaption, const QString& okText);
 
   QLabel* lblVersion = nullptr;
   QLabel* lblNotice = nullptr;
   QLabel* lblHomePage = nullptr;
   QLabel* lblEMail = nullptr;
+  QLabel* lblHomePageCaption = nullptr;
+  QLabel* lblEMailCaption = nullptr;
   QPushButton* btnOK = nullptr;
+
+ private:
+  void FitSize();
 };
 
 }  // namespace clipray

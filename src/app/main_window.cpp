@@ -43,9 +43,11 @@
 #include "app/about_dialog.h"
 #include "app/qt_user_interface.h"
 #include "app/settings.h"
+#include "app/translate_dialog.h"
 #include "convert/conversion_driver.h"
 #include "convert/encoder_command.h"
 #include "convert/process_runner.h"
+#include "i18n/translation_invitation.h"
 #include "inspect/preview.h"
 #include "platform/special_folders.h"
 #include "publish/trust_file.h"
@@ -450,10 +452,14 @@ void TfrmMain::BuildPopupMenu() {
   About1 = TBPopupMenu1->addAction(QString());
   TBPopupMenu1->addSeparator();
   mnuLanguage = TBPopupMenu1->addMenu(QString());
-  auto* english = mnuLanguage->addAction(QStringLiteral("English"));
-  english->setCheckable(true);
-  english->setChecked(true);
-  english->setData(9);
+  tbTranslate = mnuLanguage->addAction(QString());
+  tbTranslate2 = mnuLanguage->addSeparator();
+  for (const LanguageItem& item : languageMenu_.Items()) {
+    QAction* language = mnuLanguage->addAction(Q(item.caption));
+    language->setCheckable(true);
+    language->setData(item.id);
+    language->setVisible(item.visible);
+  }
 }
 
 void TfrmMain::ConnectHandlers() {
@@ -484,12 +490,22 @@ void TfrmMain::ConnectHandlers() {
   connect(btnConvertNow, &QPushButton::clicked, this, [this] { btnConvertNowClick(); });
   connect(Help1, &QAction::triggered, this, [this] { Help1Click(); });
   connect(About1, &QAction::triggered, this, [this] { About1Click(); });
+  connect(tbTranslate, &QAction::triggered, this, [this] { tbTranslateClick(); });
+  connect(mnuLanguage, &QMenu::aboutToShow, this, [this] { mnuLanguagePopup(); });
+  for (QAction* language : mnuLanguage->actions()) {
+    if (language->data().isValid()) {
+      connect(language, &QAction::triggered, this,
+              [this, language] { EnglishClick(language->data().toInt()); });
+    }
+  }
   for (QLineEdit* field : {E1, E2, EKey}) field->installEventFilter(this);
 }
 
 // ---------------------------------------------------------------- life cycle
 
 void TfrmMain::FormCreate() {
+  // The user's own language, before any choice of the interface language.
+  SystemLanguage = SystemLanguageFromLocale();
   PlayerIndex = 0;
   resize(kDesignedWidth, kDesignedHeight);
   ArrangeForScreenHeight(screen() ? screen()->geometry().height() : 0);
@@ -510,8 +526,53 @@ void TfrmMain::FormCreate() {
   FirstFramePath = DefaultFirstFramePath();
   frmAbout = new TfrmAbout(this, QStringLiteral("https://clipray.example.org/"),
                            QStringLiteral("support@clipray.example.org"));
+  frmTranslate = new TfrmTranslate(this);
   ApplyTexts();
   Readini();
+  SearchLanguages();
+}
+
+void TfrmMain::SearchLanguages() {
+  ui_->ProcessEvents();
+  languageMenu_.SearchLanguages(LanguagesFolder());
+  for (QAction* language : mnuLanguage->actions()) {
+    if (!language->data().isValid()) continue;
+    const LanguageItem* item = languageMenu_.FindById(language->data().toInt());
+    language->setVisible(item && item->visible);
+  }
+}
+
+void TfrmMain::ApplyLanguage() {
+  SetLanguage(ActiveLanguage, languageMenu_, texts_);
+  ApplyTexts();
+}
+
+void TfrmMain::mnuLanguagePopup() {
+  const int checked = languageMenu_.CheckedLanguage(ActiveLanguage);
+  bool done = false;
+  for (QAction* language : mnuLanguage->actions()) {
+    if (!language->data().isValid()) continue;
+    // Only the first item of a language is marked.
+    const bool mark = !done && language->data().toInt() == checked;
+    language->setChecked(mark);
+    done = done || mark;
+  }
+  const bool invite = languageMenu_.ShowTranslateCommand(SystemLanguage);
+  tbTranslate->setVisible(invite);
+  tbTranslate2->setVisible(invite);
+}
+
+void TfrmMain::EnglishClick(int language) {
+  ActiveLanguage = ChooseLanguage(language);
+  ApplyLanguage();
+}
+
+void TfrmMain::tbTranslateClick() {
+  const auto invitation = PrepareTranslation(SystemLanguage, languageMenu_, texts_);
+  // A language outside the table has no file name to offer.
+  if (!invitation) return;
+  frmTranslate->Invite(Q(invitation->caption), Q(invitation->text), Q(invitation->path),
+                       Q(texts_.Get("btnOK")));
 }
 
 void TfrmMain::ArrangeForScreenHeight(int screenHeight) {
@@ -549,6 +610,11 @@ void TfrmMain::ApplyTexts() {
   ChB_Stereo->setText(text("txtStereo"));
   Gr_OutputFormat->setTitle(text("txtOutputFormat"));
   chFLV_Player->setText(text("txtFLVPplayer"));
+  chFLV->setText(text("txtFLV"));
+  chSWF->setText(text("txtSWF"));
+  ABox->setItemText(0, text("txtAudioBest"));
+  ABox->setItemText(1, text("txtAudioGood"));
+  ABox->setItemText(2, text("txtAudioPoor"));
   ChB_Loop->setText(text("txtLoopPlayback"));
   btnConvertNow->setText(WithAccelerator(text("btnConvertNow")));
   Gr_OutputFolder->setTitle(text("txtOutputFolder"));
@@ -557,11 +623,14 @@ void TfrmMain::ApplyTexts() {
   Help1->setText(text("mnuHelp"));
   About1->setText(text("mnuAbout") + QStringLiteral("..."));
   mnuLanguage->setTitle(text("mnuSelectLanguage"));
-  frmAbout->ApplyTexts(text("mnuAbout"));
+  tbTranslate->setText(text("mnuTranslate"));
+  frmAbout->ApplyTexts(text("mnuAbout"), text("txtTrademarks"), text("txtHomepage"),
+                       text("txtEmail"), text("btnOK"));
 }
 
 void TfrmMain::FormShow() {
-  ApplyTexts();
+  ActiveLanguage = SetSysLanguage();
+  ApplyLanguage();
   if (Memo1->toPlainText() == QStringLiteral("NO")) {
     Memo1->setPlainText(Q(texts_.Get("msgNoFileSelected")));
   }

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "convert/conversion_request.h"
+#include "i18n/languages.h"
 #include "i18n/localized_texts.h"
 #include "inspect/source_properties.h"
 
@@ -35,6 +36,7 @@ namespace clipray {
 
 class QtUserInterface;
 class TfrmAbout;
+class TfrmTranslate;
 
 // Shows one picture fitted into the control, keeping its proportions.
 class PreviewView : public QWidget {
@@ -87,6 +89,11 @@ class TfrmMain : public QMainWindow {
   void btnConvertNowClick();
   void Help1Click();
   void About1Click();
+  // The language submenu: a language item chosen, the submenu opening, and
+  // the invitation to translate.
+  void EnglishClick(int language);
+  void mnuLanguagePopup();
+  void tbTranslateClick();
 
   // The thumbnails of every readable picture in the program's Players/ folder,
   // in natural name order (player.png first, then skin1 ... skin14).
@@ -148,7 +155,10 @@ class TfrmMain : public QMainWindow {
   QAction* Help1 = nullptr;
   QAction* About1 = nullptr;
   QMenu* mnuLanguage = nullptr;
+  QAction* tbTranslate = nullptr;
+  QAction* tbTranslate2 = nullptr;
   TfrmAbout* frmAbout = nullptr;
+  TfrmTranslate* frmTranslate = nullptr;
 
   // Window state shared with the inspection and the conversion.
   std::string SourceFile;
@@ -159,6 +169,8 @@ class TfrmMain : public QMainWindow {
   int32_t Quality = 0;
   int PlayerIndex = 0;
   SourceState Source;
+  int SystemLanguage = kEnglishLanguage;
+  int ActiveLanguage = kEnglishLanguage;
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -178,6 +190,8 @@ class TfrmMain : public QMainWindow {
   void BuildStatusBar();
   void BuildPopupMenu();
   void ConnectHandlers();
+  void SearchLanguages();
+  void ApplyLanguage();
 
   void FormCreate();
   void FormShow();
@@ -202,6 +216,7 @@ class TfrmMain : public QMainWindow {
   LocalizedTexts texts_;
   QFileSystemModel* folderModel_ = nullptr;
   QFileSystemModel* fileModel_ = nullptr;
+  LanguageMenu languageMenu_;
   QString qualityBase_;
   QImage placeholder_;
   uint64_t inspectionGeneration_ = 0;

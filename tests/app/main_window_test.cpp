@@ -13,9 +13,11 @@
 #include <QElapsedTimer>
 #include <QFileSystemModel>
 #include <QFocusEvent>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPlainTextEdit>
@@ -33,7 +35,9 @@
 #include <optional>
 
 #include "app/qt_user_interface.h"
+#include "app/about_dialog.h"
 #include "app/settings.h"
+#include "app/translate_dialog.h"
 #include "platform/image.h"
 #include "platform/special_folders.h"
 #include "support/test_support.h"
@@ -91,6 +95,15 @@ class MessageBoxAnswerer {
   QTimer timer_;
 };
 
+// Saved under build/screenshots/ for people to look at.
+void SaveScreenshot(QWidget& window, const std::string& name) {
+  const fs::path folder = fs::path(testing::ProgramDir()).parent_path() / "screenshots";
+  fs::create_directories(folder);
+  const QImage shot = window.grab().toImage();
+  EXPECT_GE(shot.width(), 784);
+  EXPECT_TRUE(shot.save(QString::fromStdString((folder / name).string())));
+}
+
 std::vector<std::string> Lines(const std::string& path) {
   std::vector<std::string> lines;
   std::ifstream in(path);
@@ -109,18 +122,24 @@ void WaitFor(const std::function<bool()>& condition) {
 class MainWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    for (const char* name : {"HOME", "XDG_CONFIG_HOME", "TMPDIR"}) {
+    for (const char* name : {"HOME", "XDG_CONFIG_HOME", "TMPDIR", "LC_ALL"}) {
       const char* value = std::getenv(name);
       saved_.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
     }
     setenv("HOME", home_.path().c_str(), 1);
     setenv("XDG_CONFIG_HOME", (home_ / "config").c_str(), 1);
     setenv("TMPDIR", temp_.path().c_str(), 1);
+    setenv("LC_ALL", "en_US.UTF-8", 1);
     testing::WriteFile(programs_ / "mmpeg", kStandInEncoder);
     ::chmod((programs_ / "mmpeg").c_str(), 0755);
     testing::MakeMedia({"-f", "lavfi", "-i", "testsrc=size=320x240:rate=1", "-frames:v", "1"},
                        programs_ / "frame.png");
     MakeLooks();
+    // The shipped German file and the translation template.
+    fs::create_directories(programs_ / "Languages");
+    for (const char* name : {"CLIPRAY_Ger.txt", "CLIPRAY_000.tx_"}) {
+      fs::copy_file(testing::ProgramDir() + "/Languages/" + name, programs_ / "Languages/" + name);
+    }
     OverrideProgramFolder(programs_.path());
     AddSource("clip.avi", ProbeText("clip.avi", "mpeg4, yuv420p, 640x480, 25.00 fps(r)", true));
     AddSource("pal.AVI", ProbeText("pal.AVI", "mpeg4, yuv420p, 720x576, 25.00 fps(r)", false));
@@ -567,16 +586,82 @@ TEST_F(MainWindowTest, HelpAndAbout) {
   window.About1->trigger();
 }
 
+QAction* LanguageItem(TfrmMain& window, int id) {
+  for (QAction* action : window.mnuLanguage->actions()) {
+    if (action->data().isValid() && action->data().toInt() == id) return action;
+  }
+  return nullptr;
+}
+
+TEST_F(MainWindowTest, LanguageMenuSwitchesToGermanAndBack) {
+  TfrmMain& window = Open();
+  QAction* german = LanguageItem(window, 7);
+  ASSERT_NE(german, nullptr);
+  EXPECT_TRUE(german->isVisible());
+  EXPECT_FALSE(LanguageItem(window, 12)->isVisible());  // no French file here
+  window.mnuLanguagePopup();
+  EXPECT_TRUE(LanguageItem(window, 9)->isChecked());
+  EXPECT_FALSE(window.tbTranslate->isVisible());  // English is the user's own
+
+  german->trigger();
+  EXPECT_EQ(window.ActiveLanguage, 7);
+  EXPECT_EQ(window.Gr_VideoSettings->title().toStdString(), " Videoeinstellungen ");
+  EXPECT_EQ(window.btnConvertNow->text().toStdString(), "&Jetzt konvertieren");
+  EXPECT_EQ(window.L_Poor->text().toStdString(), "Niedrig");
+  EXPECT_EQ(window.ABox->itemText(1).toStdString(), "Gut (22,05 kHz; 64 kbit/s)");
+  EXPECT_EQ(window.frmAbout->windowTitle().toStdString(), "Über CLIPRAY");
+  window.mnuLanguagePopup();
+  EXPECT_TRUE(german->isChecked());
+  EXPECT_FALSE(LanguageItem(window, 9)->isChecked());
+  Choose("clip.avi");
+  WaitFor([&] { return window.btnConvertNow->isEnabled(); });
+  EXPECT_EQ(window.Memo1->toPlainText().split('\n').first().toStdString(), "Dateiname: clip.avi");
+  EXPECT_EQ(window.L_QualitySize->text().toStdString(), "Qualität / Dateigröße: 90");
+  QApplication::processEvents();
+  SaveScreenshot(window, "main-window-de.png");
+
+  LanguageItem(window, 9)->trigger();
+  EXPECT_EQ(window.Gr_VideoSettings->title().toStdString(), " Video Settings ");
+  EXPECT_EQ(window.btnConvertNow->text().toStdString(), "&Convert Now");
+  EXPECT_EQ(window.L_QualitySize->text().toStdString(), "Quality / file size: 90");
+  Choose("pal.AVI");
+  WaitFor([&] { return window.E1->text() == "720"; });
+  EXPECT_EQ(window.Memo1->toPlainText().split('\n').first().toStdString(), "Filename: pal.AVI");
+}
+
+TEST_F(MainWindowTest, TheChosenLanguageComesBackAfterARestart) {
+  Open();
+  LanguageItem(*window_, 7)->trigger();
+  window_->close();
+  window_.reset();
+  TfrmMain& window = Open();
+  EXPECT_EQ(window.ActiveLanguage, 7);
+  EXPECT_EQ(window.Memo1->toPlainText().toStdString(), "Keine Datei ausgewählt");
+}
+
+TEST_F(MainWindowTest, UsersWithoutTheirLanguageAreInvitedToTranslate) {
+  setenv("LC_ALL", "fi_FI.UTF-8", 1);
+  TfrmMain& window = Open();
+  window.mnuLanguagePopup();
+  ASSERT_TRUE(window.tbTranslate->isVisible());
+  window.tbTranslate->trigger();
+  ASSERT_TRUE(window.frmTranslate->isVisible());
+  EXPECT_FALSE(window.frmTranslate->isModal());
+  EXPECT_EQ(window.frmTranslate->windowTitle().toStdString(), "Translate me to Finnish!");
+  EXPECT_EQ(window.frmTranslate->Edit1->text().toStdString(),
+            programs_ / "Languages/CLIPRAY_Fin.txt");
+  EXPECT_TRUE(testing::Exists(programs_ / "Languages/CLIPRAY_Fin.txt"));
+  QApplication::processEvents();
+  const QImage shot = window.frmTranslate->grab().toImage();
+  EXPECT_GE(shot.width(), 394);
+}
+
 TEST_F(MainWindowTest, ScreenshotAfterAnInspection) {
   TfrmMain& window = Open();
   Choose("clip.avi");
   WaitFor([&] { return window.btnConvertNow->isEnabled(); });
   QApplication::processEvents();
-  const fs::path folder = fs::path(testing::ProgramDir()).parent_path() / "screenshots";
-  fs::create_directories(folder);
-  const QImage shot = window.grab().toImage();
-  EXPECT_GE(shot.width(), 784);
-  EXPECT_TRUE(shot.save(QString::fromStdString((folder / "main-window.png").string())));
+  SaveScreenshot(window, "main-window.png");
 }
 
 }  // namespace
