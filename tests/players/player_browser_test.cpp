@@ -61,6 +61,40 @@ double MeanDifference(const RgbImage& shot, int left, int top, const RgbImage& r
   return sum / (reference.height * columns * 3.0);
 }
 
+// Where the track of `look` runs, in the movie: x at a fraction of it, and its middle row.
+double TrackX(const Look& look, double fraction) {
+  double start = AnchorX(look.trackStart, kVideoWidth);
+  return start + (AnchorX(look.trackEnd, kVideoWidth) - start) * fraction;
+}
+
+double TrackY(const Look& look) {
+  for (const Part& part : look.parts) {
+    if (part.role == Role::kPlayed) return kVideoHeight + (part.top + part.bottom) / 2;
+  }
+  return kVideoHeight + look.height / 2.0;
+}
+
+// How far along the track the played part reaches in a picture of the movie: the last pixel of
+// the track's middle row that looks like the bar fully played rather than not played at all.
+double PlayedFraction(const RgbImage& shot, const Look& look) {
+  RgbImage none = BarPicture(look, kVideoWidth, 0, true);
+  RgbImage all = BarPicture(look, kVideoWidth, 1, true);
+  int row = static_cast<int>(TrackY(look)) - kVideoHeight;
+  int start = static_cast<int>(TrackX(look, 0));
+  int end = static_cast<int>(TrackX(look, 1));
+  int reached = start;
+  for (int x = start; x < end; ++x) {
+    int toNone = 0, toAll = 0;
+    for (int c = 0; c < 3; ++c) {
+      int value = shot.pixels[((static_cast<size_t>(kVideoHeight + row)) * shot.width + x) * 3 + c];
+      toNone += std::abs(value - none.pixels[(static_cast<size_t>(row) * none.width + x) * 3 + c]);
+      toAll += std::abs(value - all.pixels[(static_cast<size_t>(row) * all.width + x) * 3 + c]);
+    }
+    if (toAll + 30 < toNone) reached = x;
+  }
+  return static_cast<double>(reached - start) / (end - start);
+}
+
 struct BrowserCase {
   const char* title;
   // The look the page should show.
@@ -181,7 +215,10 @@ TEST_P(PlayerInBrowser, PosterThenPlayPauseResume) {
                                     .Wait(800)
                                     .Shot("resume1")
                                     .Wait(800)
-                                    .Shot("resume2"));
+                                    .Shot("resume2")
+                                    .Click(TrackX(look, 0.75), TrackY(look))
+                                    .Wait(500)
+                                    .Shot("seek"));
   EXPECT_NE(report.find(R"("errors":[]})"), std::string::npos) << report;
 
   auto shot = [&](const char* name) { return LoadPng(shots / (std::string(name) + ".png")); };
@@ -205,6 +242,14 @@ TEST_P(PlayerInBrowser, PosterThenPlayPauseResume) {
   RgbImage bar = BarPicture(look, kVideoWidth, 0, false);
   int columns = static_cast<int>(AnchorX(look.trackStart, kVideoWidth)) - 10;
   EXPECT_LT(MeanDifference(pause1, 0, kVideoHeight, bar, columns), 10.0);
+  // The progress follows the video (a few of its ten seconds have played), and a click at
+  // three quarters of the track takes it there.
+  double played = PlayedFraction(play2, look);
+  EXPECT_GT(played, 0.05);
+  EXPECT_LT(played, 0.6);
+  double sought = PlayedFraction(shot("seek"), look);
+  EXPECT_GT(sought, 0.65);
+  EXPECT_GT(sought, played + 0.1);
 
 }
 
