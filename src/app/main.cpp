@@ -6,6 +6,9 @@
 
 #include <QApplication>
 #include <QIcon>
+#include <QPainter>
+#include <QPixmap>
+#include <QPolygonF>
 #include <cstdlib>
 #include <string>
 
@@ -40,14 +43,34 @@ void HoldLock(const std::string& name) {
   if (fd >= 0) ::flock(fd, LOCK_SH | LOCK_NB);
 }
 
+// The icon of clipray.svg, drawn here: Qt reads no SVG without an extra module.
+QIcon ProgramIcon() {
+  QPixmap picture(64, 64);
+  picture.fill(Qt::transparent);
+  QPainter painter(&picture);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setPen(Qt::NoPen);
+  painter.setBrush(QColor(0x1f, 0x3b, 0x63));
+  painter.drawRoundedRect(QRectF(4, 10, 56, 44), 6, 6);
+  painter.setBrush(QColor(0x2e, 0x5a, 0x94));
+  painter.drawRoundedRect(QRectF(4, 10, 56, 8), 4, 4);
+  painter.setBrush(QColor(0xdf, 0xe9, 0xf7));
+  for (int x = 8; x <= 48; x += 8) painter.drawRect(x, 12, 4, 4);
+  painter.setBrush(QColor(0xf2, 0xa3, 0x3a));
+  painter.drawPolygon(QPolygonF({QPointF(24, 24), QPointF(44, 34), QPointF(24, 44)}));
+  painter.setPen(QPen(QColor(0xf2, 0xa3, 0x3a), 3, Qt::SolidLine, Qt::RoundCap));
+  painter.drawLine(10, 50, 54, 50);
+  painter.end();
+  return QIcon(picture);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (LockHeld("Tallowbrook")) return 0;
   QApplication application(argc, argv);
   QApplication::setApplicationName(QStringLiteral("CLIPRAY"));
-  QApplication::setWindowIcon(QIcon(QString::fromStdString(clipray::ProgramFolder()) +
-                                    QStringLiteral("/clipray.svg")));
+  QApplication::setWindowIcon(ProgramIcon());
   HoldLock("CLIPRAY");
   clipray::TfrmMain window;
   window.show();

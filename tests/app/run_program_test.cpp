@@ -94,5 +94,23 @@ TEST(RunProgramTest, TheWindowAppearsWithItsCaptionOnAnXDisplay) {
   std::cout << "window shown after " << waited.count() << " ms" << std::endl;
 }
 
+TEST(RunProgramTest, InstallingPutsTheProgramFolderInOnePlaceWithAMenuEntry) {
+  testing::TempDir prefix;
+  const testing::ProcessResult installed =
+      testing::RunProgram({CLIPRAY_CMAKE, "--install", CLIPRAY_BUILD_DIR, "--prefix", prefix.path()});
+  ASSERT_EQ(installed.exitCode, 0) << installed.output;
+  for (const char* file :
+       {"lib/clipray/clipray", "lib/clipray/clipray-convert", "lib/clipray/help/index.html",
+        "lib/clipray/Languages/CLIPRAY_Ger.txt", "lib/clipray/Players/player.swf",
+        "share/applications/clipray.desktop", "share/icons/hicolor/scalable/apps/clipray.svg"}) {
+    EXPECT_TRUE(fs::is_regular_file(prefix / file)) << file;
+  }
+  EXPECT_EQ(fs::read_symlink(prefix / "bin/clipray"), "../lib/clipray/clipray");
+  EXPECT_TRUE(fs::is_regular_file(prefix / "bin/clipray"));
+  const std::string entry = testing::ReadFile(prefix / "share/applications/clipray.desktop");
+  EXPECT_NE(entry.find("\nExec=clipray\n"), std::string::npos) << entry;
+  EXPECT_NE(entry.find("\nIcon=clipray\n"), std::string::npos) << entry;
+}
+
 }  // namespace
 }  // namespace clipray
