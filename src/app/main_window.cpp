@@ -580,15 +580,32 @@ void TfrmMain::ArrangeForScreenHeight(int screenHeight) {
   // strip of looks give up the difference.
   const bool small = screenHeight == 600;
   const int height = small ? 530 : kDesignedHeight;
-  const int strip = small ? kStripHeight - (kDesignedHeight - 530) : kStripHeight;
+  int strip = small ? kStripHeight - (kDesignedHeight - height) : kStripHeight;
   IEMView1->setFixedHeight(strip);
-  // Thumbnails are square, 30 pixels less than the strip is high.
-  const int thumbnail = strip - 30;
-  IEMView1->setIconSize(QSize(thumbnail, thumbnail));
   // The designed size is also the smallest, unless the desktop's fonts need
   // more: the layout keeps every caption whole and grows the window for it.
   RzSplitter1->setMinimumHeight(height - statusBar()->sizeHint().height() - 14);
+  if (small) {
+    // Where the desktop's fonts make the options taller, the strip gives way.
+    RefreshLayouts(IEMView1);
+    const int excess = layout()->minimumSize().height() - height;
+    if (excess > 0) strip = std::max(kStripHeight / 3, strip - excess);
+    IEMView1->setFixedHeight(strip);
+  }
+  // Thumbnails are square, 30 pixels less than the strip is high.
+  IEMView1->setIconSize(QSize(strip - 30, strip - 30));
+  RefreshLayouts(IEMView1);
   resize(kDesignedWidth, height);
+}
+
+void TfrmMain::RefreshLayouts(QWidget* changed) {
+  // Sizes settle through posted events; a size chosen now must see them at once.
+  for (QWidget* widget = changed; widget; widget = widget->parentWidget()) {
+    if (widget->layout()) widget->layout()->invalidate();
+    if (widget == this) break;
+    widget->updateGeometry();
+  }
+  layout()->activate();
 }
 
 void TfrmMain::ApplyTexts() {

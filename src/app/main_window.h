@@ -211,6 +211,7 @@ class TfrmMain : public QMainWindow {
   void ShowQualityCaption();
   void ClearThumbnails();
   void CloseWhenIdle();
+  void RefreshLayouts(QWidget* changed);
 
   std::unique_ptr<QtUserInterface> ui_;
   LocalizedTexts texts_;

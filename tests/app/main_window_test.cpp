@@ -25,6 +25,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
+#include <QStatusBar>
 #include <QTest>
 #include <QTimer>
 #include <QTreeView>
@@ -256,6 +257,22 @@ TEST_F(MainWindowTest, StartsWithItsCaptionAndEveryOptionWaitingForAFile) {
   EXPECT_EQ(window.Quality, 90);
   EXPECT_EQ(window.OutputFolder, ProgramFolderWithSlash());
   EXPECT_EQ(window.JamPathLabel1->Path().toStdString(), ProgramFolderWithSlash());
+}
+
+TEST_F(MainWindowTest, OnAScreen600HighTheWindowStartsShorterWithTheLowerControlsMovedUp) {
+  TfrmMain& window = Open();
+  QApplication::processEvents();
+  const int designedButtonTop = window.btnConvertNow->mapTo(&window, QPoint()).y();
+  const int designedStripHeight = window.IEMView1->height();
+  window.ArrangeForScreenHeight(600);
+  QApplication::processEvents();
+  EXPECT_LE(window.height(), 540);
+  EXPECT_LT(window.IEMView1->height(), designedStripHeight);
+  EXPECT_EQ(window.IEMView1->iconSize().height(), window.IEMView1->height() - 30);
+  EXPECT_LE(window.btnConvertNow->mapTo(&window, QPoint()).y(), designedButtonTop);
+  const QRect strip(window.IEMView1->mapTo(&window, QPoint()), window.IEMView1->size());
+  EXPECT_LE(strip.bottom(), window.statusBar()->geometry().top());
+  SaveScreenshot(window, "main-window-600.png");
 }
 
 TEST_F(MainWindowTest, ListsVideosOfTheChosenFolderWhateverTheCaseOfTheirExtension) {
