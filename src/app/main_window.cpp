@@ -1083,7 +1083,12 @@ void TfrmMain::btnConvertNowClick() {
   CloseWhenIdle();
 }
 
-void TfrmMain::Help1Click() { ui_->openUrl(HelpUrl(0)); }
+void TfrmMain::Help1Click() {
+  // The strip of looks and the "FLV+player" choice have a topic of their own.
+  QWidget* focus = QApplication::focusWidget();
+  const bool looks = focus && (focus == IEMView1 || focus == chFLV_Player);
+  ui_->openUrl(HelpUrl(looks ? 1 : 0));
+}
 
 void TfrmMain::About1Click() { frmAbout->exec(); }
 

@@ -312,6 +312,27 @@ TEST_F(MainWindowTest, InspectionFillsMemoSizeAudioAndLooks) {
   EXPECT_FALSE(window.ABox->isEnabled());
 }
 
+TEST_F(MainWindowTest, ANewerChoiceOvertakesARunningInspection) {
+  TfrmMain& window = Open();
+  testing::WriteFile(programs_ / "slow-clip.avi", "");
+  const QString pal = QString::fromStdString(sources_ / "pal.AVI");
+  WaitFor([&] { return Files().index(pal).isValid(); });
+  QTimer during;
+  QObject::connect(&during, &QTimer::timeout, [&] {
+    if (window.SourceFile != sources_ / "clip.avi") return;
+    during.stop();
+    window.LV1->selectionModel()->select(
+        Files().index(pal), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+  });
+  during.start(10);
+  Choose("clip.avi");
+  WaitFor([&] { return window.SourceFile == pal.toStdString() && window.E1->text() == "720"; });
+  QApplication::processEvents();
+  EXPECT_EQ(window.SourceFile, pal.toStdString());
+  EXPECT_EQ(window.E1->text(), "720");
+  EXPECT_EQ(window.Memo1->toPlainText().split('\n').first().toStdString(), "Filename: pal.AVI");
+}
+
 TEST_F(MainWindowTest, AnInspectionErrorEndsTheMemoAndRefusesConversion) {
   TfrmMain& window = Open();
   Choose("clip.avi");
@@ -593,6 +614,14 @@ TEST_F(MainWindowTest, HelpAndAbout) {
   window.Help1->trigger();
   ASSERT_EQ(opened_.size(), 1u);
   EXPECT_EQ(opened_[0], "file://" + programs_.path() + "/help/index.html");
+  window.activateWindow();
+  window.IEMView1->setFocus();
+  QApplication::processEvents();
+  if (QApplication::focusWidget() == window.IEMView1) {
+    window.Help1->trigger();
+    ASSERT_EQ(opened_.size(), 2u);
+    EXPECT_EQ(opened_[1], "file://" + programs_.path() + "/help/index.html#topic1");
+  }
   EXPECT_EQ(HelpUrl(2).fragment().toStdString(), "topic2");
   QTimer::singleShot(50, [&] {
     QWidget* about = QApplication::activeModalWidget();
@@ -674,6 +703,17 @@ TEST_F(MainWindowTest, UsersWithoutTheirLanguageAreInvitedToTranslate) {
 }
 
 TEST_F(MainWindowTest, ScreenshotAfterAnInspection) {
+  // The program's own looks, when they were built, for a picture people can judge.
+  const fs::path looks = fs::path(testing::ProgramDir()) / "Players";
+  if (fs::exists(looks / "skin1.png")) {
+    fs::remove_all(programs_ / "Players");
+    fs::create_directories(programs_ / "Players");
+    for (const auto& entry : fs::directory_iterator(looks)) {
+      if (entry.path().extension() == ".png") {
+        fs::copy_file(entry.path(), programs_ / ("Players/" + entry.path().filename().string()));
+      }
+    }
+  }
   TfrmMain& window = Open();
   Choose("clip.avi");
   WaitFor([&] { return window.btnConvertNow->isEnabled(); });
