@@ -1,0 +1,52 @@
+#include "preview/preview_content.h"
+
+#include <gtest/gtest.h>
+
+namespace clipray {
+namespace {
+
+TEST(MediaTypeFor, NamesTheTypesThePreviewServes) {
+  struct Case {
+    const char* name;
+    const char* type;
+  };
+  const Case cases[] = {
+      {"clip.swf", "application/x-shockwave-flash"},
+      {"a/clip.FLV", "video/x-flv"},
+      {"826bb0938097485a2c9d.wasm", "application/wasm"},
+      {"ruffle.js", "text/javascript"},
+      {"clip.png", "image/png"},
+      {"clip.html", "text/html; charset=utf-8"},
+      {"clip.HTM", "text/html; charset=utf-8"},
+      {"notes", "application/octet-stream"},
+      {"a.b/notes", "application/octet-stream"},
+      {"clip.exe", "application/octet-stream"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(MediaTypeFor(c.name), c.type) << c.name;
+  }
+  EXPECT_TRUE(IsPage("x/clip.Html"));
+  EXPECT_FALSE(IsPage("clip.html.png"));
+}
+
+TEST(AddRuntimeScript, PutsTheScriptBeforeTheEndOfTheHead) {
+  struct Case {
+    const char* page;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"<html>\r\n<head>\r\n<title>t</title>\r\n</head>\r\n<body></body></html>",
+       "<html>\r\n<head>\r\n<title>t</title>\r\n<script src=\"/k/r.js\"></script></head>\r\n"
+       "<body></body></html>"},
+      {"<HTML><HEAD></HEAD></HTML></head>",
+       "<HTML><HEAD><script src=\"/k/r.js\"></script></HEAD></HTML></head>"},
+      {"<p>no head</p>", "<script src=\"/k/r.js\"></script><p>no head</p>"},
+      {"", "<script src=\"/k/r.js\"></script>"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(AddRuntimeScript(c.page, "/k/r.js"), c.expected) << c.page;
+  }
+}
+
+}  // namespace
+}  // namespace clipray

@@ -1,0 +1,296 @@
+// The preview server over real loopback connections.
+#include "preview/preview_server.h"
+
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <filesystem>
+#include <map>
+
+#include "preview/preview_error.h"
+#include "support/test_support.h"
+
+namespace clipray {
+namespace {
+
+using testing::ReadFile;
+using testing::TempDir;
+using testing::WriteFile;
+
+struct Response {
+  int status = 0;
+  std::map<std::string, std::string> fields;  // names in lower case
+  std::string body;
+};
+
+int Connect(uint16_t port) {
+  int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  address.sin_port = htons(port);
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// Sends `request` as it is and reads the answer until the server closes.
+Response Exchange(uint16_t port, const std::string& request) {
+  Response response;
+  int fd = Connect(port);
+  if (fd < 0) {
+    ADD_FAILURE() << "cannot connect";
+    return response;
+  }
+  ::send(fd, request.data(), request.size(), MSG_NOSIGNAL);
+  std::string received;
+  char buffer[65536];
+  ssize_t got;
+  while ((got = ::recv(fd, buffer, sizeof buffer, 0)) > 0) received.append(buffer, got);
+  ::close(fd);
+  size_t headEnd = received.find("\r\n\r\n");
+  if (received.compare(0, 9, "HTTP/1.1 ") != 0 || headEnd == std::string::npos) {
+    ADD_FAILURE() << "not an answer: " << received;
+    return response;
+  }
+  response.status = std::stoi(received.substr(9, 3));
+  response.body = received.substr(headEnd + 4);
+  size_t at = received.find("\r\n") + 2;
+  while (at < headEnd) {
+    size_t end = received.find("\r\n", at);
+    std::string line = received.substr(at, end - at);
+    size_t colon = line.find(':');
+    std::string name = line.substr(0, colon);
+    for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    response.fields[name] = line.substr(colon + 2);
+    at = end + 2;
+  }
+  return response;
+}
+
+class PreviewServerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    page_ = "<html>\r\n<head>\r\n<title>Test page for clip.swf</title>\r\n</head>\r\n"
+            "<body><embed src=\"clip.swf\"></body>\r\n</html>\r\n";
+    WriteFile(folder_ / "clip.html", page_);
+    for (int i = 0; i < 1000; ++i) flv_ += static_cast<char>(i * 7);
+    WriteFile(folder_ / "clip.flv", flv_);
+    WriteFile(folder_ / "clip.swf", "CWS\x08swf");
+    WriteFile(folder_ / "clip.png", "\x89PNG");
+    WriteFile(folder_ / ".hidden", "hidden");
+    std::filesystem::create_directory(folder_ / "sub");
+    WriteFile(folder_ / "sub/inner.png", "\x89PNG inner");
+    WriteFile(outside_ / "secret.txt", "secret");
+    std::filesystem::create_symlink(outside_ / "secret.txt", folder_ / "link.txt");
+    std::filesystem::create_symlink(outside_.path(), folder_ / "linkdir");
+    std::filesystem::create_symlink("clip.flv", folder_ / "same.flv");
+    WriteFile(runtime_ / "ruffle.js", "/* ruffle */");
+    WriteFile(runtime_ / "core.wasm", std::string("\0asm", 4));
+  }
+
+  PreviewOptions Options() const { return {folder_.path(), runtime_.path()}; }
+
+  std::string Request(const std::string& method, const std::string& target,
+                      const std::string& extra = "") const {
+    return method + " " + target + " HTTP/1.1\r\nHost: 127.0.0.1:" +
+           std::to_string(server_->port()) + "\r\n" + extra + "\r\n";
+  }
+  Response Get(const std::string& target, const std::string& extra = "") const {
+    return Exchange(server_->port(), Request("GET", target, extra));
+  }
+  std::string Base() const { return "/" + server_->token() + "/"; }
+
+  TempDir folder_, runtime_, outside_;
+  std::string page_, flv_;
+  std::unique_ptr<PreviewServer> server_;
+};
+
+TEST_F(PreviewServerTest, RefusesEveryAddressOutsideTheFolder) {
+  server_ = std::make_unique<PreviewServer>(Options());
+  const std::string base = Base();
+  const std::string cases[] = {
+      base + "../" + std::filesystem::path(outside_.path()).filename().string() + "/secret.txt",
+      base + "%2e%2e/secret.txt",
+      base + "%2E%2E/%2E%2E/etc/passwd",
+      base + "sub/%2e%2e/clip.html",
+      base + "/etc/passwd",
+      base + "%2Fetc%2Fpasswd",
+      outside_ / "secret.txt",
+      base + "link.txt",
+      base + "linkdir/secret.txt",
+      "/" + std::string(server_->token().size(), '0') + "/clip.html",
+      "/clip.html",
+      base,
+      base + "sub",
+      base + "sub/",
+      base + ".hidden",
+      base + ".ruffle/../clip.html",
+      base + "nothing.flv",
+  };
+  for (const std::string& target : cases) {
+    Response response = Get(target);
+    EXPECT_EQ(response.status, 404) << target;
+    EXPECT_EQ(response.body, "Not Found\n") << target;
+  }
+}
+
+TEST_F(PreviewServerTest, ServesFilesWithTheirTypes) {
+  server_ = std::make_unique<PreviewServer>(Options());
+  struct Case {
+    std::string target;
+    const char* type;
+    std::string body;
+  };
+  const std::string base = Base();
+  const Case cases[] = {
+      {base + "clip.swf", "application/x-shockwave-flash", "CWS\x08swf"},
+      {base + "clip.flv", "video/x-flv", flv_},
+      {base + "same.flv", "video/x-flv", flv_},  // a link that stays inside
+      {base + "clip.png", "image/png", "\x89PNG"},
+      {base + "sub/inner.png", "image/png", "\x89PNG inner"},
+      {base + ".ruffle/ruffle.js", "text/javascript", "/* ruffle */"},
+      {base + ".ruffle/core.wasm", "application/wasm", std::string("\0asm", 4)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.target);
+    Response response = Get(c.target);
+    EXPECT_EQ(response.status, 200);
+    EXPECT_EQ(response.fields["content-type"], c.type);
+    EXPECT_EQ(response.fields["content-length"], std::to_string(c.body.size()));
+    EXPECT_EQ(response.fields["referrer-policy"], "no-referrer");
+    EXPECT_EQ(response.body, c.body);
+  }
+}
+
+TEST_F(PreviewServerTest, AddsTheRuntimeScriptToPagesButNotToTheFile) {
+  server_ = std::make_unique<PreviewServer>(Options());
+  Response response = Get(Base() + "clip.html");
+  EXPECT_EQ(response.status, 200);
+  EXPECT_EQ(response.fields["content-type"], "text/html; charset=utf-8");
+  const std::string script = "<script src=\"" + Base() + ".ruffle/ruffle.js\"></script>";
+  std::string expected = page_;
+  expected.insert(expected.find("</head>"), script);
+  EXPECT_EQ(response.body, expected);
+  EXPECT_EQ(response.fields["content-length"], std::to_string(expected.size()));
+  EXPECT_EQ(ReadFile(folder_ / "clip.html"), page_);
+
+  // The script is where the page's address says it is.
+  EXPECT_EQ(server_->UrlFor("clip.html"),
+            "http://127.0.0.1:" + std::to_string(server_->port()) + Base() + "clip.html");
+  EXPECT_EQ(Get(Base() + ".ruffle/ruffle.js").status, 200);
+}
+
+TEST_F(PreviewServerTest, AnswersRangeRequests) {
+  server_ = std::make_unique<PreviewServer>(Options());
+  struct Case {
+    const char* range;
+    int status;
+    const char* contentRange;
+    size_t first, count;
+  };
+  const Case cases[] = {
+      {"bytes=0-99", 206, "bytes 0-99/1000", 0, 100},
+      {"bytes=900-", 206, "bytes 900-999/1000", 900, 100},
+      {"bytes=-10", 206, "bytes 990-999/1000", 990, 10},
+      {"bytes=13-13", 206, "bytes 13-13/1000", 13, 1},
+      {"bytes=1000-", 416, "bytes */1000", 0, 0},
+      {"bytes=9-2", 200, nullptr, 0, 1000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.range);
+    Response response = Get(Base() + "clip.flv", std::string("Range: ") + c.range + "\r\n");
+    EXPECT_EQ(response.status, c.status);
+    if (c.contentRange) {
+      EXPECT_EQ(response.fields["content-range"], c.contentRange);
+    } else {
+      EXPECT_EQ(response.fields.count("content-range"), 0u);
+    }
+    EXPECT_EQ(response.fields["content-length"], std::to_string(c.count));
+    EXPECT_EQ(response.body, flv_.substr(c.first, c.count));
+  }
+}
+
+TEST_F(PreviewServerTest, RefusesBadRequests) {
+  server_ = std::make_unique<PreviewServer>(Options());
+  const uint16_t port = server_->port();
+  const std::string page = Base() + "clip.html";
+  struct Case {
+    std::string request;
+    int status;
+  };
+  const Case cases[] = {
+      {"nonsense\r\n\r\n", 400},
+      {"GET " + page + " HTTP/1.1\r\nHost 1\r\n\r\n", 400},
+      {Request("POST", page), 405},
+      {Request("DELETE", page), 405},
+      {"GET " + page + " HTTP/1.1\r\n\r\n", 404},  // no Host
+      {"GET " + page + " HTTP/1.1\r\nHost: evil.example:" + std::to_string(port) + "\r\n\r\n",
+       404},
+      {"GET " + page + " HTTP/1.1\r\nHost: localhost:" + std::to_string(port) + "\r\n\r\n", 200},
+      {"GET " + page + " HTTP/1.1\r\n" + std::string(20000, 'x') + "\r\n\r\n", 431},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Exchange(port, c.request).status, c.status) << c.request.substr(0, 80);
+  }
+  Response head = Exchange(port, Request("HEAD", Base() + "clip.flv"));
+  EXPECT_EQ(head.status, 200);
+  EXPECT_EQ(head.fields["content-length"], "1000");
+  EXPECT_EQ(head.body, "");
+}
+
+TEST_F(PreviewServerTest, StopsWhenAskedAndGivesThePortBack) {
+  server_ = std::make_unique<PreviewServer>(Options());
+  const uint16_t port = server_->port();
+  EXPECT_TRUE(server_->Running());
+  server_->Stop();
+  server_->WaitUntilStopped();
+  EXPECT_FALSE(server_->Running());
+  EXPECT_EQ(Connect(port), -1);
+  server_->Stop();  // again: nothing happens
+}
+
+TEST_F(PreviewServerTest, StopsByItselfWhenIdle) {
+  PreviewOptions options = Options();
+  options.idleLimit = std::chrono::milliseconds(0);
+  server_ = std::make_unique<PreviewServer>(options);
+  server_->WaitUntilStopped();
+  EXPECT_FALSE(server_->Running());
+  EXPECT_EQ(Connect(server_->port()), -1);
+}
+
+TEST(IdleLimitReached, CountsFromTheLastRequestAndWaitsForTransfers) {
+  using std::chrono::minutes;
+  const auto start = std::chrono::steady_clock::time_point() + minutes(100);
+  struct Case {
+    int minutesLater;
+    int inFlight;
+    bool reached;
+  };
+  const Case cases[] = {{0, 0, false}, {29, 0, false}, {30, 0, true}, {31, 0, true},
+                        {31, 1, false}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(IdleLimitReached(start, start + minutes(c.minutesLater), minutes(30), c.inFlight),
+              c.reached)
+        << c.minutesLater << " " << c.inFlight;
+  }
+}
+
+TEST(PreviewServer, RefusesToStartWithoutFolderOrRuntime) {
+  TempDir folder, runtime;
+  WriteFile(runtime / "ruffle.js", "");
+  EXPECT_THROW(PreviewServer({folder / "nothing", runtime.path()}), PreviewError);
+  EXPECT_THROW(PreviewServer({folder.path(), folder.path()}), PreviewError);
+  WriteFile(folder / "file", "");
+  EXPECT_THROW(PreviewServer({folder / "file", runtime.path()}), PreviewError);
+  EXPECT_NO_THROW(PreviewServer({folder.path(), runtime.path()}));
+}
+
+}  // namespace
+}  // namespace clipray
