@@ -18,6 +18,9 @@ int ConvertCommand(const Arguments& args);
 // --inspect FILE... [--json]: prints each file's properties memo.
 int InspectCommand(const Arguments& args);
 
+// --preview FOLDER [--no-open]: serves FOLDER to the browser until Ctrl+C.
+int PreviewCommand(const Arguments& args);
+
 // swf-from-flv IN.flv OUT.swf [--link URL] [--no-sound] [--size WxH]: builds an SWF from an FLV.
 int SwfFromFlvCommand(const Arguments& args);
 

@@ -11,6 +11,7 @@ int UsageError(const std::string& problem) {
       R"(usage:
   clipray-convert [options] FILE...          convert each FILE
   clipray-convert --inspect FILE...          print the properties of each FILE
+  clipray-convert --preview FOLDER [--no-open]  play FOLDER's test page in the browser
   clipray-convert swf-from-flv IN.flv OUT.swf [--link URL] [--no-sound] [--size WxH]
 options:
   --format flv-player|flv|swf   output format (default flv-player)
@@ -35,6 +36,10 @@ int main(int argc, char** argv) {
   if (args.empty()) return clipray::UsageError("");
   if (args[0] == "swf-from-flv") return clipray::SwfFromFlvCommand({args.begin() + 1, args.end()});
   for (auto arg = args.begin(); arg != args.end() && *arg != "--"; ++arg) {
+    if (*arg == "--preview") {
+      args.erase(arg);
+      return clipray::PreviewCommand(args);
+    }
     if (*arg != "--inspect") continue;
     args.erase(arg);
     return clipray::InspectCommand(args);

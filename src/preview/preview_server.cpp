@@ -181,7 +181,9 @@ struct PreviewServer::Connection {
   std::atomic<bool> done{false};
 };
 
-std::string DefaultRuntimeFolder() { return ProgramFolder() + "Players/ruffle"; }
+std::string DefaultRuntimeFolder() {
+  return (std::filesystem::path(ProgramFolder()) / "Players" / "ruffle").string();
+}
 
 bool IdleLimitReached(Clock::time_point lastRequest, Clock::time_point now,
                       std::chrono::milliseconds idleLimit, int connectionsInFlight) {

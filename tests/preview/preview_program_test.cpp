@@ -1,0 +1,272 @@
+// clipray-convert --preview as people run it: it prints the addresses, serves
+// until Ctrl+C, and the movies of real conversions play through it in
+// headless Chromium with the Ruffle runtime.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <vector>
+
+#include "convert/conversion_request.h"
+#include "platform/special_folders.h"
+#include "publish/player_deployment.h"
+#include "publish/test_pages.h"
+#include "support/test_support.h"
+
+extern char** environ;
+
+namespace clipray {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::MakeMedia;
+using testing::ProcessResult;
+using testing::RecordingUserInterface;
+using testing::RunProgram;
+using testing::TempDir;
+
+std::string Convert() { return testing::ProgramDir() + "/clipray-convert"; }
+
+// clipray-convert --preview running in the background, its standard output
+// read line by line.
+class PreviewProcess {
+ public:
+  explicit PreviewProcess(const std::string& folder) {
+    int ends[2];
+    if (::pipe2(ends, O_CLOEXEC) != 0) return;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, ends[1], 1);
+    std::vector<std::string> argv{Convert(), "--preview", folder, "--no-open"};
+    std::vector<char*> args;
+    for (std::string& arg : argv) args.push_back(arg.data());
+    args.push_back(nullptr);
+    if (posix_spawn(&pid_, args[0], &actions, nullptr, args.data(), environ) != 0) pid_ = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(ends[1]);
+    output_ = ends[0];
+  }
+  ~PreviewProcess() {
+    if (pid_ > 0) Interrupt();
+    if (output_ >= 0) ::close(output_);
+  }
+
+  // The next line of standard output, or nothing at its end.
+  std::optional<std::string> ReadLine() {
+    std::string line;
+    char c;
+    while (::read(output_, &c, 1) == 1) {
+      if (c == '\n') return line;
+      line += c;
+    }
+    return std::nullopt;
+  }
+
+  // Ctrl+C; the exit status.
+  int Interrupt() {
+    ::kill(pid_, SIGINT);
+    int status = 0;
+    ::waitpid(pid_, &status, 0);
+    pid_ = -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  }
+
+ private:
+  pid_t pid_ = -1;
+  int output_ = -1;
+};
+
+TEST(PreviewProgram, PrintsTheAddressesServesThePagesAndStopsOnCtrlC) {
+  TempDir folder;
+  const std::string page = "<html>\r\n<head>\r\n</head>\r\n<body>b</body>\r\n</html>\r\n";
+  testing::WriteFile(folder / "b.html", page);
+  testing::WriteFile(folder / "a b.html", page);
+  testing::WriteFile(folder / "clip.flv", "FLV");
+  PreviewProcess preview(folder.path());
+  std::optional<std::string> first = preview.ReadLine(), second = preview.ReadLine();
+  ASSERT_TRUE(first && second);
+  EXPECT_EQ(first->rfind("http://127.0.0.1:", 0), 0u) << *first;
+  EXPECT_NE(first->find("/a%20b.html"), std::string::npos) << *first;
+  EXPECT_NE(second->find("/b.html"), std::string::npos) << *second;
+
+  ProcessResult fetched = RunProgram({"curl", "-sS", *second});
+  if (fetched.exitCode != 127) {  // curl may be missing
+    EXPECT_EQ(fetched.exitCode, 0) << fetched.output;
+    EXPECT_NE(fetched.output.find("/.ruffle/ruffle.js\"></script></head>"), std::string::npos)
+        << fetched.output;
+  }
+  EXPECT_EQ(testing::ReadFile(folder / "b.html"), page);
+  EXPECT_EQ(preview.Interrupt(), 0);
+}
+
+TEST(PreviewProgram, RefusesWhatItCannotServe) {
+  TempDir folder;
+  testing::WriteFile(folder / "clip.flv", "FLV");
+  struct Case {
+    std::vector<std::string> args;
+    int exitCode;
+    const char* said;
+  };
+  const Case cases[] = {
+      {{"--preview"}, 2, "--preview needs a folder"},
+      {{"--preview", folder.path(), folder.path()}, 2, "--preview takes one folder"},
+      {{"--preview", "--open-wide", folder.path()}, 2, "unknown option: --open-wide"},
+      {{"--preview", folder / "nothing"}, 1, "is not a folder"},
+      {{"--preview", folder / "clip.flv"}, 1, "is not a folder"},
+      {{"--preview", folder.path()}, 1, "holds no test page (.html) to preview"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> argv{Convert()};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    ProcessResult result = RunProgram(argv);
+    EXPECT_EQ(result.exitCode, c.exitCode) << result.output;
+    EXPECT_NE(result.output.find(c.said), std::string::npos) << result.output;
+  }
+}
+
+// --- The movies play -------------------------------------------------------
+
+bool BrowserTestsCanRun(std::string& missing) {
+  if (!fs::exists("/usr/bin/chromium")) missing = "/usr/bin/chromium";
+  if (!fs::exists(std::string(CLIPRAY_NODE_MODULES) + "/playwright-core")) {
+    missing = "playwright-core (npm ci)";
+  }
+  if (!fs::exists(testing::ProgramDir() + "/Players/ruffle/ruffle.js")) missing = "Ruffle";
+  return missing.empty();
+}
+
+bool HaveEncoder() { return fs::exists(testing::ProgramDir() + "/mmpeg"); }
+bool HavePlayer() { return fs::exists(testing::ProgramDir() + "/Players/player.swf"); }
+
+// The folder of the one test page under `root`, or empty.
+std::string FolderOfPage(const std::string& root) {
+  for (const auto& entry : fs::recursive_directory_iterator(root)) {
+    if (entry.path().extension() == ".html") return entry.path().parent_path().string();
+  }
+  return "";
+}
+
+// A sample with a moving picture and a tone, as people convert them.
+std::string MakeSample(const TempDir& work) {
+  const std::string sample = work / "sample.avi";
+  MakeMedia({"-f", "lavfi", "-i", "testsrc=size=160x120:rate=15", "-f", "lavfi", "-i",
+             "sine=frequency=440:sample_rate=22050", "-t", "6", "-c:v", "mjpeg", "-c:a",
+             "pcm_s16le"},
+            sample);
+  return sample;
+}
+
+// The FLV the encoder would write, made with the ffmpeg program while our
+// encoder is not built.
+std::string MakeFlv(const std::string& folder, const std::string& name) {
+  const std::string flv = folder + "/" + name;
+  MakeMedia({"-f", "lavfi", "-i", "testsrc=size=160x120:rate=15", "-f", "lavfi", "-i",
+             "sine=frequency=440:sample_rate=22050", "-t", "6", "-c:v", "flv1", "-c:a",
+             "libmp3lame", "-ar", "22050"},
+            flv);
+  return flv;
+}
+
+// A converted "SWF with link" folder: by the whole conversion when the encoder
+// is built, else by the SWF output step on an FLV and the page writer.
+std::string MakeSwfWithLink(const TempDir& work) {
+  if (HaveEncoder()) {
+    ProcessResult converted =
+        RunProgram({Convert(), "--format", "swf", "--link", "https://example.com/",
+                    "--output-folder", work / "out", "--overwrite", MakeSample(work)});
+    EXPECT_EQ(converted.exitCode, 0) << converted.output;
+    return FolderOfPage(work / "out");
+  }
+  fs::create_directory(work / "out");
+  const std::string flv = MakeFlv(work.path(), "sample.flv");
+  const std::string swf = work / "out/sample.swf";
+  ProcessResult built =
+      RunProgram({Convert(), "swf-from-flv", flv, swf, "--link", "https://example.com/"});
+  EXPECT_EQ(built.exitCode, 0) << built.output;
+  RecordingUserInterface ui;
+  ShowHTML(swf, "160", "120", 0, ui);
+  return work / "out";
+}
+
+// A converted "FLV+player" folder with a look, made the same two ways.
+std::string MakeFlvPlayer(const TempDir& work) {
+  if (HaveEncoder()) {
+    ProcessResult converted =
+        RunProgram({Convert(), "--format", "flv-player", "--skin", "3", "--output-folder",
+                    work / "out", "--overwrite", MakeSample(work)});
+    EXPECT_EQ(converted.exitCode, 0) << converted.output;
+    return FolderOfPage(work / "out");
+  }
+  fs::create_directory(work / "out");
+  const std::string flv = MakeFlv(work / "out", "sample.flv");
+  MakeMedia({"-f", "lavfi", "-i", "testsrc=size=160x120", "-frames:v", "1"},
+            work / "first_frame.png");
+  ConversionRequest request;
+  request.format = OutputFormat::FlvPlayer;
+  request.skinIndex = 3;
+  request.skinImagePath = testing::ProgramDir() + "/Players/skin3.png";
+  request.firstFramePicture = work / "first_frame.png";
+  ConversionPaths paths;
+  paths.workFolder = work / "out/";
+  paths.outputFile = flv;
+  OverrideProgramFolder(testing::ProgramDir());
+  DeployedPlayer deployed = DeployPlayer(request, paths);
+  OverrideProgramFolder("");
+  RecordingUserInterface ui;
+  ShowHTML2(flv, "160", "120", 20, deployed.skinName, deployed.pictureName, ui);
+  return work / "out";
+}
+
+// Serves `folder` with clipray-convert --preview and lets the browser check
+// that the movie plays; the last picture goes to build/screenshots/.
+void ExpectPlays(const std::string& folder, const std::string& kind,
+                 const std::string& screenshot) {
+  ASSERT_FALSE(folder.empty());
+  std::map<std::string, std::string> before;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    before[entry.path().string()] = testing::ReadFile(entry.path().string());
+  }
+  PreviewProcess preview(folder);
+  std::optional<std::string> url = preview.ReadLine();
+  ASSERT_TRUE(url);
+  const fs::path shots = fs::path(testing::ProgramDir()).parent_path() / "screenshots";
+  fs::create_directories(shots);
+  TempDir home;
+  ProcessResult checked = RunProgram(
+      {"timeout", "180", "env", "HOME=" + home.path(),
+       std::string("NODE_PATH=") + CLIPRAY_NODE_MODULES, "node",
+       testing::SourceDir() + "/tests/preview/play_check.js", *url,
+       (shots / screenshot).string(), kind});
+  EXPECT_EQ(checked.exitCode, 0) << checked.output;
+  EXPECT_NE(checked.output.find("\"played\":true"), std::string::npos) << checked.output;
+  EXPECT_EQ(preview.Interrupt(), 0);
+  // Serving changed nothing in the folder.
+  for (const auto& [path, bytes] : before) {
+    EXPECT_EQ(testing::ReadFile(path), bytes) << path;
+  }
+}
+
+TEST(PreviewInBrowser, SwfWithLinkPlays) {
+  std::string missing;
+  if (!BrowserTestsCanRun(missing)) GTEST_SKIP() << "missing " << missing;
+  TempDir work;
+  ExpectPlays(MakeSwfWithLink(work), "swf", "preview-swf-with-link.png");
+}
+
+TEST(PreviewInBrowser, FlvWithPlayerPlays) {
+  std::string missing;
+  if (!BrowserTestsCanRun(missing)) GTEST_SKIP() << "missing " << missing;
+  if (!HavePlayer()) GTEST_SKIP() << "the player movie is not built";
+  TempDir work;
+  ExpectPlays(MakeFlvPlayer(work), "player", "preview-flv-player.png");
+}
+
+}  // namespace
+}  // namespace clipray
