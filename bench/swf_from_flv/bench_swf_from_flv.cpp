@@ -11,7 +11,10 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <ctime>
+#include <optional>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -28,8 +31,14 @@ namespace {
 
 constexpr uint64_t kMinimumFlv = 100ull << 20;
 
-// Runs a program quietly; its peak resident memory in bytes, or 0 when it failed.
-uint64_t RunMeasuringMemory(const std::vector<std::string>& argv) {
+struct Usage {
+  double cpuSeconds = 0;  // user and system time
+  uint64_t peakBytes = 0;
+};
+
+// Runs a program quietly; its processor time and peak resident memory, or nothing when it
+// failed.
+std::optional<Usage> RunMeasuring(const std::vector<std::string>& argv) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
@@ -40,12 +49,25 @@ uint64_t RunMeasuringMemory(const std::vector<std::string>& argv) {
   pid_t pid;
   const int spawned = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) return 0;
+  if (spawned != 0) return std::nullopt;
   int status = 0;
   struct rusage usage {};
   ::wait4(pid, &status, 0, &usage);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return 0;
-  return static_cast<uint64_t>(usage.ru_maxrss) * 1024;
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
+  auto seconds = [](const timeval& time) { return time.tv_sec + time.tv_usec / 1e6; };
+  return Usage{seconds(usage.ru_utime) + seconds(usage.ru_stime),
+               static_cast<uint64_t>(usage.ru_maxrss) * 1024};
+}
+
+double ProcessCpuSeconds() {
+  timespec time{};
+  ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &time);
+  return time.tv_sec + time.tv_nsec / 1e9;
+}
+
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
 }
 
 std::string ReadAll(const std::string& path) {
@@ -116,42 +138,58 @@ int main(int argc, char** argv) {
 
   bool ok = true;
   uint64_t peak = 0;
+  std::vector<double> oursCpu, remuxCpu, deflateCpu;
+  auto measure = [&](const std::vector<std::string>& argv, std::vector<double>& cpu) {
+    const std::optional<Usage> usage = RunMeasuring(argv);
+    ok = usage.has_value() && ok;
+    if (!usage) return uint64_t{0};
+    cpu.push_back(usage->cpuSeconds);
+    return usage->peakBytes;
+  };
   const double oursSeconds = MedianSeconds(runs, [&] {
-    const uint64_t memory = RunMeasuringMemory({program, "swf-from-flv", flv, ours});
-    ok = memory > 0 && ok;
-    peak = std::max(peak, memory);
+    peak = std::max(peak, measure({program, "swf-from-flv", flv, ours}, oursCpu));
   });
   const double remuxSeconds = MedianSeconds(runs, [&] {
     // The SWF muxer needs the video's rate, which an FLV's millisecond clock does not give.
-    ok = Run({"ffmpeg", "-y", "-loglevel", "error", "-r", "25", "-i", flv, "-c", "copy", "-f",
-              "swf", remux}) &&
-         ok;
+    measure({"ffmpeg", "-y", "-loglevel", "error", "-r", "25", "-i", flv, "-c", "copy", "-f",
+             "swf", remux},
+            remuxCpu);
   });
   const std::string body = Inflated(ReadAll(ours));
-  if (body.empty()) {
-    std::fprintf(stderr, "bench_swf_from_flv: our movie does not inflate\n");
+  if (body.empty() || !ok) {
+    std::fprintf(stderr, "bench_swf_from_flv: a run failed or our movie does not inflate\n");
     std::filesystem::remove_all(folder);
     return 1;
   }
   size_t compressed = 0;
-  const double deflateSeconds = MedianSeconds(runs, [&] { compressed = Deflate(body); });
+  const double deflateSeconds = MedianSeconds(runs, [&] {
+    const double start = ProcessCpuSeconds();
+    compressed = Deflate(body);
+    deflateCpu.push_back(ProcessCpuSeconds() - start);
+  });
   const uint64_t oursSize = std::filesystem::file_size(ours);
   const uint64_t remuxSize = std::filesystem::file_size(remux);
   std::filesystem::remove_all(folder);
 
   const double mib = 1 << 20;
   const double memoryGoal = 1.2 * static_cast<double>(flvSize) + 64 * mib;
-  std::printf("FLV %.1f MiB (H.263 1280x720 + MP3), median of %d runs\n", flvSize / mib, runs);
-  std::printf("clipray-convert swf-from-flv       %7.2f s  -> %.1f MiB compressed\n", oursSeconds,
-              oursSize / mib);
-  std::printf("(a) ffmpeg -c copy -f swf          %7.2f s  -> %.1f MiB plain\n", remuxSeconds,
-              remuxSize / mib);
-  std::printf("(b) zlib deflate of %.1f MiB body %7.2f s  -> %.1f MiB\n", body.size() / mib,
-              deflateSeconds, compressed / mib);
-  std::printf("ratio to (a) %.2f\n", oursSeconds / remuxSeconds);
-  std::printf("ratio to (b) %.2f (goal: at most 1.15)\n", oursSeconds / deflateSeconds);
-  std::printf("peak memory %.1f MiB = %.2f x FLV; goal at most %.1f MiB (1.2 x FLV + 64 MiB)%s\n",
+  const double oursCpuSeconds = Median(oursCpu);
+  const double remuxCpuSeconds = Median(remuxCpu);
+  const double deflateCpuSeconds = Median(deflateCpu);
+  std::printf("FLV %.1f MiB (H.263 1280x720 + MP3), median of %d runs; wall and processor time\n",
+              flvSize / mib, runs);
+  std::printf("clipray-convert swf-from-flv        %6.2f s %6.2f s cpu -> %.1f MiB compressed\n",
+              oursSeconds, oursCpuSeconds, oursSize / mib);
+  std::printf("(a) ffmpeg -c copy -f swf           %6.2f s %6.2f s cpu -> %.1f MiB plain\n",
+              remuxSeconds, remuxCpuSeconds, remuxSize / mib);
+  std::printf("(b) zlib deflate of the %.1f MiB body %6.2f s %6.2f s cpu -> %.1f MiB\n",
+              body.size() / mib, deflateSeconds, deflateCpuSeconds, compressed / mib);
+  std::printf("ratio to (a): %.2f wall, %.2f cpu\n", oursSeconds / remuxSeconds,
+              oursCpuSeconds / remuxCpuSeconds);
+  std::printf("ratio to (b): %.2f wall, %.2f cpu (goal: at most 1.15)\n",
+              oursSeconds / deflateSeconds, oursCpuSeconds / deflateCpuSeconds);
+  std::printf("peak memory %.1f MiB = %.2f x FLV; goal at most %.1f MiB (1.2 x FLV + 64 MiB)\n",
               peak / mib, static_cast<double>(peak) / static_cast<double>(flvSize),
-              memoryGoal / mib, ok ? "" : "  [some runs failed]");
+              memoryGoal / mib);
   return ok ? 0 : 1;
 }
