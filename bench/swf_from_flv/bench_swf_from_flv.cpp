@@ -13,12 +13,12 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <ctime>
-#include <optional>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -125,10 +125,13 @@ int main(int argc, char** argv) {
   const std::string ours = folder + "/ours.swf";
   const std::string remux = folder + "/remux.swf";
   // About 1.4 MB a second of 1280 x 720 H.263 at quantiser 2.
-  if (!Run({"ffmpeg", "-y", "-loglevel", "error", "-f", "lavfi", "-i",
-            "testsrc2=size=1280x720:rate=25:duration=80", "-f", "lavfi", "-i",
-            "sine=duration=80:sample_rate=44100", "-ac", "2", "-c:v", "flv1", "-q:v", "2", "-g",
-            "250", "-c:a", "libmp3lame", "-ar", "44100", "-b:a", "128k", flv}) ||
+  if (!Run({"ffmpeg", "-y",         "-loglevel", "error",
+            "-f",     "lavfi",      "-i",        "testsrc2=size=1280x720:rate=25:duration=80",
+            "-f",     "lavfi",      "-i",        "sine=duration=80:sample_rate=44100",
+            "-ac",    "2",          "-c:v",      "flv1",
+            "-q:v",   "2",          "-g",        "250",
+            "-c:a",   "libmp3lame", "-ar",       "44100",
+            "-b:a",   "128k",       flv}) ||
       std::filesystem::file_size(flv) < kMinimumFlv) {
     std::fprintf(stderr, "bench_swf_from_flv: cannot make an FLV of 100 MB\n");
     std::filesystem::remove_all(folder);
@@ -151,8 +154,8 @@ int main(int argc, char** argv) {
   });
   const double remuxSeconds = MedianSeconds(runs, [&] {
     // The SWF muxer needs the video's rate, which an FLV's millisecond clock does not give.
-    measure({"ffmpeg", "-y", "-loglevel", "error", "-r", "25", "-i", flv, "-c", "copy", "-f",
-             "swf", remux},
+    measure({"ffmpeg", "-y", "-loglevel", "error", "-r", "25", "-i", flv, "-c", "copy", "-f", "swf",
+             remux},
             remuxCpu);
   });
   const std::string body = Inflated(ReadAll(ours));

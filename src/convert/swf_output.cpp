@@ -85,8 +85,8 @@ SwfOutputResult BuildSwfFromFlv(const SwfOutputOptions& options,
       throw SwfError("a movie of " + std::to_string(options.width) + " x " +
                      std::to_string(options.height) + " pixels is too large for an SWF frame");
     }
-    TFlashMovie movie(0, 0, std::max(options.width, 0) * 20, std::max(options.height, 0) * 20,
-                      12.0, false);
+    TFlashMovie movie(0, 0, std::max(options.width, 0) * 20, std::max(options.height, 0) * 20, 12.0,
+                      false);
     BuildSwfMovie(movie, std::make_unique<TFLVData>(options.flvFile), options, progress);
     movie.WriteMovieFile(options.outputFile);
     result.ok = true;

@@ -15,10 +15,10 @@
 namespace clipray {
 
 struct SwfOutputOptions {
-  std::string flvFile;     // the encoder's FLV; read, never deleted here
-  std::string outputFile;  // replaced by the movie
-  int32_t width = 0;       // the movie's size in pixels (already normalised); 0 takes the
-  int32_t height = 0;      // FLV's picture size
+  std::string flvFile;       // the encoder's FLV; read, never deleted here
+  std::string outputFile;    // replaced by the movie
+  int32_t width = 0;         // the movie's size in pixels (already normalised); 0 takes the
+  int32_t height = 0;        // FLV's picture size
   bool audioEnabled = true;  // embed the FLV's sound when it has some
   std::string linkUrl;       // a button covering the movie opens it, unless empty or "http://"
   bool loop = true;          // off: the first frame carries an empty action block
@@ -38,8 +38,7 @@ struct SwfOutputResult {
 // FLV that cannot be read, is not an FLV, has no video frames or more than 65,535, a sound
 // that cannot be streamed, a failed write) comes back as an error, and then no file is left
 // at the output path.
-SwfOutputResult BuildSwfFromFlv(const SwfOutputOptions& options,
-                                const SwfOutputProgress& progress);
+SwfOutputResult BuildSwfFromFlv(const SwfOutputOptions& options, const SwfOutputProgress& progress);
 
 // The building part of the step: fills `movie` (made with the frame size in twips, rate 12)
 // from `flv` as BuildSwfFromFlv does and builds its body. Raises FlvError or SwfError.

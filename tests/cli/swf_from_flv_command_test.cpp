@@ -45,7 +45,8 @@ TEST(SwfFromFlvCommand, BuildsTheMovieAndKeepsTheFlv) {
       {{"--size", "320x240"}, FrameRect(320, 240), "60 18 19 61 26 1 61 26 1 61 26 1 0"},
       // The size rules of the window: widths by 4, heights by 2.
       {{"--size", "321x239", "--no-sound"}, FrameRect(320, 240), "60 61 26 1 61 26 1 61 26 1 0"},
-      {{"--link", "http://example.com/", "--size", "8x8", "--no-sound"}, FrameRect(8, 8),
+      {{"--link", "http://example.com/", "--size", "8x8", "--no-sound"},
+       FrameRect(8, 8),
        "60 34 32 26 61 26 1 61 26 1 61 26 1 0"},
   };
   for (const Case& c : cases) {
@@ -66,9 +67,9 @@ TEST(SwfFromFlvCommand, BuildsTheMovieAndKeepsTheFlv) {
 
 TEST(SwfFromFlvCommand, TakesTheSizeOfTheFlv) {
   testing::TempDir dir;
-  testing::MakeMedia({"-f", "lavfi", "-i", "testsrc=size=176x144:rate=10", "-t", "0.5", "-c:v",
-                      "flv1"},
-                     dir / "in.flv");
+  testing::MakeMedia(
+      {"-f", "lavfi", "-i", "testsrc=size=176x144:rate=10", "-t", "0.5", "-c:v", "flv1"},
+      dir / "in.flv");
   testing::ProcessResult result = Convert({dir / "in.flv", dir / "out.swf"});
   ASSERT_EQ(result.exitCode, 0) << result.output;
   testing::SwfFile movie = testing::ReadSwf(testing::ReadFile(dir / "out.swf"));
@@ -86,18 +87,25 @@ TEST(SwfFromFlvCommand, FailuresAndUsageErrors) {
     std::string message;
   };
   const Case cases[] = {
-      {{dir / "clip.avi", dir / "out.swf"}, 1, "clipray-convert: " + dir / "clip.avi" + ": not an FLV file\n"},
-      {{dir / "none.flv", dir / "out.swf"}, 1,
+      {{dir / "clip.avi", dir / "out.swf"},
+       1,
+       "clipray-convert: " + dir / "clip.avi" + ": not an FLV file\n"},
+      {{dir / "none.flv", dir / "out.swf"},
+       1,
        "clipray-convert: " + dir / "none.flv" + ": cannot open: No such file or directory\n"},
-      {{dir / "in.flv", dir / "out.swf"}, 1,
+      {{dir / "in.flv", dir / "out.swf"},
+       1,
        "clipray-convert: " + dir / "in.flv" + ": the picture size of the video is unknown\n"},
       {{dir / "in.flv"}, 2, "clipray-convert: swf-from-flv needs IN.flv and OUT.swf\n"},
       {{dir / "in.flv", dir / "out.swf", "--size"}, 2, "clipray-convert: --size needs a value\n"},
-      {{dir / "in.flv", dir / "out.swf", "--size", "0x10"}, 2,
+      {{dir / "in.flv", dir / "out.swf", "--size", "0x10"},
+       2,
        "clipray-convert: --size needs WxH, such as 320x240: 0x10\n"},
-      {{dir / "in.flv", dir / "out.swf", "--size", "20x"}, 2,
+      {{dir / "in.flv", dir / "out.swf", "--size", "20x"},
+       2,
        "clipray-convert: --size needs WxH, such as 320x240: 20x\n"},
-      {{dir / "in.flv", dir / "out.swf", "--loud"}, 2,
+      {{dir / "in.flv", dir / "out.swf", "--loud"},
+       2,
        "clipray-convert: unknown option for swf-from-flv: --loud\n"},
   };
   for (const Case& c : cases) {

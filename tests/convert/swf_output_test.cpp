@@ -51,9 +51,8 @@ struct Step {
     testing::WriteFile(options.flvFile, flv);
   }
   SwfOutputResult Run() {
-    return BuildSwfFromFlv(options, [this](int stage, int percent) {
-      reports.emplace_back(stage, percent);
-    });
+    return BuildSwfFromFlv(
+        options, [this](int stage, int percent) { reports.emplace_back(stage, percent); });
   }
   SwfFile Movie() { return ReadSwf(testing::ReadFile(options.outputFile)); }
 };
@@ -208,8 +207,7 @@ TEST(BuildSwfFromFlv, FilesThatCannotBeOpenedOrWritten) {
   unwritable.options.outputFile = unwritable.dir / "no/such/folder/out.swf";
   result = unwritable.Run();
   EXPECT_FALSE(result.ok);
-  EXPECT_NE(result.error.find("cannot create " + unwritable.options.outputFile),
-            std::string::npos)
+  EXPECT_NE(result.error.find("cannot create " + unwritable.options.outputFile), std::string::npos)
       << result.error;
 }
 

@@ -85,8 +85,7 @@ TFlashButton& TFlashMovie::AddButton(bool trackAsMenu) {
   return added;
 }
 
-TFlashShape& TFlashMovie::AddRectangle(int32_t left, int32_t top, int32_t right,
-                                       int32_t bottom) {
+TFlashShape& TFlashMovie::AddRectangle(int32_t left, int32_t top, int32_t right, int32_t bottom) {
   TFlashShape& shape = AddShape();
   shape.SetBounds(left, top, right, bottom);
   shape.Edges().MoveTo(left, top);
@@ -197,8 +196,7 @@ void TFlashMovie::BuildBody() {
       ProgressHandler()(*this, static_cast<int>(percent), 1);
     }
     version = std::max(version, object.RequiredVersion());
-    const auto* tag = object.ObjectKind() == 0 ? dynamic_cast<const TSWFObject*>(&object)
-                                               : nullptr;
+    const auto* tag = object.ObjectKind() == 0 ? dynamic_cast<const TSWFObject*>(&object) : nullptr;
     if (tag) {
       if (tag->TagCode == kShowFrameCode) {
         for (auto& video : placedVideos_) video->WriteFrame(writer, frame);

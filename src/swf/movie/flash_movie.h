@@ -23,8 +23,7 @@ class TFlashMovie : public TBasedSWFStream {
  public:
   TFlashMovie();
   // The container's frame box and rate; an empty object list and next character id 1.
-  TFlashMovie(int32_t xmin, int32_t ymin, int32_t xmax, int32_t ymax, double rate,
-              bool pixelUnits);
+  TFlashMovie(int32_t xmin, int32_t ymin, int32_t xmax, int32_t ymax, double rate, bool pixelUnits);
   ~TFlashMovie() override;
 
   // The position in the object list of the n-th ShowFrame (n from 1); 0 for n = 0 or an

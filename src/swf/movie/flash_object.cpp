@@ -19,9 +19,7 @@ void TFlashIDObject::CopyFrom(const TBasedSWFObject& other) {
   SetCharacterId(dynamic_cast<const TFlashIDObject&>(other).CharacterId());
 }
 
-int TFlashVisualObject::Scale() const {
-  return Twips || !owner_ ? 1 : owner_->CoordinateScale();
-}
+int TFlashVisualObject::Scale() const { return Twips || !owner_ ? 1 : owner_->CoordinateScale(); }
 
 TFlashPlaceObject::TFlashPlaceObject(TFlashMovie* movie, uint16_t depth, TFlashVisualObject* object)
     : TFlashObject(movie), object_(object) {

@@ -92,8 +92,7 @@ void TFlashShape::SetBounds(int32_t left, int32_t top, int32_t right, int32_t bo
                  ToTwips("bounds", int64_t{bottom} * scale));
 }
 
-TSWFColorFill& TFlashShape::SetSolidFill(uint8_t red, uint8_t green, uint8_t blue,
-                                         uint8_t alpha) {
+TSWFColorFill& TFlashShape::SetSolidFill(uint8_t red, uint8_t green, uint8_t blue, uint8_t alpha) {
   return AddColorFill(red + green * 256u + blue * 65536u + alpha * 16777216u);
 }
 
@@ -121,8 +120,8 @@ void TFlashShape::SelectFillStyle(const TSWFFillStyle& fill) {
 }
 
 void TFlashShape::SelectFillStyle1(uint16_t index) {
-  auto* first = records_.empty() ? nullptr
-                                 : dynamic_cast<TSWFStyleChangeRecord*>(records_.front().get());
+  auto* first =
+      records_.empty() ? nullptr : dynamic_cast<TSWFStyleChangeRecord*>(records_.front().get());
   if (!first) {
     fillStyle1_ = 0;
     return;

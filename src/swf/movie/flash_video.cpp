@@ -82,7 +82,8 @@ void TFlashPlaceVideo::WriteFrame(TBitsEngine& writer, uint16_t frame) {
   TFLVData& reader = video_.Reader();
   const uint32_t relative = frame - StartFrame;
   if (!Loop && relative >= reader.VideoFrameCount()) return;
-  const auto shown = static_cast<uint16_t>(relative % std::max<uint32_t>(reader.VideoFrameCount(), 1));
+  const auto shown =
+      static_cast<uint16_t>(relative % std::max<uint32_t>(reader.VideoFrameCount(), 1));
   const bool firstFrame = frame == StartFrame;
 
   TFlashPlaceObject placement(owner_, Depth(), nullptr);

@@ -51,8 +51,7 @@ class TFlashPlaceVideo : public TFlashPlaceObject {
   // Raises SwfError for a sound that cannot be streamed and FlvError for runs the FLV lacks.
   void WriteFrame(TBitsEngine& writer, uint16_t frame);
   // The VideoFrame payload of `record`'s frame, as the SWF carries each codec.
-  void WriteFrameData(const TFlashVideo& video, const TSWFVideoFrame& record,
-                      TBitsEngine& writer);
+  void WriteFrameData(const TFlashVideo& video, const TSWFVideoFrame& record, TBitsEngine& writer);
 
   TFlashVideo& Video() const { return video_; }
 

@@ -123,7 +123,8 @@ TEST(TFlashMovie, ProgressOncePerObject) {
     reports.emplace_back(percent, stage);
   });
   movie.BuildBody();
-  EXPECT_EQ(reports, (std::vector<std::pair<int, int>>{{20, 1}, {40, 1}, {60, 1}, {80, 1}, {100, 1}}));
+  EXPECT_EQ(reports,
+            (std::vector<std::pair<int, int>>{{20, 1}, {40, 1}, {60, 1}, {80, 1}, {100, 1}}));
 }
 
 TEST(TFlashMovie, ProgressRoundsHalvesToEven) {
@@ -131,7 +132,8 @@ TEST(TFlashMovie, ProgressRoundsHalvesToEven) {
   TFlashMovie movie;
   movie.ShowFrames(8);
   std::vector<int> percents;
-  movie.SetProgressHandler([&](TBasedSWFStream&, int percent, int) { percents.push_back(percent); });
+  movie.SetProgressHandler(
+      [&](TBasedSWFStream&, int percent, int) { percents.push_back(percent); });
   movie.BuildBody();
   EXPECT_EQ(percents, (std::vector<int>{12, 25, 38, 50, 62, 75, 88, 100}));
 }
@@ -183,11 +185,11 @@ TEST(TFlashMovie, PlaceCharacterKeepsTheLargestDepth) {
 TEST(TFlashMovie, FrameIndexFindsShowFrames) {
   TFlashMovie movie;
   EXPECT_EQ(movie.FrameIndex(1), 0);
-  movie.AddShape();    // 0
+  movie.AddShape();     // 0
   movie.ShowFrames(1);  // 1
-  movie.AddShape();    // 2
+  movie.AddShape();     // 2
   movie.ShowFrames(1);  // 3
-  movie.AddShape();    // 4
+  movie.AddShape();     // 4
   struct Case {
     int frame;
     int index;

@@ -52,8 +52,7 @@ TEST(TFlashShape, RectangleOfTheLinkButton) {
   };
   const Case cases[] = {
       {320, 240, {{6400, 0}, {0, 4800}, {-6400, 0}, {0, -4800}}},
-      {4000, 240,
-       {{40000, 0}, {40000, 0}, {0, 4800}, {-40000, 0}, {-40000, 0}, {0, -4800}}},
+      {4000, 240, {{40000, 0}, {40000, 0}, {0, 4800}, {-40000, 0}, {-40000, 0}, {0, -4800}}},
       // 3277 px = 65540 twips: two pieces of 32770.
       {3277, 1, {{32770, 0}, {32770, 0}, {0, 20}, {-32770, 0}, {-32770, 0}, {0, -20}}},
   };
@@ -160,9 +159,10 @@ TEST(TFlashButton, WorkedDefineButton2) {
   button.Actions().AddGetURL("http://a.b", "_blank");
   EXPECT_EQ(button.RequiredVersion(), 3);
   // DefineButton2 of 53 bytes: ActionOffset 24, three records, the last condition action.
-  EXPECT_EQ(TagOf(button),
-            "B5 08 02 00 00 18 00 09 03 00 01 00 00 00 0A 03 00 01 00 00 00 0C 03 00 01 00 00 00 00 "
-            "00 00 08 00 83 12 00 68 74 74 70 3A 2F 2F 61 2E 62 00 5F 62 6C 61 6E 6B 00 00");
+  EXPECT_EQ(
+      TagOf(button),
+      "B5 08 02 00 00 18 00 09 03 00 01 00 00 00 0A 03 00 01 00 00 00 0C 03 00 01 00 00 00 00 "
+      "00 00 08 00 83 12 00 68 74 74 70 3A 2F 2F 61 2E 62 00 5F 62 6C 61 6E 6B 00 00");
 }
 
 TEST(TFlashButton, ActionsRunOnReleaseInOneCondition) {
@@ -212,8 +212,8 @@ TEST(TFlashActionScript, ActionsAsDoAction) {
       {"quality", [](TFlashActionScript& s) { s.AddToggleQuality(); }, "02 03 08 00", 3},
       {"sounds", [](TFlashActionScript& s) { s.AddStopSounds(); }, "02 03 09 00", 3},
       {"goto", [](TFlashActionScript& s) { s.AddGotoFrame(5); }, "06 03 81 02 00 05 00 00", 3},
-      {"url", [](TFlashActionScript& s) { s.AddGetURL("u", "t"); },
-       "08 03 83 04 00 75 00 74 00 00", 3},
+      {"url", [](TFlashActionScript& s) { s.AddGetURL("u", "t"); }, "08 03 83 04 00 75 00 74 00 00",
+       3},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

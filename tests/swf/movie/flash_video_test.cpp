@@ -88,7 +88,8 @@ std::string VideoFrameBody(uint16_t frame, const std::string& payload) {
 FlvBuilder H263Flv(int count) {
   FlvBuilder flv;
   for (int i = 0; i < count; ++i) {
-    flv.Video(static_cast<uint32_t>(i * 40), i == 0 ? 0x12 : 0x22, Bytes(static_cast<char>('a' + i), 5 + i));
+    flv.Video(static_cast<uint32_t>(i * 40), i == 0 ? 0x12 : 0x22,
+              Bytes(static_cast<char>('a' + i), 5 + i));
   }
   return flv;
 }
@@ -152,7 +153,8 @@ TEST(TFlashPlaceVideo, Mp3SoundOf44kHzIn25FramesPerSecond) {
   FlvBuilder flv;
   for (int i = 0; i < 5; ++i) flv.Video(static_cast<uint32_t>(i * 40), 0x22, Bytes('v', 8));
   for (int i = 0; i < 9; ++i) {
-    flv.Audio(static_cast<uint32_t>(i * 26), 0x2E, Hex("FFFB9064") + Bytes(static_cast<char>('0' + i), 10 + i));
+    flv.Audio(static_cast<uint32_t>(i * 26), 0x2E,
+              Hex("FFFB9064") + Bytes(static_cast<char>('0' + i), 10 + i));
   }
   BuiltMovie built(flv.bytes);
   std::vector<SwfTag> tags = built.Build(25, true);
@@ -163,17 +165,16 @@ TEST(TFlashPlaceVideo, Mp3SoundOf44kHzIn25FramesPerSecond) {
     int first, count;
     uint16_t sampleCount, seekSamples;
   };
-  const Block blocks[] = {{0, 2, 2304, 0}, {2, 2, 2304, 612}, {4, 1, 1152, 72},
-                          {5, 2, 2304, 684}, {7, 1, 1152, 144}};
+  const Block blocks[] = {
+      {0, 2, 2304, 0}, {2, 2, 2304, 612}, {4, 1, 1152, 72}, {5, 2, 2304, 684}, {7, 1, 1152, 144}};
   std::vector<SwfTag> found = OfCode(tags, 19);
   ASSERT_EQ(found.size(), 5u);
   for (int i = 0; i < 5; ++i) {
     SCOPED_TRACE(i);
     const Block& block = blocks[i];
-    std::string expected{static_cast<char>(block.sampleCount & 0xFF),
-                         static_cast<char>(block.sampleCount >> 8),
-                         static_cast<char>(block.seekSamples & 0xFF),
-                         static_cast<char>(block.seekSamples >> 8)};
+    std::string expected{
+        static_cast<char>(block.sampleCount & 0xFF), static_cast<char>(block.sampleCount >> 8),
+        static_cast<char>(block.seekSamples & 0xFF), static_cast<char>(block.seekSamples >> 8)};
     for (int f = block.first; f < block.first + block.count; ++f) expected += flv.audioRuns[f];
     EXPECT_EQ(HexOf(found[i].body), HexOf(expected));
     EXPECT_TRUE(found[i].longHeader);
@@ -354,11 +355,12 @@ TEST(SamplesPerMp3Frame, ByVersionAndLayer) {
     uint32_t samples;
   };
   const Case cases[] = {
-      {0xFFFF9064, 384},  {0xFFFD9064, 1152}, {0xFFFB9064, 1152},  // MPEG-1 layers I, II, III
-      {0xFFF79064, 384},  {0xFFF59064, 1152}, {0xFFF39064, 576},   // MPEG-2
-      {0xFFE79064, 384},  {0xFFE59064, 1152}, {0xFFE39064, 576},   // MPEG-2.5
+      {0xFFFF9064, 384}, {0xFFFD9064, 1152}, {0xFFFB9064, 1152},  // MPEG-1 layers I, II, III
+      {0xFFF79064, 384}, {0xFFF59064, 1152}, {0xFFF39064, 576},   // MPEG-2
+      {0xFFE79064, 384}, {0xFFE59064, 1152}, {0xFFE39064, 576},   // MPEG-2.5
   };
-  for (const Case& c : cases) EXPECT_EQ(SamplesPerMp3Frame(c.header), c.samples) << std::hex << c.header;
+  for (const Case& c : cases)
+    EXPECT_EQ(SamplesPerMp3Frame(c.header), c.samples) << std::hex << c.header;
   EXPECT_THROW(SamplesPerMp3Frame(0xFFEB9064), SwfError);
   EXPECT_THROW(SamplesPerMp3Frame(0xFFF99064), SwfError);
 }
