@@ -1,0 +1,290 @@
+// FLV and SWF output: Sorenson H.263 video from the first input at a fixed
+// quantiser, MP3 sound from the second input (or the only one), the sound
+// encoded on a thread of its own and laid in beside the video by time.
+#include <algorithm>
+#include <cmath>
+#include <condition_variable>
+#include <cstdlib>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+extern "C" {
+#include <libavutil/mathematics.h>
+}
+
+#include "encoder/jobs.h"
+#include "encoder/muxer.h"
+#include "encoder/output_file.h"
+#include "encoder/progress.h"
+#include "encoder/scaler.h"
+#include "encoder/sound.h"
+
+namespace mmpeg {
+namespace {
+
+// The legacy defaults when no key frame interval, quantiser or sound bit rate is given.
+constexpr int kDefaultKeyFrameInterval = 12;
+constexpr int64_t kDefaultVideoBitRate = 200000;
+constexpr int64_t kDefaultSoundBitRate = 64000;
+
+// Encodes the sound while the video is encoded, and hands the packets over in order.
+class SoundPump {
+ public:
+  SoundPump(StreamDecoder& decoder, SoundEncoder& encoder)
+      : decoder_(decoder), encoder_(encoder), thread_([this] { Run(); }) {}
+
+  ~SoundPump() {
+    {
+      std::lock_guard lock(mutex_);
+      closed_ = true;
+    }
+    changed_.notify_all();
+    thread_.join();
+  }
+  SoundPump(const SoundPump&) = delete;
+  SoundPump& operator=(const SoundPump&) = delete;
+
+  // The next packet, waited for; nullptr after the last. A failure of the
+  // sound is raised here.
+  PacketPtr Next() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+      if (!packets_.empty()) {
+        PacketPtr packet = std::move(packets_.front());
+        packets_.pop_front();
+        changed_.notify_all();
+        return packet;
+      }
+      if (ended_) {
+        if (failure_) std::rethrow_exception(failure_);
+        return nullptr;
+      }
+      changed_.wait_for(lock, std::chrono::milliseconds(50));
+      ThrowIfStopped();
+    }
+  }
+
+ private:
+  // Raised inside the thread when the reader has gone away.
+  struct Closed {};
+
+  static constexpr size_t kMaxWaiting = 256;
+
+  void Run() {
+    try {
+      const PacketSink sink = [this](AVPacket& packet) {
+        PacketPtr copy = NewPacket();
+        av_packet_move_ref(copy.get(), &packet);
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [this] { return closed_ || packets_.size() < kMaxWaiting; });
+        if (closed_) throw Closed{};
+        packets_.push_back(std::move(copy));
+        changed_.notify_all();
+      };
+      const FramePtr frame = NewFrame();
+      while (decoder_.Next(*frame)) encoder_.Push(*frame, sink);
+      encoder_.Finish(sink);
+    } catch (const Closed&) {
+    } catch (...) {
+      std::lock_guard lock(mutex_);
+      failure_ = std::current_exception();
+    }
+    std::lock_guard lock(mutex_);
+    ended_ = true;
+    changed_.notify_all();
+  }
+
+  StreamDecoder& decoder_;
+  SoundEncoder& encoder_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::deque<PacketPtr> packets_;
+  bool ended_ = false, closed_ = false;
+  std::exception_ptr failure_;
+  std::thread thread_;
+};
+
+const AVCodec& Mp3Encoder() {
+  const AVCodec* codec = avcodec_find_encoder_by_name("libmp3lame");
+  if (!codec) codec = avcodec_find_encoder(AV_CODEC_ID_MP3);
+  if (!codec) throw EncoderError("the libraries have no MP3 encoder");
+  return *codec;
+}
+
+// The rate in `allowed` (ended by 0) nearest to `rate`.
+int NearestRate(int rate, const int* allowed) {
+  int best = allowed[0];
+  for (const int* candidate = allowed; *candidate != 0; ++candidate) {
+    if (std::abs(*candidate - rate) < std::abs(best - rate)) best = *candidate;
+  }
+  return best;
+}
+
+SoundFormat ChooseSoundFormat(const Job& job, const AVCodec& codec, const AVCodecContext& source) {
+  // SWF movies carry MP3 sound at these rates only.
+  static constexpr int kSwfRates[] = {44100, 22050, 11025, 0};
+  const int* allowed = job.kind == OutputKind::Swf ? kSwfRates : codec.supported_samplerates;
+  SoundFormat format;
+  format.sampleFormat = PreferredSampleFormat(codec);
+  format.sampleRate = job.sampleRate.value_or(source.sample_rate);
+  bool rateAllowed = allowed == nullptr;
+  for (const int* rate = allowed; rate && *rate != 0; ++rate) rateAllowed |= *rate == format.sampleRate;
+  if (!rateAllowed) {
+    if (job.sampleRate) {
+      throw EncoderError("MP3 sound in " + std::string(job.kind == OutputKind::Swf ? "SWF" : "FLV") +
+                         " cannot have " + std::to_string(*job.sampleRate) + " Hz");
+    }
+    format.sampleRate = NearestRate(format.sampleRate, allowed);
+  }
+  format.channels = job.channels.value_or(std::min(source.ch_layout.nb_channels, 2));
+  if (format.channels > 2) throw EncoderError("MP3 sound has one or two channels");
+  if (format.channels <= 0) format.channels = 2;
+  return format;
+}
+
+AVRational OutputFrameRate(StreamDecoder& video) {
+  AVRational rate = av_guess_frame_rate(const_cast<AVFormatContext*>(&video.input()),
+                                        &video.stream(), nullptr);
+  if (rate.num <= 0 || rate.den <= 0) rate = {25, 1};
+  av_reduce(&rate.num, &rate.den, rate.num, rate.den, 65535);
+  return rate;
+}
+
+CodecPtr OpenVideoEncoder(const Job& job, const AVCodecContext& source, AVRational frameRate,
+                          bool globalHeader) {
+  const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_FLV1);
+  if (!codec) throw EncoderError("the libraries have no Sorenson H.263 encoder");
+  CodecPtr encoder = NewCodecContext(codec);
+  encoder->width = job.width.value_or(source.width);
+  encoder->height = job.height.value_or(source.height);
+  encoder->pix_fmt = AV_PIX_FMT_YUV420P;
+  encoder->time_base = av_inv_q(frameRate);
+  encoder->framerate = frameRate;
+  encoder->gop_size = job.keyFrameInterval.value_or(kDefaultKeyFrameInterval);
+  if (job.qscale) {
+    encoder->flags |= AV_CODEC_FLAG_QSCALE;
+    encoder->global_quality = static_cast<int>(FF_QP2LAMBDA * *job.qscale + 0.5);
+  } else {
+    encoder->bit_rate = kDefaultVideoBitRate;
+  }
+  if (globalHeader) encoder->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+  const int opened = avcodec_open2(encoder.get(), codec, nullptr);
+  if (opened < 0) {
+    throw EncoderError("cannot open the Sorenson H.263 encoder for " +
+                       std::to_string(encoder->width) + "x" + std::to_string(encoder->height) +
+                       ": " + AvErrorText(opened));
+  }
+  return encoder;
+}
+
+// The quantiser the encoder used for a packet, from its statistics.
+double PacketQuality(const AVPacket& packet, double fallback) {
+  size_t size = 0;
+  const uint8_t* stats = av_packet_get_side_data(&packet, AV_PKT_DATA_QUALITY_STATS, &size);
+  if (!stats || size < 4) return fallback;
+  const int32_t lambda = static_cast<int32_t>(stats[0] | stats[1] << 8 | stats[2] << 16 |
+                                              static_cast<uint32_t>(stats[3]) << 24);
+  return static_cast<double>(lambda) / FF_QP2LAMBDA;
+}
+
+}  // namespace
+
+void WriteMovie(const Job& job) {
+  const auto video = StreamDecoder::Open(job.inputs.front(), AVMEDIA_TYPE_VIDEO, true);
+  // Sound comes from the second input; with one input, from it when it has any.
+  std::unique_ptr<StreamDecoder> sound;
+  if (!job.noSound) {
+    sound = StreamDecoder::Open(job.inputs.back(), AVMEDIA_TYPE_AUDIO, job.inputs.size() > 1);
+  }
+  const AVCodecContext& source = video->codec();
+  if (source.width <= 0 || source.height <= 0) {
+    if (!job.width) throw EncoderError(video->path() + ": the video has no picture size");
+  }
+  const AVRational frameRate = OutputFrameRate(*video);
+  const AVStream& inputStream = video->stream();
+  const int64_t start = FileStart(video->input(), inputStream);
+
+  OutputFile file(job.output, job.overwrite, job.inputs);
+  Muxer muxer(job.kind == OutputKind::Swf ? "swf" : "flv", file);
+  const CodecPtr videoEncoder = OpenVideoEncoder(job, source, frameRate, muxer.WantsGlobalHeader());
+  const AVStream& videoStream = muxer.AddStream(*videoEncoder, frameRate);
+  std::unique_ptr<SoundEncoder> soundEncoder;
+  const AVStream* soundStream = nullptr;
+  if (sound) {
+    const AVCodec& codec = Mp3Encoder();
+    soundEncoder = std::make_unique<SoundEncoder>(
+        codec, ChooseSoundFormat(job, codec, sound->codec()),
+        job.soundBitRate.value_or(kDefaultSoundBitRate), muxer.WantsGlobalHeader());
+    soundStream = &muxer.AddStream(soundEncoder->codec());
+  }
+  muxer.Start();
+
+  Progress progress;
+  ProgressState state;
+  state.quality = job.qscale.value_or(0);
+  const std::unique_ptr<SoundPump> pump =
+      sound ? std::make_unique<SoundPump>(*sound, *soundEncoder) : nullptr;
+  PacketPtr waitingSound;
+  // Writes the sound that plays before `seconds`, or all of it.
+  auto writeSoundUntil = [&](double seconds) {
+    while (pump) {
+      if (!waitingSound) waitingSound = pump->Next();
+      if (!waitingSound) return;
+      const AVCodecContext& codec = soundEncoder->codec();
+      if (av_q2d(codec.time_base) * static_cast<double>(waitingSound->pts) > seconds) return;
+      muxer.Write(*waitingSound, codec, *soundStream);
+      waitingSound.reset();
+    }
+  };
+  const PacketPtr packet = NewPacket();
+  auto drainVideo = [&] {
+    for (;;) {
+      const int result = avcodec_receive_packet(videoEncoder.get(), packet.get());
+      if (result == AVERROR(EAGAIN) || result == AVERROR_EOF) return;
+      Check(result, "video encoding");
+      state.quality = PacketQuality(*packet, state.quality);
+      state.seconds = av_q2d(videoEncoder->time_base) * static_cast<double>(packet->pts);
+      writeSoundUntil(state.seconds);
+      muxer.Write(*packet, *videoEncoder, videoStream);
+      av_packet_unref(packet.get());
+      state.bytes = file.Size();
+    }
+  };
+
+  Scaler scaler(videoEncoder->width, videoEncoder->height, AV_PIX_FMT_YUV420P);
+  const FramePtr frame = NewFrame();
+  const int64_t wanted = job.videoFrames.value_or(INT64_MAX);
+  int64_t lastPts = INT64_MIN;
+  while (state.frames < wanted && video->Next(*frame)) {
+    const int64_t time = FrameTime(*frame);
+    int64_t pts = lastPts == INT64_MIN ? 0 : lastPts + 1;
+    if (time != AV_NOPTS_VALUE) {
+      pts = av_rescale_q_rnd(time - start, inputStream.time_base, videoEncoder->time_base,
+                             static_cast<AVRounding>(AV_ROUND_NEAR_INF | AV_ROUND_PASS_MINMAX));
+    }
+    // Two pictures for one moment: the later one is dropped, as variable
+    // frame rate output does.
+    if (lastPts != INT64_MIN && pts <= lastPts) continue;
+    lastPts = pts;
+    AVFrame& picture = scaler.Convert(*frame);
+    picture.pts = pts;
+    picture.pict_type = AV_PICTURE_TYPE_NONE;
+    // A fixed quantiser is read from each picture's quality.
+    picture.quality = videoEncoder->global_quality;
+    Check(avcodec_send_frame(videoEncoder.get(), &picture), "video encoding");
+    ++state.frames;
+    drainVideo();
+    progress.Update(state);
+  }
+  if (state.frames == 0) throw EncoderError(video->path() + ": no picture could be decoded");
+  Check(avcodec_send_frame(videoEncoder.get(), nullptr), "video encoding");
+  drainVideo();
+  writeSoundUntil(INFINITY);
+  muxer.Finish();
+  state.bytes = file.Size();
+  file.Keep();
+  progress.Finish(state);
+}
+
+}  // namespace mmpeg

@@ -1,0 +1,37 @@
+#include "encoder/scaler.h"
+
+namespace mmpeg {
+
+Scaler::Scaler(int width, int height, AVPixelFormat format)
+    : width_(width), height_(height), format_(format), scaled_(NewFrame()) {}
+
+Scaler::~Scaler() { sws_freeContext(context_); }
+
+AVFrame& Scaler::Convert(AVFrame& source) {
+  if (source.width == width_ && source.height == height_ && source.format == format_) {
+    return source;
+  }
+  // Cached: a new context only when the source changes its size or format.
+  context_ = sws_getCachedContext(context_, source.width, source.height,
+                                  static_cast<AVPixelFormat>(source.format), width_, height_,
+                                  format_, SWS_BICUBIC, nullptr, nullptr, nullptr);
+  if (!context_) {
+    throw EncoderError("cannot scale " + std::to_string(source.width) + "x" +
+                       std::to_string(source.height) + " pictures to " + std::to_string(width_) +
+                       "x" + std::to_string(height_));
+  }
+  if (!scaled_->buf[0]) {
+    scaled_->width = width_;
+    scaled_->height = height_;
+    scaled_->format = format_;
+    Check(av_frame_get_buffer(scaled_.get(), 0), "picture buffer");
+  } else {
+    // The encoder may still hold the last picture.
+    Check(av_frame_make_writable(scaled_.get()), "picture buffer");
+  }
+  sws_scale(context_, source.data, source.linesize, 0, source.height, scaled_->data,
+            scaled_->linesize);
+  return *scaled_;
+}
+
+}  // namespace mmpeg
