@@ -166,6 +166,11 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args) {
   if (!job.output.empty()) {
     const std::string error = ResolveKind(raw, job);
     if (!error.empty()) return fail(error);
+    // Skipping into a movie or a sound track would need the sound and the
+    // video cut alike; only a picture is ever taken from later on.
+    if (job.startMicroseconds > 0 && job.kind != OutputKind::Picture) {
+      return fail("-ss is taken for picture output only");
+    }
   }
   parsed.job = std::move(job);
   return parsed;

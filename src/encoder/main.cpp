@@ -12,6 +12,7 @@ extern "C" {
 #include "encoder/command_line.h"
 #include "encoder/jobs.h"
 #include "encoder/media.h"
+#include "encoder/progress.h"
 
 namespace {
 
@@ -48,10 +49,12 @@ int main(int argc, char** argv) {
     mmpeg::RunJob(*parsed.job);
     return 0;
   } catch (const mmpeg::Stopped& stopped) {
-    std::fprintf(stderr, "\n%s\n", stopped.what());
+    mmpeg::EndProgressLine();
+    std::fprintf(stderr, "%s\n", stopped.what());
     return kStoppedStatus;
   } catch (const std::exception& error) {
-    std::fprintf(stderr, "\n%s\n", error.what());
+    mmpeg::EndProgressLine();
+    std::fprintf(stderr, "%s\n", error.what());
     return 1;
   }
 }

@@ -13,6 +13,8 @@ extern "C" {
 #include <libavutil/error.h>
 }
 
+#include "encoder/progress.h"
+
 namespace mmpeg {
 namespace {
 
@@ -124,6 +126,7 @@ void ReportFirstProblem(const std::string& text) {
   std::lock_guard lock(mutex);
   if (reported) return;
   reported = true;
+  EndProgressLine();
   std::fprintf(stderr, "%s\n", text.c_str());
 }
 

@@ -45,13 +45,15 @@ OutputFile::OutputFile(const std::string& path, bool overwrite,
     if (errno == EEXIST) throw EncoderError("File '" + path + "' already exists; not overwriting");
     throw EncoderError(path + ": " + std::strerror(errno));
   }
-  SetPartialOutput(path_);
+  struct stat made;
+  removable_ = ::fstat(fd_, &made) == 0 && S_ISREG(made.st_mode);
+  if (removable_) SetPartialOutput(path_);
   auto* buffer = static_cast<unsigned char*>(av_malloc(kBufferSize));
   if (buffer) io_ = avio_alloc_context(buffer, kBufferSize, 1, this, nullptr, Write, Seek);
   if (!io_) {
     av_free(buffer);
     ::close(fd_);
-    ::unlink(path_.c_str());
+    if (removable_) ::unlink(path_.c_str());
     SetPartialOutput("");
     throw EncoderError("out of memory");
   }
@@ -63,7 +65,7 @@ OutputFile::~OutputFile() {
     avio_context_free(&io_);
   }
   if (fd_ >= 0) ::close(fd_);
-  if (!kept_) {
+  if (!kept_ && removable_) {
     ::unlink(path_.c_str());
     SetPartialOutput("");
   }

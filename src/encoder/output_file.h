@@ -51,6 +51,9 @@ class OutputFile {
   int64_t position_ = 0, end_ = 0;  // where the next write goes; the furthest byte written
   AVIOContext* io_ = nullptr;
   bool kept_ = false;
+  // Only a regular file is removed after a failure: a device such as
+  // /dev/null named as the output stays where it is.
+  bool removable_ = false;
 };
 
 }  // namespace mmpeg

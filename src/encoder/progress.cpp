@@ -2,12 +2,15 @@
 
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 
 namespace mmpeg {
 namespace {
 
 constexpr std::chrono::milliseconds kInterval{250};
+
+std::atomic<bool> gLineOpen{false};
 
 void WriteAll(const std::string& text) {
   size_t done = 0;
@@ -38,14 +41,19 @@ void Progress::Update(const ProgressState& state) {
   if (std::chrono::steady_clock::now() - printed_ >= kInterval) Print(state);
 }
 
+void EndProgressLine() {
+  if (gLineOpen.exchange(false)) WriteAll("\n");
+}
+
 void Progress::Finish(const ProgressState& state) {
   Print(state);
-  WriteAll("\n");
+  EndProgressLine();
 }
 
 void Progress::Print(const ProgressState& state) {
   printed_ = std::chrono::steady_clock::now();
   WriteAll(ProgressLine(state, std::chrono::duration<double>(printed_ - started_).count()));
+  gLineOpen = true;
 }
 
 }  // namespace mmpeg

@@ -19,6 +19,10 @@ struct ProgressState {
 // The line for `state` after `elapsed` seconds of work, with its CR.
 std::string ProgressLine(const ProgressState& state, double elapsed);
 
+// Ends a progress line left open, so that a message after it stands on a line
+// of its own.
+void EndProgressLine();
+
 class Progress {
  public:
   Progress();
