@@ -9,6 +9,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <thread>
 
 #include "support/test_support.h"
@@ -28,12 +29,21 @@ const std::vector<std::string> kPicture{"-f", "lavfi", "-i",
 const std::vector<std::string> kStereoSound{"-f", "lavfi", "-i",
                                             "sine=duration=2:sample_rate=44100", "-ac", "2"};
 
-// What ffprobe sees: one line "codec,width,height" or "codec,rate,channels" a stream.
+// What ffprobe sees: one line "codec|type|width|height" or "codec|type|rate|channels" a
+// stream, in sorted order (which stream comes first in a file is the muxer's choice).
 std::string Streams(const std::string& file) {
-  return testing::RunProgram({"ffprobe", "-v", "error", "-show_entries",
-                              "stream=codec_type,codec_name,width,height,sample_rate,channels",
-                              "-of", "compact=p=0:nk=1", file})
-      .output;
+  const std::string output =
+      testing::RunProgram({"ffprobe", "-v", "error", "-show_entries",
+                           "stream=codec_type,codec_name,width,height,sample_rate,channels",
+                           "-of", "compact=p=0:nk=1", file})
+          .output;
+  std::vector<std::string> lines;
+  std::istringstream in(output);
+  for (std::string line; std::getline(in, line);) lines.push_back(line + "\n");
+  std::sort(lines.begin(), lines.end());
+  std::string sorted;
+  for (const std::string& line : lines) sorted += line;
+  return sorted;
 }
 
 std::vector<std::string> FilesIn(const std::string& folder) {
@@ -86,7 +96,17 @@ class ConvertProgramTest : public ::testing::Test {
   testing::ProcessResult Convert(const std::vector<std::string>& args) {
     return testing::RunProgram(Command(args));
   }
-  std::vector<std::string> TemporaryFiles() { return FilesIn(home_ / "tmp"); }
+  // The files left in the temporary folder, however deep; the private
+  // folder that previews are made in may stay, but empty.
+  std::vector<std::string> TemporaryFiles() {
+    std::vector<std::string> names;
+    std::error_code error;
+    for (auto it = fs::recursive_directory_iterator(home_ / "tmp", error);
+         it != fs::recursive_directory_iterator(); it.increment(error)) {
+      if (!it->is_directory()) names.push_back(it->path().lexically_relative(home_ / "tmp"));
+    }
+    return names;
+  }
 
   testing::TempDir home_, media_, output_;
   std::string source_;
@@ -98,8 +118,8 @@ TEST_F(ConvertProgramTest, FlvWithoutSound) {
   EXPECT_NE(result.output.find("The file Clip One.flv has been successfully created."),
             std::string::npos)
       << result.output;
-  EXPECT_EQ(FilesIn(output_ / "Clip_One_avi_FLV"), (std::vector<std::string>{"Clip One.flv"}));
-  EXPECT_EQ(Streams(output_ / "Clip_One_avi_FLV/Clip One.flv"), "flv1|video|320|240\n");
+  EXPECT_EQ(FilesIn(output_ / "Clip One_avi_FLV"), (std::vector<std::string>{"Clip One.flv"}));
+  EXPECT_EQ(Streams(output_ / "Clip One_avi_FLV/Clip One.flv"), "flv1|video|320|240\n");
   EXPECT_TRUE(TemporaryFiles().empty());
 }
 
@@ -114,11 +134,11 @@ TEST_F(ConvertProgramTest, FlvWithEachAudioQualityAndChannels) {
       {{"--audio-quality", "poor", "--stereo"}, "mp3|audio|22050|2"},
   };
   for (const Case& c : cases) {
-    fs::remove_all(output_ / "Clip_One_avi_FLV");
+    fs::remove_all(output_ / "Clip One_avi_FLV");
     const testing::ProcessResult result =
         Convert(Join(Join({"--format", "flv", "--size", "160x"}, c.options), {source_}));
     ASSERT_EQ(result.exitCode, 0) << result.output;
-    EXPECT_EQ(Streams(output_ / "Clip_One_avi_FLV/Clip One.flv"),
+    EXPECT_EQ(Streams(output_ / "Clip One_avi_FLV/Clip One.flv"),
               "flv1|video|160|120\n" + c.sound + "\n");
   }
   EXPECT_TRUE(TemporaryFiles().empty());
@@ -128,7 +148,7 @@ TEST_F(ConvertProgramTest, FlvWithPlayerGetsItsPageBeside) {
   const testing::ProcessResult result = Convert({"--skin", "0", "--json", source_});
   ASSERT_EQ(result.exitCode, 0) << result.output;
   EXPECT_NE(result.output.find(R"("ending":"converted")"), std::string::npos) << result.output;
-  const std::string folder = output_ / "Clip_One_avi_FLV_player";
+  const std::string folder = output_ / "Clip One_avi_FLV_player";
   const std::vector<std::string> files = FilesIn(folder);
   for (const char* name : {"Clip One.flv", "Clip One.html", "Clip One.png"}) {
     EXPECT_NE(std::find(files.begin(), files.end(), name), files.end()) << name;
@@ -139,16 +159,16 @@ TEST_F(ConvertProgramTest, FlvWithPlayerGetsItsPageBeside) {
 TEST_F(ConvertProgramTest, LoopingSwfWithoutLinkIsWrittenByTheEncoder) {
   const testing::ProcessResult result = Convert({"--format", "swf", "--no-audio", source_});
   ASSERT_EQ(result.exitCode, 0) << result.output;
-  const std::string swf = output_ / "Clip_One_avi_SWF/Clip One.swf";
+  const std::string swf = output_ / "Clip One_avi_SWF/Clip One.swf";
   EXPECT_EQ(Streams(swf), "flv1|video|320|240\n");
-  EXPECT_TRUE(testing::Exists(output_ / "Clip_One_avi_SWF/Clip One.html"));
+  EXPECT_TRUE(testing::Exists(output_ / "Clip One_avi_SWF/Clip One.html"));
 }
 
 TEST_F(ConvertProgramTest, SwfWithLinkIsBuiltWithItsButton) {
   const testing::ProcessResult result =
       Convert({"--format", "swf", "--link", "https://example.org/clip", source_});
   ASSERT_EQ(result.exitCode, 0) << result.output;
-  const std::string folder = output_ / "Clip_One_avi_SWF";
+  const std::string folder = output_ / "Clip One_avi_SWF";
   EXPECT_EQ(FilesIn(folder), (std::vector<std::string>{"Clip One.html", "Clip One.swf"}));
   const std::string swf = folder + "/Clip One.swf";
   EXPECT_EQ(testing::ReadFile(swf).substr(0, 3), "CWS");
@@ -183,7 +203,7 @@ TEST_F(ConvertProgramTest, MissingCodecIsNamed) {
 }
 
 TEST_F(ConvertProgramTest, UnwritableOutputFolderIsErrorSix) {
-  testing::WriteFile(output_ / "Clip_One_avi_FLV", "a file where the folder would go");
+  testing::WriteFile(output_ / "Clip One_avi_FLV", "a file where the folder would go");
   const testing::ProcessResult result = Convert({"--format", "flv", source_});
   EXPECT_EQ(result.exitCode, 1);
   EXPECT_NE(result.output.find("Error 6. Could not write the file to the output folder. Check "
@@ -205,8 +225,8 @@ TEST_F(ConvertProgramTest, MessagesFollowTheChosenLanguage) {
 }
 
 TEST_F(ConvertProgramTest, OverwriteAnswers) {
-  fs::create_directory(output_ / "Clip_One_avi_FLV");
-  const std::string flv = output_ / "Clip_One_avi_FLV/Clip One.flv";
+  fs::create_directory(output_ / "Clip One_avi_FLV");
+  const std::string flv = output_ / "Clip One_avi_FLV/Clip One.flv";
   testing::WriteFile(flv, "mine");
   testing::ProcessResult result = Convert({"--format", "flv", "--no-overwrite", source_});
   EXPECT_EQ(result.exitCode, 1);
@@ -275,8 +295,13 @@ TEST_F(ConvertProgramTest, InterruptStopsTheEncoderAndLeavesNothing) {
 }
 
 TEST_F(ConvertProgramTest, FullTemporaryFolderIsAnErrorNotASuccess) {
-  // A 64 KiB file system as the temporary folder, in a mount namespace of our own.
+  // A 64 KiB file system as the temporary folder, in a mount namespace of our own,
+  // and a clip whose video alone does not fit into it.
   const std::string tmp = home_ / "tmp";
+  source_ = media_ / "Longer Clip.avi";
+  testing::MakeMedia(Join({"-f", "lavfi", "-i", "testsrc=size=320x240:rate=25:duration=8"},
+                          Join(kStereoSound, {"-c:v", "mpeg4", "-c:a", "pcm_s16le"})),
+                     source_);
   std::vector<std::string> argv{"unshare", "-r", "-m", "sh", "-c",
                                 "mount -t tmpfs -o size=64k none \"$0\" || exit 99; "
                                 "exec \"$@\"",
@@ -290,7 +315,7 @@ TEST_F(ConvertProgramTest, FullTemporaryFolderIsAnErrorNotASuccess) {
   EXPECT_TRUE(result.output.find("Error 1. ") != std::string::npos ||
               result.output.find("Error 9. ") != std::string::npos)
       << result.output;
-  EXPECT_TRUE(FilesIn(output_ / "Clip_One_avi_FLV").empty());
+  EXPECT_TRUE(FilesIn(output_ / "Longer Clip_avi_FLV").empty());
 }
 
 }  // namespace
