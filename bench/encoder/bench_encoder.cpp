@@ -74,10 +74,26 @@ int main(int argc, char** argv) {
   if (!::mkdtemp(pattern)) return 1;
   const std::string folder = pattern;
   const std::string source = folder + "/source.avi", wav = folder + "/sound.wav";
-  const Run made = Measure({"ffmpeg", "-y", "-nostdin", "-f", "lavfi", "-i",
-                            "testsrc=size=640x480:rate=25:duration=60", "-f", "lavfi", "-i",
-                            "sine=duration=60:sample_rate=44100", "-ac", "2", "-c:v", "mpeg4",
-                            "-q:v", "4", "-c:a", "pcm_s16le", source});
+  const Run made = Measure({"ffmpeg",
+                            "-y",
+                            "-nostdin",
+                            "-f",
+                            "lavfi",
+                            "-i",
+                            "testsrc=size=640x480:rate=25:duration=60",
+                            "-f",
+                            "lavfi",
+                            "-i",
+                            "sine=duration=60:sample_rate=44100",
+                            "-ac",
+                            "2",
+                            "-c:v",
+                            "mpeg4",
+                            "-q:v",
+                            "4",
+                            "-c:a",
+                            "pcm_s16le",
+                            source});
   const Run extracted = Measure({mmpeg, "-i", source, "-vn", wav});
   if (!made.ok || !extracted.ok) {
     std::fprintf(stderr, "bench_encoder: could not make the sample\n");
@@ -85,13 +101,14 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  const std::vector<std::string> ours{mmpeg, "-qscale", "6", "-i", source, "-g", "20", "-s",
-                                      "320x240", "-i", wav, "-ar", "44100", "-ab", "128", "-ac",
-                                      "2", "-y", folder + "/ours.flv"};
+  const std::vector<std::string> ours{
+      mmpeg, "-qscale", "6",     "-i",  source, "-g",  "20", "-s", "320x240",           "-i",
+      wav,   "-ar",     "44100", "-ab", "128",  "-ac", "2",  "-y", folder + "/ours.flv"};
   const std::vector<std::string> theirs{
-      "ffmpeg", "-y", "-nostdin", "-i", source, "-i", wav, "-map", "0:v", "-map", "1:a",
-      "-q:v", "6", "-g", "20", "-s", "320x240", "-c:v", "flv", "-c:a", "libmp3lame", "-ar",
-      "44100", "-b:a", "128k", "-ac", "2", folder + "/theirs.flv"};
+      "ffmpeg", "-y",    "-nostdin", "-i",   source, "-i",   wav,
+      "-map",   "0:v",   "-map",     "1:a",  "-q:v", "6",    "-g",
+      "20",     "-s",    "320x240",  "-c:v", "flv",  "-c:a", "libmp3lame",
+      "-ar",    "44100", "-b:a",     "128k", "-ac",  "2",    folder + "/theirs.flv"};
   std::vector<double> ourTimes, theirTimes, ourCpu, theirCpu;
   long ourPeak = 0, theirPeak = 0;
   for (int i = 0; i < runs; ++i) {
@@ -110,9 +127,10 @@ int main(int argc, char** argv) {
     theirPeak = std::max(theirPeak, b.peakKilobytes);
   }
   const double ourMedian = Median(ourTimes), theirMedian = Median(theirTimes);
-  std::printf("60 s 640x480 MPEG-4 AVI -> FLV 320x240 q6 g20 + MP3 44.1 kHz 128 kbit/s stereo, "
-              "median of %d runs\n",
-              runs);
+  std::printf(
+      "60 s 640x480 MPEG-4 AVI -> FLV 320x240 q6 g20 + MP3 44.1 kHz 128 kbit/s stereo, "
+      "median of %d runs\n",
+      runs);
   const double ourCpuMedian = Median(ourCpu), theirCpuMedian = Median(theirCpu);
   std::printf("mmpeg   %7.3f s (cpu %7.3f s)   peak %6ld KiB   output %8ju bytes\n", ourMedian,
               ourCpuMedian, ourPeak,

@@ -11,10 +11,6 @@ extern "C" {
 namespace mmpeg {
 namespace {
 
-// The largest picture side accepted: beyond it a picture is a typing error
-// that would only end in an allocation failure.
-constexpr int kMaxSide = 16384;
-
 template <typename Number>
 std::optional<Number> ParseNumber(const std::string& text) {
   Number value{};
@@ -103,8 +99,8 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args) {
       raw.noVideo = true;
       continue;
     }
-    constexpr const char* kValued[] = {"-i",  "-f",      "-vcodec", "-ss", "-vframes", "-s",
-                                       "-qscale", "-g", "-ar",      "-ab", "-ac"};
+    constexpr const char* kValued[] = {"-i",      "-f", "-vcodec", "-ss", "-vframes", "-s",
+                                       "-qscale", "-g", "-ar",     "-ab", "-ac"};
     if (std::find(std::begin(kValued), std::end(kValued), arg) == std::end(kValued)) {
       return fail("Unrecognized option '" + arg + "'");
     }
@@ -131,8 +127,8 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args) {
       job.videoFrames = frames;
     } else if (arg == "-s") {
       int width = 0, height = 0;
-      if (av_parse_video_size(&width, &height, value.c_str()) < 0 || width > kMaxSide ||
-          height > kMaxSide) {
+      if (av_parse_video_size(&width, &height, value.c_str()) < 0 || width > kMaxPictureSide ||
+          height > kMaxPictureSide) {
         return fail(invalid);
       }
       job.width = width;

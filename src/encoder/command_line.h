@@ -10,6 +10,10 @@
 
 namespace mmpeg {
 
+// The largest picture side taken: beyond it a size is a typing error or
+// damage in a file, and would only end in an allocation failure.
+inline constexpr int kMaxPictureSide = 16384;
+
 enum class OutputKind {
   Flv,      // Sorenson H.263 video and MP3 sound in FLV
   Swf,      // the same streams in an SWF movie
@@ -21,16 +25,16 @@ struct Job {
   std::vector<std::string> inputs;
   std::string output;  // empty: describe the inputs
   OutputKind kind = OutputKind::Flv;
-  bool overwrite = false;          // -y
-  int64_t startMicroseconds = 0;   // -ss
-  std::optional<int64_t> videoFrames;  // -vframes
-  bool noSound = false;            // -an
-  std::optional<int> width, height;    // -s WxH
-  std::optional<double> qscale;        // -qscale
-  std::optional<int> keyFrameInterval; // -g
-  std::optional<int> sampleRate;       // -ar
-  std::optional<int64_t> soundBitRate; // -ab, in bit/s
-  std::optional<int> channels;         // -ac
+  bool overwrite = false;               // -y
+  int64_t startMicroseconds = 0;        // -ss
+  std::optional<int64_t> videoFrames;   // -vframes
+  bool noSound = false;                 // -an
+  std::optional<int> width, height;     // -s WxH
+  std::optional<double> qscale;         // -qscale
+  std::optional<int> keyFrameInterval;  // -g
+  std::optional<int> sampleRate;        // -ar
+  std::optional<int64_t> soundBitRate;  // -ab, in bit/s
+  std::optional<int> channels;          // -ac
 };
 
 struct ParsedCommandLine {

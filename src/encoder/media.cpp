@@ -36,8 +36,8 @@ int Interrupted(void*) { return StopRequested() ? 1 : 0; }
 // Containers that read other files or network addresses named inside them:
 // a source is one file, and opening it must not reach anything else.
 bool Refused(const char* name) {
-  constexpr const char* kRefused[] = {"concat", "dash", "hls",  "imf", "webm_dash_manifest",
-                                      "sdp",    "rtsp", "rtp",  "image2"};
+  constexpr const char* kRefused[] = {"concat", "dash", "hls", "imf",   "webm_dash_manifest",
+                                      "sdp",    "rtsp", "rtp", "image2"};
   for (const char* refused : kRefused) {
     if (std::strcmp(name, refused) == 0) return true;
   }

@@ -129,10 +129,12 @@ SoundFormat ChooseSoundFormat(const Job& job, const AVCodec& codec, const AVCode
   format.sampleFormat = PreferredSampleFormat(codec);
   format.sampleRate = job.sampleRate.value_or(source.sample_rate);
   bool rateAllowed = allowed == nullptr;
-  for (const int* rate = allowed; rate && *rate != 0; ++rate) rateAllowed |= *rate == format.sampleRate;
+  for (const int* rate = allowed; rate && *rate != 0; ++rate)
+    rateAllowed |= *rate == format.sampleRate;
   if (!rateAllowed) {
     if (job.sampleRate) {
-      throw EncoderError("MP3 sound in " + std::string(job.kind == OutputKind::Swf ? "SWF" : "FLV") +
+      throw EncoderError("MP3 sound in " +
+                         std::string(job.kind == OutputKind::Swf ? "SWF" : "FLV") +
                          " cannot have " + std::to_string(*job.sampleRate) + " Hz");
     }
     format.sampleRate = NearestRate(format.sampleRate, allowed);
@@ -144,8 +146,8 @@ SoundFormat ChooseSoundFormat(const Job& job, const AVCodec& codec, const AVCode
 }
 
 AVRational OutputFrameRate(StreamDecoder& video) {
-  AVRational rate = av_guess_frame_rate(const_cast<AVFormatContext*>(&video.input()),
-                                        &video.stream(), nullptr);
+  AVRational rate =
+      av_guess_frame_rate(const_cast<AVFormatContext*>(&video.input()), &video.stream(), nullptr);
   if (rate.num <= 0 || rate.den <= 0) rate = {25, 1};
   av_reduce(&rate.num, &rate.den, rate.num, rate.den, 65535);
   return rate;
@@ -198,8 +200,11 @@ void WriteMovie(const Job& job) {
     sound = StreamDecoder::Open(job.inputs.back(), AVMEDIA_TYPE_AUDIO, job.inputs.size() > 1);
   }
   const AVCodecContext& source = video->codec();
-  if (source.width <= 0 || source.height <= 0) {
-    if (!job.width) throw EncoderError(video->path() + ": the video has no picture size");
+  if (!job.width && (source.width <= 0 || source.height <= 0 || source.width > kMaxPictureSide ||
+                     source.height > kMaxPictureSide)) {
+    throw EncoderError(video->path() + ": the video's picture size " +
+                       std::to_string(source.width) + "x" + std::to_string(source.height) +
+                       " cannot be encoded; give one with -s");
   }
   const AVRational frameRate = OutputFrameRate(*video);
   const AVStream& inputStream = video->stream();

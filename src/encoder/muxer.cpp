@@ -34,8 +34,6 @@ void Muxer::Write(AVPacket& packet, const AVCodecContext& encoder, const AVStrea
   Check(av_interleaved_write_frame(context_, &packet), std::string("writing ") + name_);
 }
 
-void Muxer::Finish() {
-  Check(av_write_trailer(context_), std::string("finishing ") + name_);
-}
+void Muxer::Finish() { Check(av_write_trailer(context_), std::string("finishing ") + name_); }
 
 }  // namespace mmpeg

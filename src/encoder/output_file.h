@@ -47,7 +47,7 @@ class OutputFile {
 
   std::string path_;
   int fd_ = -1;
-  int writeError_ = 0;  // the first errno a write or seek met
+  int writeError_ = 0;              // the first errno a write or seek met
   int64_t position_ = 0, end_ = 0;  // where the next write goes; the furthest byte written
   AVIOContext* io_ = nullptr;
   bool kept_ = false;

@@ -73,10 +73,9 @@ std::string AudioText(const AVStream& stream) {
 
 std::string DescribeInput(int index, const std::string& path, const AVFormatContext& input) {
   std::string text = Format("Input #%d, %s, from '", index, input.iformat->name) + path + "':\r\n";
-  text += "  Duration: " + DurationText(input.duration) + ", start: " +
-          StartText(input.start_time) + ", bitrate: " +
-          (input.bit_rate > 0 ? Format("%" PRId64 " kb/s", input.bit_rate / 1000) : "N/A") +
-          "\r\n";
+  text += "  Duration: " + DurationText(input.duration) +
+          ", start: " + StartText(input.start_time) + ", bitrate: " +
+          (input.bit_rate > 0 ? Format("%" PRId64 " kb/s", input.bit_rate / 1000) : "N/A") + "\r\n";
   for (unsigned i = 0; i < input.nb_streams; ++i) {
     const AVStream& stream = *input.streams[i];
     std::string line = Format("    Stream #%d.%u: ", index, i);

@@ -76,10 +76,9 @@ void SoundEncoder::Configure(const AVFrame& frame) {
   inputRate_ = frame.sample_rate;
   inputFormat_ = frame.format;
   AVCodecContext& context = *codec_;
-  Check(swr_alloc_set_opts2(&resampler_, &context.ch_layout, context.sample_fmt,
-                            context.sample_rate, &inputLayout_,
-                            static_cast<AVSampleFormat>(frame.format), frame.sample_rate, 0,
-                            nullptr),
+  Check(swr_alloc_set_opts2(
+            &resampler_, &context.ch_layout, context.sample_fmt, context.sample_rate, &inputLayout_,
+            static_cast<AVSampleFormat>(frame.format), frame.sample_rate, 0, nullptr),
         "sound conversion");
   Check(swr_init(resampler_), "sound conversion");
 }
@@ -94,10 +93,10 @@ void SoundEncoder::Push(const AVFrame& frame, const PacketSink& sink) {
     converted_->nb_samples = room;
     Check(av_channel_layout_copy(&converted_->ch_layout, &codec_->ch_layout), "sound conversion");
     Check(av_frame_get_buffer(converted_.get(), 0), "sound conversion");
-    const int made = Check(swr_convert(resampler_, converted_->data, room,
-                                       const_cast<const uint8_t**>(frame.extended_data),
-                                       frame.nb_samples),
-                           "sound conversion");
+    const int made =
+        Check(swr_convert(resampler_, converted_->data, room,
+                          const_cast<const uint8_t**>(frame.extended_data), frame.nb_samples),
+              "sound conversion");
     if (made > 0) {
       Check(av_audio_fifo_write(fifo_, reinterpret_cast<void**>(converted_->data), made),
             "sound conversion");
@@ -113,8 +112,7 @@ void SoundEncoder::Finish(const PacketSink& sink) {
       av_frame_unref(converted_.get());
       converted_->format = codec_->sample_fmt;
       converted_->nb_samples = room;
-      Check(av_channel_layout_copy(&converted_->ch_layout, &codec_->ch_layout),
-            "sound conversion");
+      Check(av_channel_layout_copy(&converted_->ch_layout, &codec_->ch_layout), "sound conversion");
       Check(av_frame_get_buffer(converted_.get(), 0), "sound conversion");
       const int made =
           Check(swr_convert(resampler_, converted_->data, room, nullptr, 0), "sound conversion");
@@ -130,8 +128,8 @@ void SoundEncoder::Finish(const PacketSink& sink) {
 }
 
 void SoundEncoder::EncodeBuffered(bool last, const PacketSink& sink) {
-  const bool anySize = codec_->frame_size <= 0 ||
-                       (codec_->codec->capabilities & AV_CODEC_CAP_VARIABLE_FRAME_SIZE);
+  const bool anySize =
+      codec_->frame_size <= 0 || (codec_->codec->capabilities & AV_CODEC_CAP_VARIABLE_FRAME_SIZE);
   const bool smallLast = codec_->codec->capabilities & AV_CODEC_CAP_SMALL_LAST_FRAME;
   for (;;) {
     const int buffered = av_audio_fifo_size(fifo_);

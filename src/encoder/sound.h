@@ -26,8 +26,7 @@ class SoundEncoder {
  public:
   // `bitRate` 0 leaves the encoder's own choice. `globalHeader` as the
   // container wants it.
-  SoundEncoder(const AVCodec& codec, const SoundFormat& format, int64_t bitRate,
-               bool globalHeader);
+  SoundEncoder(const AVCodec& codec, const SoundFormat& format, int64_t bitRate, bool globalHeader);
   ~SoundEncoder();
   SoundEncoder(const SoundEncoder&) = delete;
   SoundEncoder& operator=(const SoundEncoder&) = delete;

@@ -14,8 +14,8 @@ TEST(ParseCommandLine, ReadsTheConvertersCommandLines) {
   }
   {
     const ParsedCommandLine frame =
-        ParseCommandLine({"-i", "/v/clip.avi", "-vcodec", "png", "-ss", "1", "-vframes", "1",
-                          "-an", "-f", "rawvideo", "-y", "-s", "320x240", "/t/first_frame.png"});
+        ParseCommandLine({"-i", "/v/clip.avi", "-vcodec", "png", "-ss", "1", "-vframes", "1", "-an",
+                          "-f", "rawvideo", "-y", "-s", "320x240", "/t/first_frame.png"});
     ASSERT_TRUE(frame.job) << frame.error;
     EXPECT_EQ(frame.job->kind, OutputKind::Picture);
     EXPECT_EQ(frame.job->startMicroseconds, 1000000);

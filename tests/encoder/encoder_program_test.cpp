@@ -1,7 +1,7 @@
 // mmpeg as the converter runs it, on samples made by the ffmpeg program; its
 // outputs are read back by ffprobe and by our own readers.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -71,14 +71,15 @@ TEST_F(EncoderProgram, DescribesEverySampleInTheLayoutTheInspectionReads) {
         << text;
     const std::string size = std::to_string(sample.width) + "x" + std::to_string(sample.height);
     EXPECT_TRUE(std::regex_search(
-        text, std::regex("\r\n    Stream #0\\.\\d: Video: " + sample.videoCodec + ", " +
-                         sample.pixelFormat + ", " + size + "(, \\d+ kb/s)?, 25\\.00 fps\\(r\\)\r\n")))
+        text,
+        std::regex("\r\n    Stream #0\\.\\d: Video: " + sample.videoCodec + ", " +
+                   sample.pixelFormat + ", " + size + "(, \\d+ kb/s)?, 25\\.00 fps\\(r\\)\r\n")))
         << text;
     const std::string layout = sample.channels == 1 ? "mono" : "stereo";
     EXPECT_TRUE(std::regex_search(
-        text, std::regex("\r\n    Stream #0\\.\\d: Audio: " + sample.soundCodec + ", " +
-                         std::to_string(sample.sampleRate) + " Hz, " + layout +
-                         "(, \\d+ kb/s)?\r\n")))
+        text,
+        std::regex("\r\n    Stream #0\\.\\d: Audio: " + sample.soundCodec + ", " +
+                   std::to_string(sample.sampleRate) + " Hz, " + layout + "(, \\d+ kb/s)?\r\n")))
         << text;
 
     // What the inspection makes of it.
@@ -117,8 +118,8 @@ TEST_F(EncoderProgram, WritesTheFirstFrameAsAPngOfTheAskedSize) {
     for (const auto& [picture, seek] : {std::pair{later, true}, std::pair{first, false}}) {
       std::vector<std::string> args{"-i", sample.path, "-vcodec", "png"};
       if (seek) args.insert(args.end(), {"-ss", "1"});
-      args.insert(args.end(), {"-vframes", "1", "-an", "-f", "rawvideo", "-y", "-s", "160x120",
-                               picture});
+      args.insert(args.end(),
+                  {"-vframes", "1", "-an", "-f", "rawvideo", "-y", "-s", "160x120", picture});
       const ProcessResult result = RunEncoder(args);
       EXPECT_EQ(result.exitCode, 0) << result.output;
       const clipray::RgbImage image = clipray::LoadPng(picture);
@@ -140,8 +141,8 @@ TEST_F(EncoderProgram, ClipShorterThanTheSeekLeavesNoPicture) {
   EXPECT_NE(result.output.find("no picture at or after the start time"), std::string::npos)
       << result.output;
   EXPECT_FALSE(Exists(picture));
-  result = RunEncoder({"-i", clip, "-vcodec", "png", "-vframes", "1", "-an", "-f", "rawvideo",
-                       "-y", "-s", "160x120", picture});
+  result = RunEncoder({"-i", clip, "-vcodec", "png", "-vframes", "1", "-an", "-f", "rawvideo", "-y",
+                       "-s", "160x120", picture});
   EXPECT_EQ(result.exitCode, 0) << result.output;
   EXPECT_EQ(clipray::LoadPng(picture).width, 160);
 }
@@ -168,9 +169,9 @@ TEST_F(EncoderProgram, EncodesEverySampleToFlvThatBothReadersAccept) {
     SCOPED_TRACE(sample.name);
     const Sound& sound = sounds[round++ % 2];
     const std::string flv = folder_ / (sample.name + ".flv");
-    const ProcessResult result =
-        RunEncoder({"-qscale", "6", "-i", sample.path, "-g", "20", "-s", "320x240", "-i",
-                    Wav(sample), "-ar", sound.rate, "-ab", sound.kbits, "-ac", sound.channels, flv});
+    const ProcessResult result = RunEncoder({"-qscale", "6", "-i", sample.path, "-g", "20", "-s",
+                                             "320x240", "-i", Wav(sample), "-ar", sound.rate, "-ab",
+                                             sound.kbits, "-ac", sound.channels, flv});
     EXPECT_EQ(result.exitCode, 0) << result.output;
 
     const auto video = StreamOf(flv, "video");
@@ -185,9 +186,9 @@ TEST_F(EncoderProgram, EncodesEverySampleToFlvThatBothReadersAccept) {
     EXPECT_EQ(audio.at("bit_rate"), sound.kbits + "000");
 
     // Key frames every 20 frames: frames 0, 20 and 40.
-    const ProcessResult packets = clipray::testing::RunProgram(
-        {"ffprobe", "-v", "error", "-select_streams", "v", "-show_entries", "packet=flags", "-of",
-         "csv=p=0", flv});
+    const ProcessResult packets =
+        clipray::testing::RunProgram({"ffprobe", "-v", "error", "-select_streams", "v",
+                                      "-show_entries", "packet=flags", "-of", "csv=p=0", flv});
     int keys = 0;
     for (size_t at = 0; (at = packets.output.find('K', at)) != std::string::npos; ++at) ++keys;
     EXPECT_EQ(keys, 3) << packets.output;
@@ -218,8 +219,8 @@ TEST_F(EncoderProgram, EncodesToSwfWithTheSameStreams) {
   const Sample& sample = testing::SampleNamed("movie.mp4");
   const std::string swf = folder_ / "movie.swf";
   const ProcessResult result =
-      RunEncoder({"-qscale", "6", "-i", sample.path, "-g", "20", "-i", Wav(sample), "-ar",
-                  "22050", "-ab", "32", "-ac", "2", swf});
+      RunEncoder({"-qscale", "6", "-i", sample.path, "-g", "20", "-i", Wav(sample), "-ar", "22050",
+                  "-ab", "32", "-ac", "2", swf});
   EXPECT_EQ(result.exitCode, 0) << result.output;
   EXPECT_EQ(ReadFile(swf).substr(0, 3), "FWS");
   const auto video = StreamOf(swf, "video");
@@ -245,8 +246,8 @@ TEST_F(EncoderProgram, SwfRefusesASoundRateItCannotCarry) {
 
 TEST_F(EncoderProgram, PrintsProgressLinesEndingInCarriageReturns) {
   const Sample& sample = testing::SampleNamed("mpeg4.avi");
-  const ProcessResult result = RunEncoder(
-      {"-qscale", "6", "-i", sample.path, "-g", "20", "-an", folder_ / "clip.flv"});
+  const ProcessResult result =
+      RunEncoder({"-qscale", "6", "-i", sample.path, "-g", "20", "-an", folder_ / "clip.flv"});
   EXPECT_EQ(result.exitCode, 0) << result.output;
   EXPECT_TRUE(std::regex_search(
       result.output, std::regex("frame=   50 fps=[ \\d]{2}\\d+ q=6\\.0 size= {0,7}\\d+kB "
@@ -258,7 +259,8 @@ TEST_F(EncoderProgram, PrintsProgressLinesEndingInCarriageReturns) {
 TEST_F(EncoderProgram, WithoutSoundWritesVideoOnly) {
   const Sample& sample = testing::SampleNamed("windows.wmv");
   const std::string flv = folder_ / "quiet.flv";
-  const ProcessResult result = RunEncoder({"-qscale", "6", "-i", sample.path, "-g", "20", "-an", flv});
+  const ProcessResult result =
+      RunEncoder({"-qscale", "6", "-i", sample.path, "-g", "20", "-an", flv});
   EXPECT_EQ(result.exitCode, 0) << result.output;
   EXPECT_TRUE(StreamOf(flv, "audio").empty());
   EXPECT_EQ(StreamOf(flv, "video").at("codec_name"), "flv1");
@@ -326,8 +328,8 @@ TEST_F(EncoderProgram, FailuresSayWhyAndLeaveNothing) {
 
 TEST_F(EncoderProgram, AFullDiskEndsTheRunWithAMessage) {
   const Sample& sample = testing::SampleNamed("mpeg4.avi");
-  const ProcessResult result = RunEncoder({"-i", sample.path, "-an", "-y", "-f", "flv",
-                                           "/dev/full"});
+  const ProcessResult result =
+      RunEncoder({"-i", sample.path, "-an", "-y", "-f", "flv", "/dev/full"});
   EXPECT_EQ(result.exitCode, 1);
   EXPECT_NE(result.output.find("No space left on device"), std::string::npos) << result.output;
   EXPECT_TRUE(Exists("/dev/full"));
@@ -336,8 +338,8 @@ TEST_F(EncoderProgram, AFullDiskEndsTheRunWithAMessage) {
 // Starts an encode of a long sample, stops it with `signal` once its output
 // has appeared, and returns the exit status.
 int StopMidway(const std::string& source, const std::string& target, int signal) {
-  std::vector<std::string> args{testing::Encoder(), "-qscale", "6", "-i", source, "-g", "20",
-                                "-an", target};
+  std::vector<std::string> args{
+      testing::Encoder(), "-qscale", "6", "-i", source, "-g", "20", "-an", target};
   std::vector<char*> argv;
   for (std::string& arg : args) argv.push_back(arg.data());
   argv.push_back(nullptr);
@@ -361,8 +363,7 @@ int StopMidway(const std::string& source, const std::string& target, int signal)
 TEST_F(EncoderProgram, AStoppedRunLeavesNoOutput) {
   const std::string source = folder_ / "long.avi";
   clipray::testing::MakeMedia(
-      {"-f", "lavfi", "-i", "testsrc=size=640x480:rate=25:duration=60", "-c:v", "mpeg4"},
-      source);
+      {"-f", "lavfi", "-i", "testsrc=size=640x480:rate=25:duration=60", "-c:v", "mpeg4"}, source);
   for (const int signal : {SIGTERM, SIGINT}) {
     SCOPED_TRACE(signal);
     const std::string target = folder_ / "stopped.flv";

@@ -38,8 +38,10 @@ const std::vector<Sample>& Samples() {
       sample.path = SampleFolder() + "/" + sample.name;
       const std::string size = std::to_string(sample.width) + "x" + std::to_string(sample.height);
       std::vector<std::string> args{
-          "-f", "lavfi", "-i", "testsrc=size=" + size + ":rate=25:duration=2",
-          "-f", "lavfi", "-i", "sine=duration=2:sample_rate=" + std::to_string(sample.sampleRate),
+          "-f",  "lavfi",
+          "-i",  "testsrc=size=" + size + ":rate=25:duration=2",
+          "-f",  "lavfi",
+          "-i",  "sine=duration=2:sample_rate=" + std::to_string(sample.sampleRate),
           "-ac", std::to_string(sample.channels)};
       const std::vector<std::string>& extra = codecs.at(sample.name);
       args.insert(args.end(), extra.begin(), extra.end());
@@ -66,16 +68,16 @@ ProcessResult RunEncoder(const std::vector<std::string>& args) {
 }
 
 std::vector<std::map<std::string, std::string>> ProbeStreams(const std::string& path) {
-  const ProcessResult result = RunProgram({"ffprobe", "-v", "error", "-count_frames",
-                                           "-show_streams", path});
+  const ProcessResult result =
+      RunProgram({"ffprobe", "-v", "error", "-count_frames", "-show_streams", path});
   EXPECT_EQ(result.exitCode, 0) << result.output;
   std::vector<std::map<std::string, std::string>> streams;
   std::istringstream lines(result.output);
   for (std::string line; std::getline(lines, line);) {
     if (line == "[STREAM]") {
       streams.emplace_back();
-    } else if (const size_t equals = line.find('='); equals != std::string::npos &&
-                                                     !streams.empty()) {
+    } else if (const size_t equals = line.find('=');
+               equals != std::string::npos && !streams.empty()) {
       streams.back()[line.substr(0, equals)] = line.substr(equals + 1);
     }
   }

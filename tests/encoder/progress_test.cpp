@@ -14,10 +14,14 @@ TEST(ProgressLine, HasTheFormConvertersRead) {
     std::string line;
   };
   const Case cases[] = {
-      {{50, 6, 75776, 1.96}, 0.5,
+      {{50, 6, 75776, 1.96},
+       0.5,
        "frame=   50 fps=100 q=6.0 size=      74kB time=1.96 bitrate= 309.3kbits/s\r"},
-      {{0, 0, 0, 0}, 0, "frame=    0 fps=  0 q=0.0 size=       0kB time=0.00 bitrate=   0.0kbits/s\r"},
-      {{123456, 31, 5000000000, 4938.2}, 1000,
+      {{0, 0, 0, 0},
+       0,
+       "frame=    0 fps=  0 q=0.0 size=       0kB time=0.00 bitrate=   0.0kbits/s\r"},
+      {{123456, 31, 5000000000, 4938.2},
+       1000,
        "frame=123456 fps=123 q=31.0 size= 4882812kB time=4938.20 bitrate=8100.1kbits/s\r"},
   };
   for (const Case& c : cases) EXPECT_EQ(ProgressLine(c.state, c.elapsed), c.line);

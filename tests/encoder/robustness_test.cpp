@@ -64,15 +64,15 @@ TEST(EncoderRobustness, DamagedSourcesEndCleanly) {
       WriteFile(source, damage.bytes);
       const ProcessResult probe = RunBounded({"-i", source});
       EXPECT_TRUE(probe.exitCode == 0 || probe.exitCode == 1) << probe.exitCode << probe.output;
-      const std::string outputs[][2] = {{"frame.png", "png"}, {"sound.wav", "wav"},
-                                        {"movie.flv", "flv"}};
+      const std::string outputs[][2] = {
+          {"frame.png", "png"}, {"sound.wav", "wav"}, {"movie.flv", "flv"}};
       for (const auto& [file, kind] : outputs) {
         const std::string target = folder / file;
         std::filesystem::remove(target);
         std::vector<std::string> args{"-i", source};
         if (std::string(kind) == "png") {
-          args.insert(args.end(), {"-vcodec", "png", "-vframes", "1", "-f", "rawvideo", "-s",
-                                   "64x48"});
+          args.insert(args.end(),
+                      {"-vcodec", "png", "-vframes", "1", "-f", "rawvideo", "-s", "64x48"});
         } else if (std::string(kind) == "wav") {
           args.push_back("-vn");
         } else {
