@@ -215,7 +215,7 @@ TEST_F(ConvertProgramTest, UnwritableOutputFolderIsErrorSix) {
 TEST_F(ConvertProgramTest, MessagesFollowTheChosenLanguage) {
   fs::create_directories(home_ / "config/Tervasto");
   testing::WriteFile(home_ / "config/Tervasto/CLIPRAY.conf", "[1.5]\nLanguage=7\n");
-  testing::WriteFile(output_ / "Clip_One_avi_FLV", "a file where the folder would go");
+  testing::WriteFile(output_ / "Clip One_avi_FLV", "a file where the folder would go");
   const testing::ProcessResult result = Convert({"--format", "flv", source_});
   EXPECT_EQ(result.exitCode, 1);
   EXPECT_NE(result.output.find("Fehler 6. Die Datei konnte nicht in den Ausgabeordner "
