@@ -13,8 +13,8 @@ namespace {
 // A link-styled label that opens its address with the desktop's default program.
 QLabel* LinkLabel(const QString& shown, const QString& address, QWidget* parent) {
   auto* label = new QLabel(parent);
-  label->setText(QStringLiteral("<a href=\"%1\">%2</a>")
-                     .arg(address.toHtmlEscaped(), shown.toHtmlEscaped()));
+  label->setText(
+      QStringLiteral("<a href=\"%1\">%2</a>").arg(address.toHtmlEscaped(), shown.toHtmlEscaped()));
   label->setTextFormat(Qt::RichText);
   label->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
   label->setOpenExternalLinks(false);
@@ -86,8 +86,9 @@ void TfrmAbout::FitSize() {
   setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
   layout()->activate();
   const QSize designed(394, 216);
-  setFixedSize(designed.expandedTo(QSize(designed.width(), layout()->heightForWidth(designed.width())))
-                   .expandedTo(layout()->minimumSize()));
+  setFixedSize(
+      designed.expandedTo(QSize(designed.width(), layout()->heightForWidth(designed.width())))
+          .expandedTo(layout()->minimumSize()));
 }
 
 }  // namespace clipray

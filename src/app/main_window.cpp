@@ -63,9 +63,9 @@ constexpr int kLowerPaneHeight = 196;
 constexpr int kOptionsWidth = 336;
 
 const QStringList& VideoExtensions() {
-  static const QStringList filters = {
-      "*.asf", "*.avi", "*.mpg", "*.wmv",  "*.mov",  "*.m2v", "*.m4v",
-      "*.mp4", "*.mpv", "*.3gp", "*.3g2", "*.mpeg", "*.divx", "*.xvid"};
+  static const QStringList filters = {"*.asf", "*.avi",  "*.mpg",  "*.wmv", "*.mov",
+                                      "*.m2v", "*.m4v",  "*.mp4",  "*.mpv", "*.3gp",
+                                      "*.3g2", "*.mpeg", "*.divx", "*.xvid"};
   return filters;
 }
 
@@ -515,11 +515,11 @@ void TfrmMain::FormCreate() {
   ChB_Resize->setChecked(false);
 
   // Every option waits for a file.
-  for (QWidget* control :
-       std::initializer_list<QWidget*>{L_QualitySize, ScrollBar1, L_Poor, L_Best, L_KeyFrame, EKey,
-                                       L_Width, E1, L_Height, E2, ChB_Preserve, ChB_Resize, L_URL,
-                                       URL, L_AudioQuality, ABox, ChB_EnableAudio, ChB_Stereo,
-                                       chFLV_Player, chFLV, chSWF, ChB_Loop, lbl_Player}) {
+  for (QWidget* control : std::initializer_list<QWidget*>{
+           L_QualitySize, ScrollBar1, L_Poor,         L_Best,   L_KeyFrame,      EKey,
+           L_Width,       E1,         L_Height,       E2,       ChB_Preserve,    ChB_Resize,
+           L_URL,         URL,        L_AudioQuality, ABox,     ChB_EnableAudio, ChB_Stereo,
+           chFLV_Player,  chFLV,      chSWF,          ChB_Loop, lbl_Player}) {
     control->setEnabled(false);
   }
 
@@ -836,8 +836,8 @@ void TfrmMain::ApplyEmptySelection(const InspectionResult& result) {
   ChB_Resize->setChecked(false);
   ChB_Resize->setEnabled(false);
   for (QWidget* control : std::initializer_list<QWidget*>{
-           L_Width, L_Height, ChB_Loop, L_URL, URL, L_KeyFrame, EKey, L_QualitySize, L_Poor,
-           L_Best, btnConvertNow, chFLV_Player, chFLV, chSWF}) {
+           L_Width, L_Height, ChB_Loop, L_URL, URL, L_KeyFrame, EKey, L_QualitySize, L_Poor, L_Best,
+           btnConvertNow, chFLV_Player, chFLV, chSWF}) {
     control->setEnabled(false);
   }
   SetQualitySlider(0, 0, false);
@@ -916,8 +916,8 @@ void TfrmMain::ApplyInspection(const InspectionResult& result) {
 }
 
 void TfrmMain::btnSelectFolderClick() {
-  const QString chosen = QFileDialog::getExistingDirectory(
-      this, Q(texts_.Get("btnSelectFolder")), Q(OutputFolder));
+  const QString chosen =
+      QFileDialog::getExistingDirectory(this, Q(texts_.Get("btnSelectFolder")), Q(OutputFolder));
   if (chosen.isEmpty()) return;
   SetOutputFolder(chosen.toStdString());
 }
@@ -1016,8 +1016,8 @@ void TfrmMain::FillPlayerThumbnails() {
       square.fill(Qt::white);
       QPainter painter(&square);
       const QImage fitted = picture.scaled(size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-      painter.drawImage((size.width() - fitted.width()) / 2,
-                        (size.height() - fitted.height()) / 2, fitted);
+      painter.drawImage((size.width() - fitted.width()) / 2, (size.height() - fitted.height()) / 2,
+                        fitted);
       painter.end();
       auto* item = new QListWidgetItem(QIcon(square), QString(), IEMView1);
       item->setToolTip(name);

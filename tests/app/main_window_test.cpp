@@ -35,8 +35,8 @@
 #include <functional>
 #include <optional>
 
-#include "app/qt_user_interface.h"
 #include "app/about_dialog.h"
+#include "app/qt_user_interface.h"
 #include "app/settings.h"
 #include "app/translate_dialog.h"
 #include "platform/image.h"
@@ -197,9 +197,10 @@ class MainWindowTest : public ::testing::Test {
   // Chooses a file in the list as a click would, and waits for its inspection.
   void Choose(const std::string& name) {
     const QString path = QString::fromStdString(sources_ / name);
-    WaitFor([&] { return Files().index(path).isValid() && !window_->LV1->isRowHidden(
-                                                              Files().index(path).row(),
-                                                              window_->LV1->rootIndex()); });
+    WaitFor([&] {
+      return Files().index(path).isValid() &&
+             !window_->LV1->isRowHidden(Files().index(path).row(), window_->LV1->rootIndex());
+    });
     const QModelIndex index = Files().index(path);
     ASSERT_TRUE(index.isValid()) << name;
     window_->LV1->selectionModel()->select(
@@ -246,10 +247,10 @@ TEST_F(MainWindowTest, StartsWithItsCaptionAndEveryOptionWaitingForAFile) {
   EXPECT_GE(window.width(), 784);
   EXPECT_GE(window.height(), 614);
   EXPECT_EQ(window.Memo1->toPlainText().toStdString(), "No file selected");
-  for (QWidget* control : std::initializer_list<QWidget*>{
-           window.E1, window.E2, window.EKey, window.ChB_Resize, window.ChB_EnableAudio,
-           window.chFLV_Player, window.chFLV, window.chSWF, window.btnConvertNow,
-           window.ScrollBar1}) {
+  for (QWidget* control :
+       std::initializer_list<QWidget*>{window.E1, window.E2, window.EKey, window.ChB_Resize,
+                                       window.ChB_EnableAudio, window.chFLV_Player, window.chFLV,
+                                       window.chSWF, window.btnConvertNow, window.ScrollBar1}) {
     EXPECT_FALSE(control->isEnabled()) << control->metaObject()->className();
   }
   EXPECT_TRUE(window.chFLV_Player->isChecked());

@@ -1,16 +1,16 @@
 // The real program on a real (virtual) X display: the window appears with its
 // caption. Xvfb stands in for a desktop; xwininfo lists the windows it shows.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <chrono>
-#include <iostream>
 #include <filesystem>
+#include <iostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -76,10 +76,9 @@ TEST(RunProgramTest, TheWindowAppearsWithItsCaptionOnAnXDisplay) {
   ASSERT_TRUE(fs::exists(socket)) << "Xvfb did not start";
 
   const auto start = std::chrono::steady_clock::now();
-  Started window({program},
-                 {"DISPLAY=" + display, "HOME=" + home.path(),
-                  "XDG_CONFIG_HOME=" + home.path() + "/config",
-                  "XDG_RUNTIME_DIR=" + home.path(), "QT_QPA_PLATFORM=xcb"});
+  Started window({program}, {"DISPLAY=" + display, "HOME=" + home.path(),
+                             "XDG_CONFIG_HOME=" + home.path() + "/config",
+                             "XDG_RUNTIME_DIR=" + home.path(), "QT_QPA_PLATFORM=xcb"});
   std::string windows;
   bool shown = false;
   while (!shown && std::chrono::steady_clock::now() - start < std::chrono::seconds(30)) {
@@ -96,8 +95,8 @@ TEST(RunProgramTest, TheWindowAppearsWithItsCaptionOnAnXDisplay) {
 
 TEST(RunProgramTest, InstallingPutsTheProgramFolderInOnePlaceWithAMenuEntry) {
   testing::TempDir prefix;
-  const testing::ProcessResult installed =
-      testing::RunProgram({CLIPRAY_CMAKE, "--install", CLIPRAY_BUILD_DIR, "--prefix", prefix.path()});
+  const testing::ProcessResult installed = testing::RunProgram(
+      {CLIPRAY_CMAKE, "--install", CLIPRAY_BUILD_DIR, "--prefix", prefix.path()});
   ASSERT_EQ(installed.exitCode, 0) << installed.output;
   for (const char* file :
        {"lib/clipray/clipray", "lib/clipray/clipray-convert", "lib/clipray/help/index.html",
