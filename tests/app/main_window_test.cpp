@@ -703,6 +703,34 @@ TEST_F(MainWindowTest, UsersWithoutTheirLanguageAreInvitedToTranslate) {
   EXPECT_GE(shot.width(), 394);
 }
 
+TEST_F(MainWindowTest, WithTheRealEncoderASampleIsInspectedAndConverted) {
+  const std::string programs = testing::ProgramDir();
+  if (!fs::exists(programs + "/mmpeg")) GTEST_SKIP() << "the encoder is not built";
+  testing::MakeMedia(
+      {"-f", "lavfi", "-i", "testsrc=size=320x240:rate=25", "-f", "lavfi", "-i",
+       "sine=frequency=440:sample_rate=44100", "-t", "2", "-c:v", "mpeg4", "-c:a", "pcm_s16le"},
+      sources_ / "real.avi");
+  TfrmMain& window = Open();
+  OverrideProgramFolder(programs);
+  window.SetOutputFolder(home_.path());
+  Choose("real.avi");
+  WaitFor([&] { return window.btnConvertNow->isEnabled(); });
+  EXPECT_EQ(window.E1->text(), "320");
+  EXPECT_EQ(window.E2->text(), "240");
+  EXPECT_FALSE(window.ImageEn1->Picture().isNull());
+  EXPECT_TRUE(window.ChB_EnableAudio->isChecked());
+  Click(window.chFLV);
+  MessageBoxAnswerer answerer;
+  QTest::mouseClick(window.btnConvertNow, Qt::LeftButton);
+  EXPECT_EQ(answerer.texts,
+            std::vector<std::string>{"The file real.flv has been successfully created."});
+  bool found = false;
+  for (const auto& entry : fs::recursive_directory_iterator(home_.path())) {
+    if (entry.path().filename() == "real.flv" && fs::file_size(entry.path()) > 1000) found = true;
+  }
+  EXPECT_TRUE(found);
+}
+
 TEST_F(MainWindowTest, ScreenshotAfterAnInspection) {
   // The program's own looks, when they were built, for a picture people can judge.
   const fs::path looks = fs::path(testing::ProgramDir()) / "Players";
