@@ -178,6 +178,8 @@ std::string MakeFlv(const std::string& folder, const std::string& name) {
 // is built, else by the SWF output step on an FLV and the page writer.
 std::string MakeSwfWithLink(const TempDir& work) {
   if (HaveEncoder()) {
+    // The conversion makes its sub-folder in an output folder that exists.
+    fs::create_directory(work / "out");
     ProcessResult converted =
         RunProgram({Convert(), "--format", "swf", "--link", "https://example.com/",
                     "--output-folder", work / "out", "--overwrite", MakeSample(work)});
@@ -198,6 +200,7 @@ std::string MakeSwfWithLink(const TempDir& work) {
 // A converted "FLV+player" folder with a look, made the same two ways.
 std::string MakeFlvPlayer(const TempDir& work) {
   if (HaveEncoder()) {
+    fs::create_directory(work / "out");
     ProcessResult converted =
         RunProgram({Convert(), "--format", "flv-player", "--skin", "3", "--output-folder",
                     work / "out", "--overwrite", MakeSample(work)});
