@@ -450,6 +450,7 @@ void TfrmMain::BuildPopupMenu() {
   Help1->setShortcutContext(Qt::WindowShortcut);
   addAction(Help1);  // F1 works without opening the menu
   About1 = TBPopupMenu1->addAction(QString());
+  mnuPreviewLastOutput = TBPopupMenu1->addAction(QStringLiteral("Preview last output in browser"));
   TBPopupMenu1->addSeparator();
   mnuLanguage = TBPopupMenu1->addMenu(QString());
   tbTranslate = mnuLanguage->addAction(QString());
@@ -490,6 +491,11 @@ void TfrmMain::ConnectHandlers() {
   connect(btnConvertNow, &QPushButton::clicked, this, [this] { btnConvertNowClick(); });
   connect(Help1, &QAction::triggered, this, [this] { Help1Click(); });
   connect(About1, &QAction::triggered, this, [this] { About1Click(); });
+  connect(mnuPreviewLastOutput, &QAction::triggered, this, [this] {
+    if (!ui_->LastPage().empty()) ui_->PreviewPage(ui_->LastPage());
+  });
+  connect(TBPopupMenu1, &QMenu::aboutToShow, this,
+          [this] { mnuPreviewLastOutput->setEnabled(!ui_->LastPage().empty()); });
   connect(tbTranslate, &QAction::triggered, this, [this] { tbTranslateClick(); });
   connect(mnuLanguage, &QMenu::aboutToShow, this, [this] { mnuLanguagePopup(); });
   for (QAction* language : mnuLanguage->actions()) {
@@ -685,6 +691,7 @@ void TfrmMain::closeEvent(QCloseEvent* event) {
 
 void TfrmMain::FormClose() {
   Writeini();
+  ui_->StopPreview();
   KillFFmpeg(*ui_);
   if (!FirstFramePath.empty()) ::unlink(FirstFramePath.c_str());
 }
@@ -723,11 +730,13 @@ void TfrmMain::Readini() {
   move(restored.left.value_or(x()), restored.top.value_or(y()));
   resize(restored.width.value_or(width()), restored.height.value_or(height()));
   Quality = restored.quality;
+  ui_->previewInBrowser = restored.previewInBrowser;
 }
 
 void TfrmMain::Writeini() {
   try {
-    clipray::Writeini({LastDir, OutputFolder, x(), y(), width(), height(), Quality});
+    clipray::Writeini(
+        {LastDir, OutputFolder, x(), y(), width(), height(), Quality, ui_->previewInBrowser});
   } catch (const SettingsError& error) {
     // Closing goes on: the settings of the previous run stay as they were.
     ui_->ShowMessage(error.what(), MessageIcon::Warning);

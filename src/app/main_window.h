@@ -155,6 +155,7 @@ class TfrmMain : public QMainWindow {
   QAction* Help1 = nullptr;
   QAction* About1 = nullptr;
   QMenu* mnuLanguage = nullptr;
+  QAction* mnuPreviewLastOutput = nullptr;
   QAction* tbTranslate = nullptr;
   QAction* tbTranslate2 = nullptr;
   TfrmAbout* frmAbout = nullptr;

@@ -7,6 +7,8 @@
 #include <QProgressBar>
 
 #include "platform/special_folders.h"
+#include "preview/preview_content.h"
+#include "preview/preview_error.h"
 
 namespace clipray {
 namespace {
@@ -66,7 +68,21 @@ void QtUserInterface::OpenFolder(const std::string& folder) {
 }
 
 void QtUserInterface::OpenDocument(const std::string& path) {
+  if (IsPage(path)) {
+    lastPage_ = path;
+    if (previewInBrowser && PreviewPage(path)) return;
+  }
   openUrl(QUrl::fromLocalFile(QString::fromStdString(path)));
+}
+
+bool QtUserInterface::PreviewPage(const std::string& page) {
+  try {
+    openUrl(QUrl(QString::fromStdString(preview_.AddressOf(page))));
+    return true;
+  } catch (const PreviewError& failure) {
+    SetStatus(failure.what());
+    return false;
+  }
 }
 
 void QtUserInterface::ShowHelpTopic(int topic) { openUrl(HelpUrl(topic)); }

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/user_interface.h"
+#include "preview/page_preview.h"
 
 class QLabel;
 class QProgressBar;
@@ -33,10 +34,21 @@ class QtUserInterface : public UserInterface {
   // Opens an address with the desktop's default program; tests replace it.
   std::function<void(const QUrl&)> openUrl;
 
+  // Test pages open through the browser preview (with the Flash runtime)
+  // while this is on, else as files; the last one can be shown again.
+  bool previewInBrowser = true;
+  const std::string& LastPage() const { return lastPage_; }
+  // Opens `page` through the preview; false (with the reason in the status
+  // pane) when it cannot be served.
+  bool PreviewPage(const std::string& page);
+  void StopPreview() { preview_.Stop(); }
+
  private:
   QWidget* owner_;
   QProgressBar* gauge_;
   QLabel* status_;
+  std::string lastPage_;
+  PagePreview preview_;
 };
 
 // The help pages in the program's folder: the contents (topic 0), the output

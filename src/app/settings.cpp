@@ -156,6 +156,7 @@ RestoredSettings Readini(const SettingsPlaces& places) {
     }
   }
   restored.lastDir = ExistingFolderOr(values.String("LastDir"), programFolder);
+  restored.previewInBrowser = values.Integer("PreviewInBrowser").value_or(1) != 0;
 
   // Each value is applied as it is read; the first one missing ends the step.
   std::optional<int>* placement[] = {&restored.left, &restored.top, &restored.width,
@@ -179,6 +180,10 @@ void Writeini(const SavedSettings& settings, const SettingsPlaces& places) {
     values.SetInteger("W", settings.width);
     values.SetInteger("H", settings.height);
     values.SetInteger("SWF_Q", settings.quality);
+    // Only a setting changed from its default is written down.
+    if (!settings.previewInBrowser || values.Integer("PreviewInBrowser")) {
+      values.SetInteger("PreviewInBrowser", settings.previewInBrowser ? 1 : 0);
+    }
   });
 }
 

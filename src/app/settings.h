@@ -36,6 +36,9 @@ struct RestoredSettings {
   std::optional<int> left, top, width, height;
   // "SWF_Q" when all of "L" to "SWF_Q" were read and it lies in 1 to 100, else 90.
   int quality = 90;
+  // "PreviewInBrowser": test pages open through the browser preview; on
+  // unless stored as 0.
+  bool previewInBrowser = true;
   // Why registering the output folder with the Flash Player failed; empty
   // when it succeeded. Starting goes on either way.
   std::string trustError;
@@ -51,6 +54,7 @@ struct SavedSettings {
   std::string outputFolder;
   int left = 0, top = 0, width = 0, height = 0;  // of the whole window
   int quality = 90;
+  bool previewInBrowser = true;
 };
 
 // Writes the settings, keeping the stored "Language". The file is written

@@ -22,7 +22,7 @@ constexpr std::array kKnownValues = {
     KnownValue{"L", Kind::Integer},        KnownValue{"T", Kind::Integer},
     KnownValue{"W", Kind::Integer},        KnownValue{"H", Kind::Integer},
     KnownValue{"SWF_Q", Kind::Integer},    KnownValue{"Language", Kind::Integer},
-    KnownValue{"StrLanguage", Kind::Text},
+    KnownValue{"StrLanguage", Kind::Text}, KnownValue{"PreviewInBrowser", Kind::Integer},
 };
 
 const KnownValue* FindKnown(std::string_view name) {

@@ -633,6 +633,40 @@ TEST_F(MainWindowTest, HelpAndAbout) {
   window.About1->trigger();
 }
 
+TEST_F(MainWindowTest, TestPagesOpenThroughTheBrowserPreview) {
+  fs::create_directories(programs_ / "Players/ruffle");
+  testing::WriteFile(programs_ / "Players/ruffle/ruffle.js", "");
+  TfrmMain& window = Open();
+  window.SetOutputFolder(home_.path());
+  emit window.TBPopupMenu1->aboutToShow();
+  EXPECT_FALSE(window.mnuPreviewLastOutput->isEnabled());
+  Choose("clip.avi");
+  WaitFor([&] { return window.btnConvertNow->isEnabled(); });
+  Click(window.chSWF);
+  {
+    MessageBoxAnswerer answerer;
+    QTest::mouseClick(window.btnConvertNow, Qt::LeftButton);
+  }
+  // The folder, then the page through the preview.
+  ASSERT_EQ(opened_.size(), 2u);
+  const std::string address = opened_[1];
+  EXPECT_EQ(address.rfind("http://127.0.0.1:", 0), 0u) << address;
+  EXPECT_EQ(address.substr(address.size() - 10), "/clip.html") << address;
+
+  emit window.TBPopupMenu1->aboutToShow();
+  ASSERT_TRUE(window.mnuPreviewLastOutput->isEnabled());
+  window.mnuPreviewLastOutput->trigger();
+  ASSERT_EQ(opened_.size(), 3u);
+  EXPECT_EQ(opened_[2], address);
+
+  // Turned off, the page opens as a file.
+  QtUserInterface& ui = window.UserInterfaceOfWindow();
+  ui.previewInBrowser = false;
+  ui.OpenDocument(ui.LastPage());
+  ASSERT_EQ(opened_.size(), 4u);
+  EXPECT_EQ(opened_[3], "file://" + ui.LastPage());
+}
+
 QAction* LanguageItem(TfrmMain& window, int id) {
   for (QAction* action : window.mnuLanguage->actions()) {
     if (action->data().isValid() && action->data().toInt() == id) return action;

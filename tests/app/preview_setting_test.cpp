@@ -1,0 +1,43 @@
+// "PreviewInBrowser": on unless the user turned it off, and kept across runs.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "app/settings.h"
+#include "support/test_support.h"
+
+namespace clipray {
+namespace {
+
+using testing::ReadFile;
+using testing::TempDir;
+
+TEST(PreviewInBrowserSetting, IsOnUntilTurnedOffAndWrittenOnlyOnceChanged) {
+  TempDir temp;
+  SettingsPlaces places;
+  places.userFile = temp / "config/CLIPRAY.conf";
+  places.systemFile = temp / "etc/CLIPRAY.conf";
+  places.trust = {temp / "trust/", temp / "no-system-trust/"};
+  std::filesystem::create_directories(temp / "out");
+  EXPECT_TRUE(Readini(places).previewInBrowser);
+
+  SavedSettings saved{temp.path(), temp / "out", 1, 2, 3, 4, 50};
+  Writeini(saved, places);
+  EXPECT_EQ(ReadFile(places.userFile).find("PreviewInBrowser"), std::string::npos);
+  EXPECT_TRUE(Readini(places).previewInBrowser);
+
+  struct Step {
+    bool on;
+    const char* line;
+  };
+  for (const Step& step : {Step{false, "PreviewInBrowser=0\n"}, Step{true, "PreviewInBrowser=1\n"},
+                           Step{false, "PreviewInBrowser=0\n"}}) {
+    saved.previewInBrowser = step.on;
+    Writeini(saved, places);
+    EXPECT_NE(ReadFile(places.userFile).find(step.line), std::string::npos) << step.line;
+    EXPECT_EQ(Readini(places).previewInBrowser, step.on) << step.line;
+  }
+}
+
+}  // namespace
+}  // namespace clipray
