@@ -35,9 +35,14 @@ struct Layer {
 };
 
 constexpr Layer kLayers[] = {
-    {Role::kBack, "back"},       {Role::kTrack, "track"},          {Role::kPlayed, "played"},
-    {Role::kKnob, "knob"},       {Role::kButton, "button"},        {Role::kPlayGlyph, "playGlyph"},
-    {Role::kPauseGlyph, "pauseGlyph"}, {Role::kFront, "front"},
+    {Role::kBack, "back"},
+    {Role::kTrack, "track"},
+    {Role::kPlayed, "played"},
+    {Role::kKnob, "knob"},
+    {Role::kButton, "button"},
+    {Role::kPlayGlyph, "playGlyph"},
+    {Role::kPauseGlyph, "pauseGlyph"},
+    {Role::kFront, "front"},
 };
 
 std::vector<const Part*> PartsOf(const Look& look, Role role) {
@@ -77,10 +82,10 @@ void DrawPart(Code& code, const Expr& clip, const Part& part, const Expr& x1, co
                        {"w", right - left},
                        {"h", Num(part.bottom - part.top)},
                        {"r", Num(std::numbers::pi / 2)}});
-    code.Eval(Call(clip, "beginGradientFill",
-                   {Str("linear"), Array({Num(part.fill.top), Num(part.fill.bottom)}),
-                    Array({Num(part.fill.alpha), Num(part.fill.alpha)}),
-                    Array({Num(0), Num(255)}), box}));
+    code.Eval(Call(
+        clip, "beginGradientFill",
+        {Str("linear"), Array({Num(part.fill.top), Num(part.fill.bottom)}),
+         Array({Num(part.fill.alpha), Num(part.fill.alpha)}), Array({Num(0), Num(255)}), box}));
   }
   ScriptPen pen(code, clip);
   TraceFigure(part.figure, left, part.top, right, part.bottom, part.radius, pen);

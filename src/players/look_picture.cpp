@@ -83,7 +83,8 @@ class Canvas {
       std::sort(crossings.begin(), crossings.end());
       for (size_t i = 0; i + 1 < crossings.size(); i += 2) {
         int from = std::max(0, static_cast<int>(std::ceil(crossings[i] * kSamples - 0.5)));
-        int to = std::min(columns - 1, static_cast<int>(std::floor(crossings[i + 1] * kSamples - 0.5)));
+        int to =
+            std::min(columns - 1, static_cast<int>(std::floor(crossings[i + 1] * kSamples - 0.5)));
         for (int column = from; column <= to; ++column) Mark(column, row);
       }
     }
@@ -95,7 +96,8 @@ class Canvas {
     std::fill(mask_.begin(), mask_.end(), 0);
     const double half = std::max(width, 0.75) / 2;
     for (const auto& polygon : outline) {
-      for (size_t i = 0; i + 1 < polygon.size(); ++i) StrokeSegment(polygon[i], polygon[i + 1], half);
+      for (size_t i = 0; i + 1 < polygon.size(); ++i)
+        StrokeSegment(polygon[i], polygon[i + 1], half);
     }
     Blend(Solid(color), 0, 1);
   }
@@ -121,8 +123,8 @@ class Canvas {
       for (int column = x0; column <= x1; ++column) {
         double px = (column + 0.5) / kSamples;
         double py = (row + 0.5) / kSamples;
-        double t = length2 > 0 ? std::clamp(((px - a.x) * dx + (py - a.y) * dy) / length2, 0.0, 1.0)
-                               : 0.0;
+        double t =
+            length2 > 0 ? std::clamp(((px - a.x) * dx + (py - a.y) * dy) / length2, 0.0, 1.0) : 0.0;
         double ex = a.x + t * dx - px;
         double ey = a.y + t * dy - py;
         if (ex * ex + ey * ey <= half * half) Mark(column, row);
@@ -250,6 +252,8 @@ RgbImage BarPicture(const Look& look, int width, double fraction, bool playing) 
   return canvas.Image();
 }
 
-void SaveLookPicture(const Look& look, const std::string& path) { SavePng(LookPicture(look), path); }
+void SaveLookPicture(const Look& look, const std::string& path) {
+  SavePng(LookPicture(look), path);
+}
 
 }  // namespace clipray::players

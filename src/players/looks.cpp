@@ -22,9 +22,8 @@ class LookBuilder {
     look_.minWidth = minWidth;
   }
 
-  LookBuilder& Add(Role role, Figure figure, Anchor left, Anchor right, double top,
-                   double bottom, Paint fill, double radius = 0, double lineWidth = 0,
-                   uint32_t lineColor = 0) {
+  LookBuilder& Add(Role role, Figure figure, Anchor left, Anchor right, double top, double bottom,
+                   Paint fill, double radius = 0, double lineWidth = 0, uint32_t lineColor = 0) {
     Part part;
     part.role = role;
     part.figure = figure;
@@ -43,8 +42,8 @@ class LookBuilder {
   // The whole bar's backdrop, inset by `inset` on every side.
   LookBuilder& Back(Paint fill, double inset = 0, double radius = 0, double lineWidth = 0,
                     uint32_t lineColor = 0) {
-    return Add(Role::kBack, Figure::kBox, Left(inset), Right(inset), inset,
-               look_.height - inset, fill, radius, lineWidth, lineColor);
+    return Add(Role::kBack, Figure::kBox, Left(inset), Right(inset), inset, look_.height - inset,
+               fill, radius, lineWidth, lineColor);
   }
 
   // A band across the whole width, from y1 to y2.
@@ -64,8 +63,8 @@ class LookBuilder {
     double cx = x + size / 2;
     double cy = look_.height / 2.0;
     // The triangle's weight sits left of its box; nudge it right to look centred.
-    Add(Role::kPlayGlyph, Figure::kTriangle, Left(cx - g * 0.4), Left(cx + g * 0.6),
-        cy - g / 2, cy + g / 2, glyph);
+    Add(Role::kPlayGlyph, Figure::kTriangle, Left(cx - g * 0.4), Left(cx + g * 0.6), cy - g / 2,
+        cy + g / 2, glyph);
     Add(Role::kPauseGlyph, Figure::kBars, Left(cx - g * 0.42), Left(cx + g * 0.42), cy - g / 2,
         cy + g / 2, glyph);
     return *this;
@@ -121,19 +120,17 @@ std::vector<Look> MakeLooks() {
                               Solid(0xFFFFFF), 0, 1, 0x163370)
                       .Track(Left(56), Right(16), 25, 8, Gradient(0x8A8A8A, 0xB5B5B5),
                              Gradient(0x5B9BFF, 0x1F56C4), 4, 1, 0x7A7A7A)
-                      .Knob(Figure::kEllipse, 14, 14, 25, Gradient(0xFFFFFF, 0xD0D0D0), 1,
-                            0x6E6E6E)
+                      .Knob(Figure::kEllipse, 14, 14, 25, Gradient(0xFFFFFF, 0xD0D0D0), 1, 0x6E6E6E)
                       .Build());
 
   // 2 Midnight: deep navy with a violet rounded button and a pink progress.
-  looks.push_back(LookBuilder("skin2", 56, 200)
-                      .Back(Gradient(0x1E2344, 0x0A0C1B))
-                      .Band(Role::kFront, 0, 1, Solid(0x4B52A0))
-                      .Button(Figure::kBox, 10, 36, Gradient(0x8A5CFF, 0x4B22C8), Solid(0xFFFFFF),
-                              9)
-                      .Track(Left(58), Right(16), 28, 8, Solid(0x2C3158), Gradient(0xFF5FAE, 0xC8246F),
-                             4)
-                      .Build());
+  looks.push_back(
+      LookBuilder("skin2", 56, 200)
+          .Back(Gradient(0x1E2344, 0x0A0C1B))
+          .Band(Role::kFront, 0, 1, Solid(0x4B52A0))
+          .Button(Figure::kBox, 10, 36, Gradient(0x8A5CFF, 0x4B22C8), Solid(0xFFFFFF), 9)
+          .Track(Left(58), Right(16), 28, 8, Solid(0x2C3158), Gradient(0xFF5FAE, 0xC8246F), 4)
+          .Build());
 
   // 3 Carbon: a flat dark bar with an orange signal colour and a square knob.
   looks.push_back(LookBuilder("skin3", 34, 270)
@@ -153,20 +150,19 @@ std::vector<Look> MakeLooks() {
                       .Build());
 
   // 5 Sunset: a warm gradient, a bare white symbol and a white knob.
-  looks.push_back(LookBuilder("skin5", 30, 240)
-                      .Back(Gradient(0xFFA24C, 0xF0506E))
-                      .Button(Figure::kBox, 4, 26, Solid(0xFFFFFF, 0), Solid(0xFFFFFF), 0, 0, 0,
-                              0.62)
-                      .Track(Left(40), Right(14), 15, 4, Solid(0x000000, 25), Solid(0xFFFFFF, 95), 2)
-                      .Knob(Figure::kEllipse, 12, 12, 15, Solid(0xFFFFFF))
-                      .Build());
+  looks.push_back(
+      LookBuilder("skin5", 30, 240)
+          .Back(Gradient(0xFFA24C, 0xF0506E))
+          .Button(Figure::kBox, 4, 26, Solid(0xFFFFFF, 0), Solid(0xFFFFFF), 0, 0, 0, 0.62)
+          .Track(Left(40), Right(14), 15, 4, Solid(0x000000, 25), Solid(0xFFFFFF, 95), 2)
+          .Knob(Figure::kEllipse, 12, 12, 15, Solid(0xFFFFFF))
+          .Build());
 
   // 6 Forest: deep green with a leaf-green rounded button.
   looks.push_back(LookBuilder("skin6", 36, 240)
                       .Back(Gradient(0x456F3C, 0x1F3B1C))
                       .Band(Role::kBack, 0, 1, Solid(0x6E9A5E))
-                      .Button(Figure::kBox, 5, 26, Gradient(0x9CCC65, 0x5E8F2D), Solid(0x1B3015),
-                              6)
+                      .Button(Figure::kBox, 5, 26, Gradient(0x9CCC65, 0x5E8F2D), Solid(0x1B3015), 6)
                       .Track(Left(42), Right(12), 18, 6, Solid(0x15290F), Solid(0xAED581), 3)
                       .Build());
 
@@ -181,24 +177,24 @@ std::vector<Look> MakeLooks() {
                       .Build());
 
   // 8 Paper: cream and ink, an outlined round button and a hairline track.
-  looks.push_back(LookBuilder("skin8", 44, 200)
-                      .Back(Solid(0xFBF8F1))
-                      .Band(Role::kBack, 43, 44, Solid(0xD8D0BE))
-                      .Button(Figure::kEllipse, 8, 28, Solid(0xFFFFFF), Solid(0x333333), 0, 2,
-                              0x333333)
-                      .Track(Left(48), Right(16), 22, 2, Solid(0xD8D0BE), Solid(0x333333))
-                      .Knob(Figure::kEllipse, 10, 10, 22, Solid(0x333333))
-                      .Build());
+  looks.push_back(
+      LookBuilder("skin8", 44, 200)
+          .Back(Solid(0xFBF8F1))
+          .Band(Role::kBack, 43, 44, Solid(0xD8D0BE))
+          .Button(Figure::kEllipse, 8, 28, Solid(0xFFFFFF), Solid(0x333333), 0, 2, 0x333333)
+          .Track(Left(48), Right(16), 22, 2, Solid(0xD8D0BE), Solid(0x333333))
+          .Knob(Figure::kEllipse, 10, 10, 22, Solid(0x333333))
+          .Build());
 
   // 9 Neon: black with glowing cyan outlines.
-  looks.push_back(LookBuilder("skin9", 42, 240)
-                      .Back(Solid(0x050507))
-                      .Band(Role::kFront, 0, 1, Solid(0x00FFC6, 70))
-                      .Button(Figure::kBox, 7, 28, Solid(0x003A2E, 60), Solid(0x00FFC6), 4, 2,
-                              0x00FFC6)
-                      .Track(Left(46), Right(14), 21, 4, Solid(0x0F3D35), Solid(0x00FFC6), 2)
-                      .Knob(Figure::kEllipse, 12, 12, 21, Solid(0x050507), 2, 0x00FFC6)
-                      .Build());
+  looks.push_back(
+      LookBuilder("skin9", 42, 240)
+          .Back(Solid(0x050507))
+          .Band(Role::kFront, 0, 1, Solid(0x00FFC6, 70))
+          .Button(Figure::kBox, 7, 28, Solid(0x003A2E, 60), Solid(0x00FFC6), 4, 2, 0x00FFC6)
+          .Track(Left(46), Right(14), 21, 4, Solid(0x0F3D35), Solid(0x00FFC6), 2)
+          .Knob(Figure::kEllipse, 12, 12, 21, Solid(0x050507), 2, 0x00FFC6)
+          .Build());
 
   // 10 Royal: claret with gold rims and a gold round button.
   looks.push_back(LookBuilder("skin10", 56, 220)
@@ -207,18 +203,18 @@ std::vector<Look> MakeLooks() {
                       .Band(Role::kFront, 54, 56, Solid(0xD4AF37))
                       .Button(Figure::kEllipse, 10, 36, Gradient(0xF7DC7A, 0xB8901E),
                               Solid(0x5A0A1A), 0, 1, 0x8A6A12)
-                      .Track(Left(58), Right(16), 28, 8, Solid(0x33040C), Gradient(0xF7DC7A, 0xC9A227),
-                             4, 1, 0x8A6A12)
+                      .Track(Left(58), Right(16), 28, 8, Solid(0x33040C),
+                             Gradient(0xF7DC7A, 0xC9A227), 4, 1, 0x8A6A12)
                       .Build());
 
   // 11 Ice: frosted white and blue.
-  looks.push_back(LookBuilder("skin11", 40, 260)
-                      .Back(Gradient(0xFFFFFF, 0xD3EAFA), 0, 0, 1, 0x9CC7E6)
-                      .Button(Figure::kBox, 6, 28, Gradient(0x5BB0EE, 0x2A78C2), Solid(0xFFFFFF),
-                              14)
-                      .Track(Left(46), Right(14), 20, 8, Solid(0xBFDDF2), Solid(0x2A78C2), 4)
-                      .Knob(Figure::kEllipse, 14, 14, 20, Solid(0xFFFFFF), 2, 0x2A78C2)
-                      .Build());
+  looks.push_back(
+      LookBuilder("skin11", 40, 260)
+          .Back(Gradient(0xFFFFFF, 0xD3EAFA), 0, 0, 1, 0x9CC7E6)
+          .Button(Figure::kBox, 6, 28, Gradient(0x5BB0EE, 0x2A78C2), Solid(0xFFFFFF), 14)
+          .Track(Left(46), Right(14), 20, 8, Solid(0xBFDDF2), Solid(0x2A78C2), 4)
+          .Knob(Figure::kEllipse, 14, 14, 20, Solid(0xFFFFFF), 2, 0x2A78C2)
+          .Build());
 
   // 12 Studio: a console with a separate button panel and a level meter.
   LookBuilder studio("skin12", 40, 300);
@@ -227,8 +223,7 @@ std::vector<Look> MakeLooks() {
       .Add(Role::kBack, Figure::kBox, Left(44), Left(45), 0, 40, Solid(0x000000))
       .Button(Figure::kBox, 8, 28, Solid(0x1A1A1A, 0), Solid(0x4CAF50), 0, 0, 0, 0.6)
       .Track(Left(56), Right(84), 20, 6, Solid(0x1C1C1C), Gradient(0x8BE08F, 0x3C9A40), 1)
-      .Add(Role::kBack, Figure::kBox, Right(72), Right(10), 9, 31, Solid(0x161616), 3, 1,
-           0x555555);
+      .Add(Role::kBack, Figure::kBox, Right(72), Right(10), 9, 31, Solid(0x161616), 3, 1, 0x555555);
   const double levels[] = {8, 12, 16, 11, 18, 14, 9};
   for (int i = 0; i < 7; ++i) {
     double x = 66 - i * 8;
@@ -247,19 +242,18 @@ std::vector<Look> MakeLooks() {
                       .Build());
 
   // 14 Bronze: warm brown with a bevelled bronze button.
-  looks.push_back(LookBuilder("skin14", 55, 250)
-                      .Back(Gradient(0x8C5A2B, 0x4A2C11))
-                      .Band(Role::kBack, 0, 1, Solid(0xC08850))
-                      .Band(Role::kBack, 54, 55, Solid(0x2A1808))
-                      .Add(Role::kBack, Figure::kEllipse, Left(7), Left(48), 7, 48,
-                           Solid(0x2A1808))
-                      .Button(Figure::kEllipse, 9, 37, Gradient(0xF0B070, 0x9A5C22),
-                              Solid(0x3A2008), 0, 1, 0xF7D0A0)
-                      .Track(Left(60), Right(18), 27.5, 8, Solid(0x2E1B0A), Gradient(0xF0B070, 0xB87434),
-                             4, 1, 0x6A4420)
-                      .Knob(Figure::kEllipse, 16, 16, 27.5, Gradient(0xF7D0A0, 0xB87434), 1,
-                            0x3A2008)
-                      .Build());
+  looks.push_back(
+      LookBuilder("skin14", 55, 250)
+          .Back(Gradient(0x8C5A2B, 0x4A2C11))
+          .Band(Role::kBack, 0, 1, Solid(0xC08850))
+          .Band(Role::kBack, 54, 55, Solid(0x2A1808))
+          .Add(Role::kBack, Figure::kEllipse, Left(7), Left(48), 7, 48, Solid(0x2A1808))
+          .Button(Figure::kEllipse, 9, 37, Gradient(0xF0B070, 0x9A5C22), Solid(0x3A2008), 0, 1,
+                  0xF7D0A0)
+          .Track(Left(60), Right(18), 27.5, 8, Solid(0x2E1B0A), Gradient(0xF0B070, 0xB87434), 4, 1,
+                 0x6A4420)
+          .Knob(Figure::kEllipse, 16, 16, 27.5, Gradient(0xF7D0A0, 0xB87434), 1, 0x3A2008)
+          .Build());
 
   return looks;
 }

@@ -24,9 +24,9 @@ void OneFrameMovie::BuildBody() {
   attributes.EmitTag(writer);
   TSWFSetBackgroundColor background;
   // The packed form holds red in the low byte.
-  background.Color = TSWFRGB(static_cast<uint8_t>(background_ >> 16),
-                             static_cast<uint8_t>(background_ >> 8),
-                             static_cast<uint8_t>(background_));
+  background.Color =
+      TSWFRGB(static_cast<uint8_t>(background_ >> 16), static_cast<uint8_t>(background_ >> 8),
+              static_cast<uint8_t>(background_));
   background.EmitTag(writer);
   for (auto& tag : tags_) tag->EmitTag(writer);
   TSWFShowFrame().EmitTag(writer);

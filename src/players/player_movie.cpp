@@ -85,18 +85,18 @@ void PlayerScript(Code& code, const Look& plainBar) {
   code.SetMember(Var("video"), "smoothing", Bool(true));
 
   // fitBox(clip, width, height): the largest size of that shape in the picture area, centred.
-  code.Set("fitBox", Function({"clip", "w", "h"}, [](Code& c) {
-             c.If(!(Var("w") > Num(0)) || !(Var("h") > Num(0)), [](Code& d) {
-               d.Local("w", Var("stageW"));
-               d.Local("h", Var("areaH"));
-             });
-             c.Local("s", Call(Var("Math"), "min",
-                               {Var("stageW") / Var("w"), Var("areaH") / Var("h")}));
-             c.SetMember(Var("clip"), "_width", Var("w") * Var("s"));
-             c.SetMember(Var("clip"), "_height", Var("h") * Var("s"));
-             c.SetMember(Var("clip"), "_x", (Var("stageW") - Var("w") * Var("s")) / Num(2));
-             c.SetMember(Var("clip"), "_y", (Var("areaH") - Var("h") * Var("s")) / Num(2));
-           }));
+  code.Set(
+      "fitBox", Function({"clip", "w", "h"}, [](Code& c) {
+        c.If(!(Var("w") > Num(0)) || !(Var("h") > Num(0)), [](Code& d) {
+          d.Local("w", Var("stageW"));
+          d.Local("h", Var("areaH"));
+        });
+        c.Local("s", Call(Var("Math"), "min", {Var("stageW") / Var("w"), Var("areaH") / Var("h")}));
+        c.SetMember(Var("clip"), "_width", Var("w") * Var("s"));
+        c.SetMember(Var("clip"), "_height", Var("h") * Var("s"));
+        c.SetMember(Var("clip"), "_x", (Var("stageW") - Var("w") * Var("s")) / Num(2));
+        c.SetMember(Var("clip"), "_y", (Var("areaH") - Var("h") * Var("s")) / Num(2));
+      }));
 
   code.Set("layoutAll", Function({}, [](Code& c) {
              c.Set("stageW", Member(Var("Stage"), "width"));
@@ -130,9 +130,8 @@ void PlayerScript(Code& code, const Look& plainBar) {
   code.Set("showIdle", Function({}, [](Code& c) {
              c.Set("state", Str("idle"));
              c.SetMember(Var("poster"), "_visible", Bool(true));
-             c.If(!Var("skinPending"), [](Code& d) {
-               d.Eval(Call(Var("bar"), "setPlaying", {Bool(false)}));
-             });
+             c.If(!Var("skinPending"),
+                  [](Code& d) { d.Eval(Call(Var("bar"), "setPlaying", {Bool(false)})); });
            }));
 
   code.Set("notFound", Function({}, [](Code& c) {
@@ -145,9 +144,8 @@ void PlayerScript(Code& code, const Look& plainBar) {
   code.Set("finish", Function({}, [](Code& c) {
              c.Eval(CallFunction("showIdle"));
              c.SetMember(Var("overlay"), "_visible", Bool(true));
-             c.If(!Var("skinPending"), [](Code& d) {
-               d.Eval(Call(Var("bar"), "setProgress", {Num(0)}));
-             });
+             c.If(!Var("skinPending"),
+                  [](Code& d) { d.Eval(Call(Var("bar"), "setProgress", {Num(0)})); });
            }));
 
   code.Set("start", Function({}, [](Code& c) {
@@ -254,48 +252,46 @@ void PlayerScript(Code& code, const Look& plainBar) {
 
   // Every frame: take the skin once it has loaded (or the plain bar when it never does), size
   // the poster once its picture has loaded, follow the stage's size, and watch the stream.
-  code.SetMember(kRoot, "onEnterFrame", Function({}, [](Code& c) {
-                   c.If(Var("skinPending"), [](Code& d) {
-                     d.If(
-                         Equals(TypeOf(Member(Var("bar"), "layout")), Str("function")),
-                         [](Code& e) {
-                           e.Set("skinPending", Bool(false));
-                           e.Set("barHeight", Member(Var("bar"), "barHeight"));
-                           e.Eval(CallFunction("layoutAll"));
-                         },
-                         [](Code& e) {
-                           e.If(Time() - Var("skinStart") > Num(kNotFoundMilliseconds),
-                                [](Code& f) {
-                                  f.Set("skinPending", Bool(false));
-                                  f.Eval(CallFunction("installPlainBar"));
-                                  f.Eval(CallFunction("layoutAll"));
-                                });
-                         });
-                   });
-                   Expr picture = Member(Var("poster"), "img");
-                   c.If(Equals(Var("posterW"), Num(0)) && Member(picture, "_width") > Num(0),
-                        [picture](Code& d) {
-                          d.Set("posterW", Member(picture, "_width"));
-                          d.Set("posterH", Member(picture, "_height"));
-                          d.Eval(CallFunction("layoutAll"));
-                        });
-                   c.If(!Equals(Member(Var("Stage"), "width"), Var("stageW")) ||
-                            !Equals(Member(Var("Stage"), "height"), Var("stageH")),
-                        [](Code& d) { d.Eval(CallFunction("layoutAll")); });
-                   c.If(!Equals(Var("state"), Str("idle")), [](Code& d) {
-                     d.If(Member(Var("ns"), "bytesLoaded") > Num(0) ||
-                              Member(Var("ns"), "time") > Num(0),
-                          [](Code& e) { e.Set("gotData", Bool(true)); });
-                     d.If(!Var("gotData") &&
-                              Time() - Var("startTime") > Num(kNotFoundMilliseconds),
-                          [](Code& e) { e.Eval(CallFunction("notFound")); });
-                     d.If(Var("duration") > Num(0) && !Var("skinPending"), [](Code& e) {
-                       e.Eval(Call(Var("bar"), "setProgress",
-                                   {Call(Var("Math"), "min",
-                                         {Num(1), Member(Var("ns"), "time") / Var("duration")})}));
-                     });
-                   });
-                 }));
+  code.SetMember(
+      kRoot, "onEnterFrame", Function({}, [](Code& c) {
+        c.If(Var("skinPending"), [](Code& d) {
+          d.If(
+              Equals(TypeOf(Member(Var("bar"), "layout")), Str("function")),
+              [](Code& e) {
+                e.Set("skinPending", Bool(false));
+                e.Set("barHeight", Member(Var("bar"), "barHeight"));
+                e.Eval(CallFunction("layoutAll"));
+              },
+              [](Code& e) {
+                e.If(Time() - Var("skinStart") > Num(kNotFoundMilliseconds), [](Code& f) {
+                  f.Set("skinPending", Bool(false));
+                  f.Eval(CallFunction("installPlainBar"));
+                  f.Eval(CallFunction("layoutAll"));
+                });
+              });
+        });
+        Expr picture = Member(Var("poster"), "img");
+        c.If(Equals(Var("posterW"), Num(0)) && Member(picture, "_width") > Num(0),
+             [picture](Code& d) {
+               d.Set("posterW", Member(picture, "_width"));
+               d.Set("posterH", Member(picture, "_height"));
+               d.Eval(CallFunction("layoutAll"));
+             });
+        c.If(!Equals(Member(Var("Stage"), "width"), Var("stageW")) ||
+                 !Equals(Member(Var("Stage"), "height"), Var("stageH")),
+             [](Code& d) { d.Eval(CallFunction("layoutAll")); });
+        c.If(!Equals(Var("state"), Str("idle")), [](Code& d) {
+          d.If(Member(Var("ns"), "bytesLoaded") > Num(0) || Member(Var("ns"), "time") > Num(0),
+               [](Code& e) { e.Set("gotData", Bool(true)); });
+          d.If(!Var("gotData") && Time() - Var("startTime") > Num(kNotFoundMilliseconds),
+               [](Code& e) { e.Eval(CallFunction("notFound")); });
+          d.If(Var("duration") > Num(0) && !Var("skinPending"), [](Code& e) {
+            e.Eval(Call(
+                Var("bar"), "setProgress",
+                {Call(Var("Math"), "min", {Num(1), Member(Var("ns"), "time") / Var("duration")})}));
+          });
+        });
+      }));
 
   // With fullscreen=true the movie's menu offers to fill the screen and to come back.
   code.If(Equals(Var("fullscreen"), Str("true")), [](Code& c) {
@@ -345,13 +341,11 @@ void WriteSkinMovie(const Look& look, const std::string& path) {
   OneFrameMovie movie(look.minWidth, look.height, kFrameRate, 0x000000);
   auto actions = std::make_unique<TSWFDoAction>();
   Code code;
-  DefineBar(code, look, [](Code& c, const std::string& name, const Expr& value) {
-    c.Set(name, value);
-  });
+  DefineBar(code, look,
+            [](Code& c, const std::string& name, const Expr& value) { c.Set(name, value); });
   // Opened on its own, the skin shows itself at its smallest width.
-  code.If(Equals(Var("_parent"), Undefined()), [](Code& c) {
-    c.Eval(Call(Var("this"), "layout", {Var("w")}));
-  });
+  code.If(Equals(Var("_parent"), Undefined()),
+          [](Code& c) { c.Eval(Call(Var("this"), "layout", {Var("w")})); });
   code.Append<TSWFActionStop>();
   code.MoveInto(actions->Actions());
   movie.Add(std::move(actions));

@@ -197,7 +197,10 @@ Expr Object(const std::vector<std::pair<std::string, Expr>>& fields) {
 }
 
 Expr Array(const std::vector<Expr>& items) {
-  return [items](Code& code) { PushArguments(code, items); code.Append<TSWFActionInitArray>(); };
+  return [items](Code& code) {
+    PushArguments(code, items);
+    code.Append<TSWFActionInitArray>();
+  };
 }
 
 Expr Function(const std::vector<std::string>& parameters, const Block& body) {

@@ -53,8 +53,9 @@ double MeanDifference(const RgbImage& shot, int left, int top, const RgbImage& r
   for (int y = 0; y < reference.height; ++y) {
     for (int x = 0; x < columns; ++x) {
       for (int c = 0; c < 3; ++c) {
-        sum += std::abs(shot.pixels[((static_cast<size_t>(top + y)) * shot.width + left + x) * 3 + c] -
-                        reference.pixels[(static_cast<size_t>(y) * reference.width + x) * 3 + c]);
+        sum +=
+            std::abs(shot.pixels[((static_cast<size_t>(top + y)) * shot.width + left + x) * 3 + c] -
+                     reference.pixels[(static_cast<size_t>(y) * reference.width + x) * 3 + c]);
       }
     }
   }
@@ -110,11 +111,27 @@ void PrintTo(const BrowserCase& c, std::ostream* out) { *out << c.title; }
 void Deploy(const TempDir& work, const TempDir& temp, const Look& look, int skinIndex,
             bool withPicture, const char* pageSkin = nullptr, int seconds = 10) {
   const std::string flv = work / "clip.flv";
-  MakeMedia({"-f", "lavfi", "-i",
+  MakeMedia({"-f",
+             "lavfi",
+             "-i",
              "testsrc=size=" + std::to_string(kVideoWidth) + "x" + std::to_string(kVideoHeight) +
                  ":rate=25",
-             "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=22050", "-t", std::to_string(seconds), "-c:v",
-             "flv1", "-q:v", "6", "-c:a", "libmp3lame", "-ar", "22050", "-b:a", "48k"},
+             "-f",
+             "lavfi",
+             "-i",
+             "sine=frequency=440:sample_rate=22050",
+             "-t",
+             std::to_string(seconds),
+             "-c:v",
+             "flv1",
+             "-q:v",
+             "6",
+             "-c:a",
+             "libmp3lame",
+             "-ar",
+             "22050",
+             "-b:a",
+             "48k"},
             flv);
   ConversionRequest request;
   request.skinIndex = skinIndex;
@@ -139,9 +156,7 @@ class Steps {
  public:
   Steps& Shot(const std::string& name) { return Add("{\"shot\": \"" + name + "\"}"); }
   Steps& Open(const std::string& page) { return Add("{\"open\": \"" + page + "\"}"); }
-  Steps& Wait(int milliseconds) {
-    return Add("{\"wait\": " + std::to_string(milliseconds) + "}");
-  }
+  Steps& Wait(int milliseconds) { return Add("{\"wait\": " + std::to_string(milliseconds) + "}"); }
   Steps& Click(double x, double y) {
     return Add("{\"click\": [" + std::to_string(x) + ", " + std::to_string(y) + "]}");
   }
@@ -250,7 +265,6 @@ TEST_P(PlayerInBrowser, PosterThenPlayPauseResume) {
   double sought = PlayedFraction(shot("seek"), look);
   EXPECT_GT(sought, 0.65);
   EXPECT_GT(sought, played + 0.1);
-
 }
 
 // A video that never arrives leaves a message, not a black box.
@@ -267,7 +281,8 @@ TEST_F(PlayerPage, MissingVideoSaysSo) {
   std::string list = report.substr(errors);
   EXPECT_NE(list.find("404 http://127.0.0.1:"), std::string::npos) << report;
   size_t mentions = 0;
-  for (size_t at = list.find("clip.flv"); at != std::string::npos; at = list.find("clip.flv", at + 1)) {
+  for (size_t at = list.find("clip.flv"); at != std::string::npos;
+       at = list.find("clip.flv", at + 1)) {
     ++mentions;
   }
   size_t entries = 1;
@@ -313,9 +328,9 @@ TEST_F(PlayerPage, EndShowsThePosterAgain) {
   RgbImage ended1 = LoadPng(shots / "ended1.png"), ended2 = LoadPng(shots / "ended2.png");
   EXPECT_LT(MeanDifference(ended1, 0, 0, still, kVideoWidth), 12.0);
   EXPECT_EQ(ChangedPixels(ended1, ended2, 0, kVideoHeight), 0);
-  EXPECT_GT(ChangedPixels(LoadPng(shots / "again1.png"), LoadPng(shots / "again2.png"), 0,
-                          kVideoHeight),
-            200);
+  EXPECT_GT(
+      ChangedPixels(LoadPng(shots / "again1.png"), LoadPng(shots / "again2.png"), 0, kVideoHeight),
+      200);
   // Stopped, the bar is back at its start.
   RgbImage bar = BarPicture(look, kVideoWidth, 0, false);
   EXPECT_LT(MeanDifference(ended1, 0, kVideoHeight, bar, kVideoWidth), 10.0);
@@ -338,8 +353,10 @@ TEST_F(PlayerPage, EveryLookPlays) {
                                        std::to_string(kVideoHeight), 20, skin, "clip.png");
     page = ReplaceAll(page, "screencolor=000000", "screencolor=000000&amp;autostart=true");
     WriteFile(work / (looks[i].name + ".html"), page);
-    steps.Open(looks[i].name + ".html").Shot(looks[i].name + "-1").Wait(600).Shot(
-        looks[i].name + "-2");
+    steps.Open(looks[i].name + ".html")
+        .Shot(looks[i].name + "-1")
+        .Wait(600)
+        .Shot(looks[i].name + "-2");
   }
   std::string report = OpenPage(work, temp, shots, steps);
   EXPECT_NE(report.find(R"("errors":[]})"), std::string::npos) << report;
@@ -362,8 +379,7 @@ TEST_F(PlayerPage, EveryLookPlays) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Looks, PlayerInBrowser,
-                         ::testing::Values(BrowserCase{"PlainPlayer", 0},
-                                           BrowserCase{"Silver", 1},
+                         ::testing::Values(BrowserCase{"PlainPlayer", 0}, BrowserCase{"Silver", 1},
                                            BrowserCase{"Studio", 12},
                                            // Code from another site never runs in the player:
                                            // it keeps its own bar.

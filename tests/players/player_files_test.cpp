@@ -13,9 +13,9 @@
 #include "players/look_picture.h"
 #include "players/looks.h"
 #include "players/movie_file.h"
+#include "support/test_support.h"
 #include "swf/format/control_tags.h"
 #include "swf/format/script_actions.h"
-#include "support/test_support.h"
 
 namespace clipray::players {
 namespace {

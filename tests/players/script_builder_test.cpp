@@ -23,9 +23,9 @@ std::string Bytes(const Block& block) {
 }
 
 // Pieces of byte code that the cases are made of.
-const std::string kVarC = "96 03 00 00 63 00 1C";           // c
-const std::string kOne = "96 05 00 07 01 00 00 00";          // 1
-const std::string kTwo = "96 05 00 07 02 00 00 00";          // 2
+const std::string kVarC = "96 03 00 00 63 00 1C";    // c
+const std::string kOne = "96 05 00 07 01 00 00 00";  // 1
+const std::string kTwo = "96 05 00 07 02 00 00 00";  // 2
 
 struct BuilderCase {
   const char* what;
@@ -40,7 +40,8 @@ TEST(ScriptBuilder, StatementsAndExpressions) {
        kVarC + " 12 9D 02 00 09 00 " + kOne + " 17"},
       {"if and else: a jump over the else block ends the then block",
        [](Code& c) {
-         c.If(Var("c"), [](Code& d) { d.Eval(Num(1)); }, [](Code& d) { d.Eval(Num(2)); });
+         c.If(
+             Var("c"), [](Code& d) { d.Eval(Num(1)); }, [](Code& d) { d.Eval(Num(2)); });
        },
        kVarC + " 12 9D 02 00 0E 00 " + kOne + " 17 99 02 00 09 00 " + kTwo + " 17"},
       {"while: the jump goes back to the test",
@@ -50,7 +51,9 @@ TEST(ScriptBuilder, StatementsAndExpressions) {
        [](Code& c) { c.Eval(Choose(Var("c"), Num(1), Num(2))); },
        kVarC + " 9D 02 00 0D 00 " + kTwo + " 99 02 00 08 00 " + kOne + " 17"},
       {"method call: arguments last first, their count, the object, the name",
-       [](Code& c) { c.Eval(Call(Var("c"), "m", {Num(1), Num(2)})); },
+       [](Code& c) {
+         c.Eval(Call(Var("c"), "m", {Num(1), Num(2)}));
+       },
        kTwo + " " + kOne + " 96 05 00 07 02 00 00 00 " + kVarC + " 96 03 00 00 6D 00 52 17"},
       {"variable and member assignment",
        [](Code& c) {
@@ -62,7 +65,9 @@ TEST(ScriptBuilder, StatementsAndExpressions) {
        [](Code& c) { c.Eval(Function({"a"}, [](Code& d) { d.Return(Var("a")); })); },
        "8E 0B 00 00 01 00 02 01 00 00 61 00 08 00 96 03 00 00 61 00 1C 3E 17"},
       {"object: name and value pairs, then their count",
-       [](Code& c) { c.Eval(Object({{"x", Num(1)}})); },
+       [](Code& c) {
+         c.Eval(Object({{"x", Num(1)}}));
+       },
        "96 03 00 00 78 00 " + kOne + " " + kOne + " 43 17"},
   };
   for (const BuilderCase& c : cases) {

@@ -1,4 +1,5 @@
-// Timeline tags: ShowFrame, End, FileAttributes, SetBackgroundColor, FrameLabel, PlaceObject2/3 and DoAction.
+// Timeline tags: ShowFrame, End, FileAttributes, SetBackgroundColor, FrameLabel,
+// PlaceObject2/3 and DoAction.
 #pragma once
 
 #include <cstdint>

@@ -19,8 +19,8 @@ TSWFPushValue TSWFPushValue::Number(double number) {
   TSWFPushValue value;
   value.number = number;
   // Negative zero stays a double: as an integer it would lose its sign.
-  bool integral = std::isfinite(number) && number == std::trunc(number) &&
-                  number >= INT32_MIN && number <= INT32_MAX && !(number == 0 && std::signbit(number));
+  bool integral = std::isfinite(number) && number == std::trunc(number) && number >= INT32_MIN &&
+                  number <= INT32_MAX && !(number == 0 && std::signbit(number));
   value.kind = integral ? kInteger : kDouble;
   return value;
 }
