@@ -330,9 +330,7 @@ void WritePlayerMovie(const Look& plainBar, const std::string& path) {
   movie.Add(std::move(place));
 
   auto actions = std::make_unique<TSWFDoAction>();
-  Code code;
-  PlayerScript(code, plainBar);
-  code.MoveInto(actions->Actions());
+  BuildScript([&plainBar](Code& code) { PlayerScript(code, plainBar); }, actions->Actions());
   movie.Add(std::move(actions));
   movie.Save(path);
 }
@@ -340,14 +338,16 @@ void WritePlayerMovie(const Look& plainBar, const std::string& path) {
 void WriteSkinMovie(const Look& look, const std::string& path) {
   OneFrameMovie movie(look.minWidth, look.height, kFrameRate, 0x000000);
   auto actions = std::make_unique<TSWFDoAction>();
-  Code code;
-  DefineBar(code, look,
-            [](Code& c, const std::string& name, const Expr& value) { c.Set(name, value); });
-  // Opened on its own, the skin shows itself at its smallest width.
-  code.If(Equals(Var("_parent"), Undefined()),
-          [](Code& c) { c.Eval(Call(Var("this"), "layout", {Var("w")})); });
-  code.Append<TSWFActionStop>();
-  code.MoveInto(actions->Actions());
+  BuildScript(
+      [&look](Code& code) {
+        DefineBar(code, look,
+                  [](Code& c, const std::string& name, const Expr& value) { c.Set(name, value); });
+        // Opened on its own, the skin shows itself at its smallest width.
+        code.If(Equals(Var("_parent"), Undefined()),
+                [](Code& c) { c.Eval(Call(Var("this"), "layout", {Var("w")})); });
+        code.Append<TSWFActionStop>();
+      },
+      actions->Actions());
   movie.Add(std::move(actions));
   movie.Save(path);
 }

@@ -1,5 +1,7 @@
 #include "players/script_builder.h"
 
+#include <algorithm>
+#include <map>
 #include <stdexcept>
 
 #include "swf/format/output_stream.h"
@@ -40,6 +42,66 @@ void PushArguments(Code& code, const std::vector<Expr>& args) {
 
 }  // namespace
 
+// Counts the texts that Push records (also inside function bodies) put on the stack.
+void CountTexts(const TSWFActionList& list, std::map<std::string, int>& uses) {
+  for (size_t i = 0; i < list.Count(); ++i) {
+    TSWFAction& action = list.Item(i);
+    if (auto* push = dynamic_cast<TSWFActionPush*>(&action)) {
+      for (const V& value : push->Values) {
+        if (value.kind == V::kString) ++uses[value.text];
+      }
+    } else if (auto* function = dynamic_cast<TSWFActionDefineFunction2*>(&action)) {
+      CountTexts(function->Body, uses);
+    }
+  }
+}
+
+void BuildScript(const Block& script, TSWFActionList& list) {
+  TSWFActionList plain;
+  {
+    Code code;
+    script(code);
+    code.MoveInto(plain);
+  }
+  std::map<std::string, int> uses;
+  CountTexts(plain, uses);
+  // Texts pushed more than once go into the pool, the most used first.
+  std::vector<std::pair<int, std::string>> shared;
+  for (const auto& [text, count] : uses) {
+    if (count > 1) shared.emplace_back(-count, text);
+  }
+  std::sort(shared.begin(), shared.end());
+  if (shared.size() > UINT16_MAX) shared.resize(UINT16_MAX);
+  auto pool = std::make_shared<std::map<std::string, uint16_t>>();
+  std::vector<std::string> constants;
+  for (const auto& [count, text] : shared) {
+    pool->emplace(text, static_cast<uint16_t>(constants.size()));
+    constants.push_back(text);
+  }
+  Code code;
+  code.pool_ = pool;
+  script(code);
+  if (!constants.empty()) list.Add(std::make_unique<TSWFActionConstantPool>(constants));
+  code.MoveInto(list);
+}
+
+Code Code::Nested() const {
+  Code nested;
+  nested.pool_ = pool_;
+  return nested;
+}
+
+void Code::PushText(const std::string& text) {
+  if (pool_) {
+    auto entry = pool_->find(text);
+    if (entry != pool_->end()) {
+      Push(*this, V::Constant(entry->second));
+      return;
+    }
+  }
+  Push(*this, V::String(text));
+}
+
 void Code::Splice(Code& other) {
   for (auto& action : other.actions_) actions_.push_back(std::move(action));
   other.actions_.clear();
@@ -63,28 +125,28 @@ void Code::Eval(const Expr& value) {
 }
 
 void Code::Set(const std::string& variable, const Expr& value) {
-  Push(*this, V::String(variable));
+  PushText(variable);
   value(*this);
   Append<TSWFActionSetVariable>();
 }
 
 void Code::Local(const std::string& variable, const Expr& value) {
-  Push(*this, V::String(variable));
+  PushText(variable);
   value(*this);
   Append<TSWFActionDefineLocal>();
 }
 
 void Code::SetMember(const Expr& object, const std::string& member, const Expr& value) {
   object(*this);
-  Push(*this, V::String(member));
+  PushText(member);
   value(*this);
   Append<TSWFActionSetMember>();
 }
 
 void Code::If(const Expr& condition, const Block& then, const Block& otherwise) {
-  Code thenCode;
+  Code thenCode = Nested();
   then(thenCode);
-  Code elseCode;
+  Code elseCode = Nested();
   if (otherwise) otherwise(elseCode);
   size_t elseSize = elseCode.ByteSize();
   condition(*this);
@@ -98,10 +160,10 @@ void Code::If(const Expr& condition, const Block& then, const Block& otherwise) 
 }
 
 void Code::While(const Expr& condition, const Block& body) {
-  Code test;
+  Code test = Nested();
   condition(test);
   test.Append<TSWFActionNot>();
-  Code bodyCode;
+  Code bodyCode = Nested();
   body(bodyCode);
   size_t bodySize = bodyCode.ByteSize();
   size_t loopSize = test.ByteSize() + kBranchSize + bodySize + kBranchSize;
@@ -122,7 +184,7 @@ void Code::Trace(const Expr& value) {
 }
 
 Expr Str(const std::string& text) {
-  return [text](Code& code) { Push(code, V::String(text)); };
+  return [text](Code& code) { code.PushText(text); };
 }
 
 Expr Num(double value) {
@@ -143,7 +205,7 @@ Expr Undefined() {
 
 Expr Var(const std::string& name) {
   return [name](Code& code) {
-    Push(code, V::String(name));
+    code.PushText(name);
     code.Append<TSWFActionGetVariable>();
   };
 }
@@ -155,7 +217,7 @@ Expr This() {
 Expr Member(const Expr& object, const std::string& member) {
   return [object, member](Code& code) {
     object(code);
-    Push(code, V::String(member));
+    code.PushText(member);
     code.Append<TSWFActionGetMember>();
   };
 }
@@ -164,7 +226,7 @@ Expr Call(const Expr& object, const std::string& method, const std::vector<Expr>
   return [object, method, args](Code& code) {
     PushArguments(code, args);
     object(code);
-    Push(code, V::String(method));
+    code.PushText(method);
     code.Append<TSWFActionCallMethod>();
   };
 }
@@ -172,7 +234,7 @@ Expr Call(const Expr& object, const std::string& method, const std::vector<Expr>
 Expr CallFunction(const std::string& name, const std::vector<Expr>& args) {
   return [name, args](Code& code) {
     PushArguments(code, args);
-    Push(code, V::String(name));
+    code.PushText(name);
     code.Append<TSWFActionCallFunction>();
   };
 }
@@ -180,7 +242,7 @@ Expr CallFunction(const std::string& name, const std::vector<Expr>& args) {
 Expr New(const std::string& className, const std::vector<Expr>& args) {
   return [className, args](Code& code) {
     PushArguments(code, args);
-    Push(code, V::String(className));
+    code.PushText(className);
     code.Append<TSWFActionNewObject>();
   };
 }
@@ -188,7 +250,7 @@ Expr New(const std::string& className, const std::vector<Expr>& args) {
 Expr Object(const std::vector<std::pair<std::string, Expr>>& fields) {
   return [fields](Code& code) {
     for (const auto& [name, value] : fields) {
-      Push(code, V::String(name));
+      code.PushText(name);
       value(code);
     }
     Push(code, V::Number(static_cast<double>(fields.size())));
@@ -209,7 +271,7 @@ Expr Function(const std::vector<std::string>& parameters, const Block& body) {
     function->RegisterCount = kThisRegister + 1;
     function->Flags = TSWFActionDefineFunction2::kPreloadThis;
     for (const std::string& name : parameters) function->Parameters.push_back({0, name});
-    Code bodyCode;
+    Code bodyCode = code.Nested();
     body(bodyCode);
     bodyCode.MoveInto(function->Body);
     code.Add(std::move(function));
@@ -272,9 +334,9 @@ Expr Equals(const Expr& a, const Expr& b) {
 
 Expr Choose(const Expr& condition, const Expr& a, const Expr& b) {
   return [condition, a, b](Code& code) {
-    Code first;
+    Code first = code.Nested();
     a(first);
-    Code second;
+    Code second = code.Nested();
     b(second);
     size_t firstSize = first.ByteSize();
     condition(code);

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <utility>
@@ -20,6 +21,10 @@ class Code;
 using Expr = std::function<void(Code&)>;
 // Appends actions that leave the stack as they found it.
 using Block = std::function<void(Code&)>;
+
+// Builds `script` into `list`, preceded by a constant pool of the texts it pushes more than
+// once, which its pushes then refer to by number.
+void BuildScript(const Block& script, TSWFActionList& list);
 
 // A run of actions being assembled.
 class Code {
@@ -40,6 +45,10 @@ class Code {
   size_t ByteSize() const;
   // Hands the actions over to a record's list.
   void MoveInto(TSWFActionList& list);
+  // A run for a block inside this one: it pushes texts the same way.
+  Code Nested() const;
+  // Pushes a text, by its number when the constant pool holds it.
+  void PushText(const std::string& text);
 
   // Statements.
   void Eval(const Expr& value);  // evaluated, the result dropped
@@ -52,7 +61,11 @@ class Code {
   void Trace(const Expr& value);
 
  private:
+  friend void BuildScript(const Block& script, TSWFActionList& list);
+
   std::vector<std::unique_ptr<TSWFAction>> actions_;
+  // Texts of the constant pool in force, by number; none while the script is first measured.
+  std::shared_ptr<const std::map<std::string, uint16_t>> pool_;
 };
 
 // Values.

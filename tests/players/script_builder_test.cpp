@@ -76,5 +76,26 @@ TEST(ScriptBuilder, StatementsAndExpressions) {
   }
 }
 
+TEST(ScriptBuilder, TextsPushedMoreThanOnceGoIntoTheConstantPool) {
+  TSWFActionList list;
+  BuildScript(
+      [](Code& c) {
+        c.Set("c", Var("c"));
+        c.If(Var("c"), [](Code& d) { d.Eval(Str("once")); });
+        c.Eval(Function({}, [](Code& d) { d.Return(Var("c")); }));
+      },
+      list);
+  std::string bytes = clipray::testing::Written([&](TBitsEngine& w) { list.EmitActions(w); });
+  // The pool holds "c" alone; every push of it, in the function too, is constant 0, and the
+  // branch offsets are those of the shorter pushes.
+  EXPECT_EQ(bytes,
+            "88 04 00 01 00 63 00 "                 // ConstantPool ["c"]
+            "96 02 00 08 00 96 02 00 08 00 1C 1D "  // c = c
+            "96 02 00 08 00 1C 12 9D 02 00 0A 00 "  // if (c)
+            "96 06 00 00 6F 6E 63 65 00 17 "        // "once";
+            "8E 08 00 00 00 00 02 01 00 07 00 "     // function () {
+            "96 02 00 08 00 1C 3E 17");             // return c; }
+}
+
 }  // namespace
 }  // namespace clipray::players
