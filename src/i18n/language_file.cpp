@@ -5,52 +5,13 @@
 #include <fstream>
 #include <system_error>
 
+#include "platform/text_encoding.h"
+
 namespace clipray {
 namespace {
 
 // Language files hold a few kilobytes of text; anything past this is not one.
 constexpr std::streamsize kLargestLanguageFile = 1 << 20;
-
-void AppendUtf8(std::string& out, char32_t code) {
-  if (code < 0x80) {
-    out += static_cast<char>(code);
-  } else if (code < 0x800) {
-    out += static_cast<char>(0xC0 | (code >> 6));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  } else if (code < 0x10000) {
-    out += static_cast<char>(0xE0 | (code >> 12));
-    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (code >> 18));
-    out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  }
-}
-
-// A lone surrogate becomes U+FFFD; an odd last byte is dropped.
-std::string FromUtf16(std::string_view bytes, bool bigEndian) {
-  auto unitAt = [&](size_t i) -> char32_t {
-    auto first = static_cast<unsigned char>(bytes[i]);
-    auto second = static_cast<unsigned char>(bytes[i + 1]);
-    return bigEndian ? (first << 8) | second : (second << 8) | first;
-  };
-  std::string out;
-  for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
-    char32_t unit = unitAt(i);
-    if (unit >= 0xD800 && unit <= 0xDBFF && i + 3 < bytes.size()) {
-      char32_t next = unitAt(i + 2);
-      if (next >= 0xDC00 && next <= 0xDFFF) {
-        AppendUtf8(out, 0x10000 + ((unit - 0xD800) << 10) + (next - 0xDC00));
-        i += 2;
-        continue;
-      }
-    }
-    AppendUtf8(out, (unit >= 0xD800 && unit <= 0xDFFF) ? U'\uFFFD' : unit);
-  }
-  return out;
-}
 
 // Length of the valid UTF-8 sequence at `at`, or 0 when there is none
 // (overlong forms, surrogates and values past U+10FFFF are not valid).
@@ -121,9 +82,9 @@ std::vector<std::string> DecodeTextLines(std::string_view bytes) {
   if (bytes.starts_with("\xEF\xBB\xBF")) {
     text = FromUtf8OrLatin1(bytes.substr(3));
   } else if (bytes.starts_with("\xFF\xFE")) {
-    text = FromUtf16(bytes.substr(2), false);
+    text = Utf16ToUtf8(bytes.substr(2), false);
   } else if (bytes.starts_with("\xFE\xFF")) {
-    text = FromUtf16(bytes.substr(2), true);
+    text = Utf16ToUtf8(bytes.substr(2), true);
   } else {
     text = FromUtf8OrLatin1(bytes);
   }

@@ -1,0 +1,17 @@
+// Text read from files written by other programs, turned into the UTF-8 that
+// the rest of the program uses.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace clipray {
+
+// Appends one code point as UTF-8.
+void AppendUtf8(std::string& out, char32_t code);
+
+// UTF-16 text (after its byte-order mark) as UTF-8; a lone surrogate becomes
+// U+FFFD and an odd last byte is dropped.
+std::string Utf16ToUtf8(std::string_view bytes, bool bigEndian);
+
+}  // namespace clipray
