@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace clipray {
 
@@ -13,5 +14,9 @@ void AppendUtf8(std::string& out, char32_t code);
 // UTF-16 text (after its byte-order mark) as UTF-8; a lone surrogate becomes
 // U+FFFD and an odd last byte is dropped.
 std::string Utf16ToUtf8(std::string_view bytes, bool bigEndian);
+
+// The lines of a text ending in CR, LF or CR LF; a last line without an end
+// counts, an empty text has none.
+std::vector<std::string> SplitLines(std::string_view text);
 
 }  // namespace clipray

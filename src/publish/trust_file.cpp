@@ -60,19 +60,7 @@ std::vector<std::string> ReadTrustLines(std::string_view bytes) {
   } else {
     text = bytes;
   }
-  std::vector<std::string> lines;
-  size_t start = 0;
-  for (size_t i = 0; i < text.size();) {
-    if (text[i] == '\r' || text[i] == '\n') {
-      lines.push_back(text.substr(start, i - start));
-      i += (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ? 2 : 1;
-      start = i;
-    } else {
-      ++i;
-    }
-  }
-  if (start < text.size()) lines.push_back(text.substr(start));
-  return lines;
+  return SplitLines(text);
 }
 
 void WriteTrust(const std::string& folder) { WriteTrust(folder, DefaultTrustFolders()); }
