@@ -175,20 +175,6 @@ void DrawPart(Canvas& canvas, const Part& part, double x1, double x2, double sca
   if (part.lineWidth > 0) canvas.Stroke(pen.Result(), part.lineWidth * scale, part.lineColor);
 }
 
-Part Piece(Figure figure, double x1, double x2, double y1, double y2, Paint fill,
-           double lineWidth = 0, uint32_t lineColor = 0) {
-  Part part;
-  part.figure = figure;
-  part.left = Left(x1);
-  part.right = Left(x2);
-  part.top = y1;
-  part.bottom = y2;
-  part.fill = fill;
-  part.lineWidth = lineWidth;
-  part.lineColor = lineColor;
-  return part;
-}
-
 }  // namespace
 
 namespace {
@@ -233,14 +219,15 @@ RgbImage LookPicture(const Look& look) {
   };
 
   // The still: an evening sky over two hills, and the player's play symbol.
-  draw(Piece(Figure::kBox, 0, width, 0, area, Gradient(0x24466E, 0xE8A26A)), 0, width);
-  draw(Piece(Figure::kEllipse, 0, 0, area * 0.25, area * 0.25 + 22, Solid(0xFFE7A8)), 196, 218);
-  draw(Piece(Figure::kEllipse, 0, 0, area * 0.62, area * 1.45, Solid(0x2F4A3A)), -80, 190);
-  draw(Piece(Figure::kEllipse, 0, 0, area * 0.72, area * 1.55, Solid(0x1E3328)), 110, 420);
+  draw(FixedPart(Figure::kBox, 0, width, 0, area, Gradient(0x24466E, 0xE8A26A)), 0, width);
+  draw(FixedPart(Figure::kEllipse, 0, 0, area * 0.25, area * 0.25 + 22, Solid(0xFFE7A8)), 196, 218);
+  draw(FixedPart(Figure::kEllipse, 0, 0, area * 0.62, area * 1.45, Solid(0x2F4A3A)), -80, 190);
+  draw(FixedPart(Figure::kEllipse, 0, 0, area * 0.72, area * 1.55, Solid(0x1E3328)), 110, 420);
   const double cx = width / 2;
   const double cy = area / 2;
-  draw(Piece(Figure::kEllipse, 0, 0, -26, 26, Solid(0x000000, 55), 2, 0xFFFFFF), -26, 26, cx, cy);
-  draw(Piece(Figure::kTriangle, 0, 0, -13, 13, Solid(0xFFFFFF)), -8, 13, cx, cy);
+  draw(FixedPart(Figure::kEllipse, 0, 0, -26, 26, Solid(0x000000, 55), 2, 0xFFFFFF), -26, 26, cx,
+       cy);
+  draw(FixedPart(Figure::kTriangle, 0, 0, -13, 13, Solid(0xFFFFFF)), -8, 13, cx, cy);
 
   DrawBar(canvas, look, width, scale, area, kShownFraction, false);
   return canvas.Image();

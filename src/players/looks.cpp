@@ -5,6 +5,20 @@ namespace clipray::players {
 Paint Solid(uint32_t color, int alpha) { return Paint{color, color, alpha}; }
 Paint Gradient(uint32_t top, uint32_t bottom, int alpha) { return Paint{top, bottom, alpha}; }
 Anchor Left(double at) { return Anchor{at, false}; }
+
+Part FixedPart(Figure figure, double x1, double x2, double y1, double y2, Paint fill,
+               double lineWidth, uint32_t lineColor) {
+  Part part;
+  part.figure = figure;
+  part.left = Left(x1);
+  part.right = Left(x2);
+  part.top = y1;
+  part.bottom = y2;
+  part.fill = fill;
+  part.lineWidth = lineWidth;
+  part.lineColor = lineColor;
+  return part;
+}
 Anchor Right(double at) { return Anchor{at, true}; }
 
 double AnchorX(const Anchor& anchor, double width) {

@@ -63,6 +63,10 @@ struct Part {
   uint32_t lineColor = 0;
 };
 
+// A part at fixed places from the left edge, for drawings outside a look's bar.
+Part FixedPart(Figure figure, double x1, double x2, double y1, double y2, Paint fill,
+               double lineWidth = 0, uint32_t lineColor = 0);
+
 struct Look {
   // "player" for the plain player's own bar, else "skinN".
   std::string name;

@@ -48,20 +48,6 @@ void Rectangle(Code& code, const Expr& clip, const Expr& color, const Expr& alph
   code.Eval(Call(clip, "endFill", {}));
 }
 
-Part OverlayPart(Figure figure, double x1, double x2, double y1, double y2, Paint fill,
-                 double lineWidth = 0, uint32_t lineColor = 0) {
-  Part part;
-  part.figure = figure;
-  part.left = Left(x1);
-  part.right = Left(x2);
-  part.top = y1;
-  part.bottom = y2;
-  part.fill = fill;
-  part.lineWidth = lineWidth;
-  part.lineColor = lineColor;
-  return part;
-}
-
 void PlayerScript(Code& code, const Look& plainBar) {
   code.SetMember(Var("Stage"), "scaleMode", Str("noScale"));
   code.SetMember(Var("Stage"), "align", Str("TL"));
@@ -218,9 +204,9 @@ void PlayerScript(Code& code, const Look& plainBar) {
 
   code.Eval(Call(kRoot, "createEmptyMovieClip", {Str("overlay"), Num(kOverlay)}));
   DrawPart(code, Var("overlay"),
-           OverlayPart(Figure::kEllipse, -26, 26, -26, 26, Solid(0x000000, 55), 2, 0xFFFFFF),
+           FixedPart(Figure::kEllipse, -26, 26, -26, 26, Solid(0x000000, 55), 2, 0xFFFFFF),
            Num(-26), Num(26));
-  DrawPart(code, Var("overlay"), OverlayPart(Figure::kTriangle, -8, 13, -13, 13, Solid(0xFFFFFF)),
+  DrawPart(code, Var("overlay"), FixedPart(Figure::kTriangle, -8, 13, -13, 13, Solid(0xFFFFFF)),
            Num(-8), Num(13));
 
   code.Eval(Call(kRoot, "createEmptyMovieClip", {Str("screen"), Num(kScreen)}));
