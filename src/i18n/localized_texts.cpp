@@ -84,6 +84,10 @@ constexpr std::array kTexts = {
     // Captions of the window and its dialogs that the language files translate too.
     TextEntry{"txtFLV", "FLV"},
     TextEntry{"txtSWF", "SWF"},
+    TextEntry{"txtRuffle", "Ruffle in pages:"},
+    TextEntry{"txtRufflePublic", "From its web address"},
+    TextEntry{"txtRuffleCopy", "From a copy beside them"},
+    TextEntry{"txtRuffleNone", "Not at all"},
     TextEntry{"txtAudioBest", "Best (44,100 kHz; 128 KB/s)"},
     TextEntry{"txtAudioGood", "Good (22,050 kHz; 64 KB/s)"},
     TextEntry{"txtAudioPoor", "Poor (11,025 kHz; 32 KB/s)"},

@@ -270,8 +270,9 @@ TEST(TFlashPlaceVideo, PayloadsByCodec) {
     const char* payloads[2];
   };
   const Case cases[] = {
-      {"screen video", 0x13, 0x23, {"014000F0", "0140"}, {"13 01 40 00 F0", "13 01 40"}},
-      {"screen video 2", 0x16, 0x26, {"6162", ""}, {"16 61 62", "16"}},
+      // Screen video: each frame keeps its own tag's frame type (1 key, 2 inter).
+      {"screen video", 0x13, 0x23, {"014000F0", "0140"}, {"13 01 40 00 F0", "23 01 40"}},
+      {"screen video 2", 0x16, 0x26, {"6162", ""}, {"16 61 62", "26"}},
       {"VP6", 0x14, 0x24, {"00767036", "00"}, {"76 70 36", ""}},
       {"VP6 with alpha", 0x15, 0x25, {"0761", "077A"}, {"61", "7A"}},
       {"H.263", 0x12, 0x22, {"00008402", ""}, {"00 00 84 02", ""}},
