@@ -360,10 +360,8 @@ QGroupBox* TfrmMain::BuildAudioSettings() {
 
 QGroupBox* TfrmMain::BuildOutputFormat() {
   Gr_OutputFormat = new QGroupBox;
-  auto* rows = new QVBoxLayout(Gr_OutputFormat);
-  rows->setContentsMargins(8, 6, 8, 6);
-  auto* row = new QHBoxLayout;
-  rows->addLayout(row);
+  auto* row = new QHBoxLayout(Gr_OutputFormat);
+  row->setContentsMargins(8, 6, 8, 6);
   chFLV_Player = new QRadioButton;
   chFLV_Player->setChecked(true);
   chFLV = new QRadioButton(QStringLiteral("FLV"));
@@ -375,17 +373,12 @@ QGroupBox* TfrmMain::BuildOutputFormat() {
   ChB_Loop = new QCheckBox(Gr_OutputFormat);
   ChB_Loop->setChecked(true);
   ChB_Loop->hide();
-  // Under the formats: how their test pages bring the Flash runtime.
-  auto* ruffleRow = new QHBoxLayout;
-  rows->addLayout(ruffleRow);
-  L_Ruffle = new QLabel;
+  // Beside the formats: how their test pages bring the Flash runtime.
   CB_Ruffle = new QComboBox;
   for (RuffleMode mode : {RuffleMode::Public, RuffleMode::Copy, RuffleMode::None}) {
     CB_Ruffle->addItem(QString(), static_cast<int>(mode));
   }
-  L_Ruffle->setBuddy(CB_Ruffle);
-  ruffleRow->addWidget(L_Ruffle);
-  ruffleRow->addWidget(CB_Ruffle, 1);
+  row->addWidget(CB_Ruffle);
   return Gr_OutputFormat;
 }
 
@@ -648,7 +641,7 @@ void TfrmMain::ApplyTexts() {
   chFLV_Player->setText(text("txtFLVPplayer"));
   chFLV->setText(text("txtFLV"));
   chSWF->setText(text("txtSWF"));
-  L_Ruffle->setText(text("txtRuffle"));
+  CB_Ruffle->setToolTip(text("txtRuffle"));
   CB_Ruffle->setItemText(0, text("txtRufflePublic"));
   CB_Ruffle->setItemText(1, text("txtRuffleCopy"));
   CB_Ruffle->setItemText(2, text("txtRuffleNone"));

@@ -145,7 +145,6 @@ class TfrmMain : public QMainWindow {
   QRadioButton* chSWF = nullptr;
   QCheckBox* ChB_Loop = nullptr;
   // How the test pages bring Ruffle: items in the order of RuffleMode.
-  QLabel* L_Ruffle = nullptr;
   QComboBox* CB_Ruffle = nullptr;
   QGroupBox* Gr_OutputFolder = nullptr;
   PathLabel* JamPathLabel1 = nullptr;

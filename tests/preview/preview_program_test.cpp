@@ -200,7 +200,9 @@ std::string MakeSwfWithLink(const TempDir& work, RuffleMode ruffle = RuffleMode:
       RunProgram({Convert(), "swf-from-flv", flv, swf, "--link", "https://example.com/"});
   EXPECT_EQ(built.exitCode, 0) << built.output;
   RecordingUserInterface ui;
-  if (ruffle == RuffleMode::Copy) EXPECT_TRUE(CopyRuffle(RuffleFolder(), work / "out"));
+  if (ruffle == RuffleMode::Copy) {
+    EXPECT_TRUE(CopyRuffle(RuffleFolder(), work / "out"));
+  }
   ShowHTML(swf, "160", "120", 0, ui, ruffle);
   return work / "out";
 }
@@ -232,7 +234,9 @@ std::string MakeFlvPlayer(const TempDir& work, RuffleMode ruffle = RuffleMode::P
   DeployedPlayer deployed = DeployPlayer(request, paths);
   OverrideProgramFolder("");
   RecordingUserInterface ui;
-  if (ruffle == RuffleMode::Copy) EXPECT_TRUE(CopyRuffle(RuffleFolder(), work / "out"));
+  if (ruffle == RuffleMode::Copy) {
+    EXPECT_TRUE(CopyRuffle(RuffleFolder(), work / "out"));
+  }
   ShowHTML2(flv, "160", "120", 20, deployed.skinName, deployed.pictureName, ui, ruffle);
   return work / "out";
 }
