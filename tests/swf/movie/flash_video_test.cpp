@@ -293,6 +293,20 @@ TEST(TFlashPlaceVideo, PayloadsByCodec) {
   }
 }
 
+// A screen-video tag without data has no frame-type byte of its own: its
+// frame takes the first tag's.
+TEST(TFlashPlaceVideo, ScreenVideoFrameOfAnEmptyTagTakesTheFirstFramesType) {
+  FlvBuilder flv;
+  flv.Video(0, 0x13, Hex("014000F0"));
+  flv.bytes += testing::FlvTag(kVideoTag, 40, "");
+  flv.Video(80, 0x23, Hex("01"));
+  BuiltMovie built(flv.bytes);
+  std::vector<SwfTag> frames = OfCode(built.Build(25, false), 61);
+  ASSERT_EQ(frames.size(), 3u);
+  EXPECT_EQ(HexOf(frames[1].body), "01 00 01 00 13");
+  EXPECT_EQ(HexOf(frames[2].body), "01 00 02 00 23 01");
+}
+
 TEST(TFlashPlaceVideo, SoundThatCannotBeStreamedFailsTheBuild) {
   struct Case {
     const char* name;
