@@ -373,6 +373,12 @@ QGroupBox* TfrmMain::BuildOutputFormat() {
   ChB_Loop = new QCheckBox(Gr_OutputFormat);
   ChB_Loop->setChecked(true);
   ChB_Loop->hide();
+  // Beside the formats: how their test pages bring the Flash runtime.
+  CB_Ruffle = new QComboBox;
+  for (RuffleMode mode : {RuffleMode::Public, RuffleMode::Copy, RuffleMode::None}) {
+    CB_Ruffle->addItem(QString(), static_cast<int>(mode));
+  }
+  row->addWidget(CB_Ruffle);
   return Gr_OutputFormat;
 }
 
@@ -635,6 +641,10 @@ void TfrmMain::ApplyTexts() {
   chFLV_Player->setText(text("txtFLVPplayer"));
   chFLV->setText(text("txtFLV"));
   chSWF->setText(text("txtSWF"));
+  CB_Ruffle->setToolTip(text("txtRuffle"));
+  CB_Ruffle->setItemText(0, text("txtRufflePublic"));
+  CB_Ruffle->setItemText(1, text("txtRuffleCopy"));
+  CB_Ruffle->setItemText(2, text("txtRuffleNone"));
   ABox->setItemText(0, text("txtAudioBest"));
   ABox->setItemText(1, text("txtAudioGood"));
   ABox->setItemText(2, text("txtAudioPoor"));
@@ -731,12 +741,13 @@ void TfrmMain::Readini() {
   resize(restored.width.value_or(width()), restored.height.value_or(height()));
   Quality = restored.quality;
   ui_->previewInBrowser = restored.previewInBrowser;
+  CB_Ruffle->setCurrentIndex(CB_Ruffle->findData(static_cast<int>(restored.ruffle)));
 }
 
 void TfrmMain::Writeini() {
   try {
-    clipray::Writeini(
-        {LastDir, OutputFolder, x(), y(), width(), height(), Quality, ui_->previewInBrowser});
+    clipray::Writeini({LastDir, OutputFolder, x(), y(), width(), height(), Quality,
+                       ui_->previewInBrowser, ChosenRuffleMode()});
   } catch (const SettingsError& error) {
     // Closing goes on: the settings of the previous run stay as they were.
     ui_->ShowMessage(error.what(), MessageIcon::Warning);
@@ -1040,6 +1051,10 @@ void TfrmMain::FillPlayerThumbnails() {
   }
 }
 
+RuffleMode TfrmMain::ChosenRuffleMode() const {
+  return static_cast<RuffleMode>(CB_Ruffle->currentData().toInt());
+}
+
 ConversionRequest TfrmMain::MakeRequest() const {
   ConversionRequest request;
   request.sourcePath = SourceFile;
@@ -1070,6 +1085,7 @@ ConversionRequest TfrmMain::MakeRequest() const {
     request.skinImagePath = look->data(Qt::UserRole).toString().toStdString();
   }
   request.firstFramePicture = FirstFramePath;
+  request.ruffle = ChosenRuffleMode();
   request.windowId = std::to_string(::getpid());
   return request;
 }

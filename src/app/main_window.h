@@ -107,6 +107,7 @@ class TfrmMain : public QMainWindow {
 
   // The conversion the window would start now.
   ConversionRequest MakeRequest() const;
+  RuffleMode ChosenRuffleMode() const;
   bool Converting() const { return converting_; }
   QtUserInterface& UserInterfaceOfWindow() { return *ui_; }
   LocalizedTexts& Texts() { return texts_; }
@@ -143,6 +144,8 @@ class TfrmMain : public QMainWindow {
   QRadioButton* chFLV = nullptr;
   QRadioButton* chSWF = nullptr;
   QCheckBox* ChB_Loop = nullptr;
+  // How the test pages bring Ruffle: items in the order of RuffleMode.
+  QComboBox* CB_Ruffle = nullptr;
   QGroupBox* Gr_OutputFolder = nullptr;
   PathLabel* JamPathLabel1 = nullptr;
   QPushButton* btnSelectFolder = nullptr;

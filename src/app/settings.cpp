@@ -157,6 +157,8 @@ RestoredSettings Readini(const SettingsPlaces& places) {
   }
   restored.lastDir = ExistingFolderOr(values.String("LastDir"), programFolder);
   restored.previewInBrowser = values.Integer("PreviewInBrowser").value_or(1) != 0;
+  restored.ruffle =
+      ParseRuffleMode(values.String("Ruffle").value_or("")).value_or(RuffleMode::Public);
 
   // Each value is applied as it is read; the first one missing ends the step.
   std::optional<int>* placement[] = {&restored.left, &restored.top, &restored.width,
@@ -183,6 +185,9 @@ void Writeini(const SavedSettings& settings, const SettingsPlaces& places) {
     // Only a setting changed from its default is written down.
     if (!settings.previewInBrowser || values.Integer("PreviewInBrowser")) {
       values.SetInteger("PreviewInBrowser", settings.previewInBrowser ? 1 : 0);
+    }
+    if (settings.ruffle != RuffleMode::Public || values.String("Ruffle")) {
+      values.SetString("Ruffle", std::string(RuffleModeName(settings.ruffle)));
     }
   });
 }

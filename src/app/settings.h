@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "publish/ruffle.h"
 #include "publish/trust_file.h"
 
 namespace clipray {
@@ -39,6 +40,9 @@ struct RestoredSettings {
   // "PreviewInBrowser": test pages open through the browser preview; on
   // unless stored as 0.
   bool previewInBrowser = true;
+  // "Ruffle": how the test pages bring Ruffle, "public", "copy" or "none";
+  // public when missing or unknown.
+  RuffleMode ruffle = RuffleMode::Public;
   // Why registering the output folder with the Flash Player failed; empty
   // when it succeeded. Starting goes on either way.
   std::string trustError;
@@ -55,6 +59,7 @@ struct SavedSettings {
   int left = 0, top = 0, width = 0, height = 0;  // of the whole window
   int quality = 90;
   bool previewInBrowser = true;
+  RuffleMode ruffle = RuffleMode::Public;
 };
 
 // Writes the settings, keeping the stored "Language". The file is written

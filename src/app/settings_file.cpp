@@ -23,6 +23,7 @@ constexpr std::array kKnownValues = {
     KnownValue{"W", Kind::Integer},        KnownValue{"H", Kind::Integer},
     KnownValue{"SWF_Q", Kind::Integer},    KnownValue{"Language", Kind::Integer},
     KnownValue{"StrLanguage", Kind::Text}, KnownValue{"PreviewInBrowser", Kind::Integer},
+    KnownValue{"Ruffle", Kind::Text},
 };
 
 const KnownValue* FindKnown(std::string_view name) {

@@ -14,7 +14,8 @@ namespace clipray {
 class SettingsFile {
  public:
   // The values of section "[1.5]" that this program knows ("LastDir",
-  // "OutputFolder", "L", "T", "W", "H", "SWF_Q", "Language", "StrLanguage").
+  // "OutputFolder", "L", "T", "W", "H", "SWF_Q", "Language", "StrLanguage",
+  // "PreviewInBrowser", "Ruffle").
   // Anything else (other sections, unknown names, lines without "=", an
   // integer value that is no 32-bit decimal, a text holding a NUL byte) is
   // passed over, so a damaged file keeps whatever is still usable in it.

@@ -88,6 +88,7 @@ ConversionRequest MakeRequest(const std::string& file, const ConvertOptions& opt
                           (options.skin == 0 ? "player" : "skin" + std::to_string(options.skin)) +
                           ".png";
   request.firstFramePicture = source.firstFramePath;
+  request.ruffle = options.ruffle;
   request.windowId = windowId;
   return request;
 }

@@ -104,6 +104,10 @@ std::variant<ConvertOptions, std::string> ParseConvertOptions(const Arguments& a
         std::optional<int32_t> jobs = InRange(value, 1, 64);
         if (!jobs) return "--jobs is a number from 1 to 64, not " + value;
         options.jobs = *jobs;
+      } else if (arg == "--ruffle") {
+        std::optional<RuffleMode> ruffle = ParseRuffleMode(value);
+        if (!ruffle) return "--ruffle is public, copy or none, not " + value;
+        options.ruffle = *ruffle;
       } else {
         return "unknown option: " + arg;
       }

@@ -27,6 +27,7 @@ struct ConvertOptions {
   OverwriteAnswer overwrite = OverwriteAnswer::Ask;
   int jobs = 1;
   bool json = false;
+  RuffleMode ruffle = RuffleMode::Public;
   std::vector<std::string> files;
 };
 

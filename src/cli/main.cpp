@@ -25,6 +25,9 @@ options:
   --overwrite | --no-overwrite  answer to the overwrite question
   --jobs N                      convert N files at once (default 1)
   --json                        one JSON object per file on standard output
+  --ruffle public|copy|none     how the test pages load the Ruffle Flash runtime:
+                                from its public address (default), from a copy
+                                beside the page, or not at all
 )";
   return 2;
 }

@@ -305,14 +305,18 @@ class Conversion {
       }
       DeployedPlayer player;
       if (request_.format == OutputFormat::FlvPlayer) player = DeployPlayer(request_, paths_);
+      // Like the player, a copy that fails is not reported.
+      if (request_.format != OutputFormat::Flv && request_.ruffle == RuffleMode::Copy) {
+        CopyRuffle(ShippedRuffleFolder(), paths_.workFolder);
+      }
       ui_.ShowMessage(outcome_.message, MessageIcon::Information);
       ui_.OpenFolder(paths_.workFolder);
       const std::string movie = paths_.workFolder + FileNamePart(paths_.outputFile);
       if (request_.format == OutputFormat::Swf) {
-        ShowHTML(movie, paths_.widthStr, paths_.heightStr, 0, ui_);
+        ShowHTML(movie, paths_.widthStr, paths_.heightStr, 0, ui_, request_.ruffle);
       } else if (request_.format == OutputFormat::FlvPlayer) {
-        ShowHTML2(movie, paths_.widthStr, paths_.heightStr, 20, player.skinName,
-                  player.pictureName, ui_);
+        ShowHTML2(movie, paths_.widthStr, paths_.heightStr, 20, player.skinName, player.pictureName,
+                  ui_, request_.ruffle);
       }
       return;
     }

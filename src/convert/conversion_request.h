@@ -9,6 +9,7 @@
 
 #include "i18n/localized_texts.h"
 #include "platform/user_interface.h"
+#include "publish/ruffle.h"
 
 namespace clipray {
 
@@ -40,6 +41,8 @@ struct ConversionRequest {
   int32_t skinIndex = 0;
   std::string skinImagePath;
   std::string firstFramePicture;
+  // How the test pages bring Ruffle.
+  RuffleMode ruffle = RuffleMode::Public;
   // Written in decimal into temporary names: the process id, with a job number
   // added by the terminal front, so that running conversions never share names.
   std::string windowId;

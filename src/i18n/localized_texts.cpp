@@ -84,6 +84,10 @@ constexpr std::array kTexts = {
     // Captions of the window and its dialogs that the language files translate too.
     TextEntry{"txtFLV", "FLV"},
     TextEntry{"txtSWF", "SWF"},
+    TextEntry{"txtRuffle", "How the test pages load Ruffle, the Flash player of today's browsers"},
+    TextEntry{"txtRufflePublic", "Ruffle: web"},
+    TextEntry{"txtRuffleCopy", "Ruffle: copy"},
+    TextEntry{"txtRuffleNone", "No Ruffle"},
     TextEntry{"txtAudioBest", "Best (44,100 kHz; 128 KB/s)"},
     TextEntry{"txtAudioGood", "Good (22,050 kHz; 64 KB/s)"},
     TextEntry{"txtAudioPoor", "Poor (11,025 kHz; 32 KB/s)"},

@@ -5,6 +5,8 @@
 #include <cctype>
 #include <utility>
 
+#include "publish/ruffle.h"
+
 namespace clipray {
 namespace {
 
@@ -16,6 +18,8 @@ std::string LowerExtension(std::string_view fileName) {
   for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return extension;
 }
+
+constexpr std::string_view kElementEnd = "\"></script>";
 
 }  // namespace
 
@@ -51,9 +55,23 @@ bool IsPage(std::string_view fileName) {
 std::string AddRuntimeScript(std::string_view page, std::string_view scriptUrl) {
   std::string lower(page);
   for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  size_t at = lower.find("</head>");
-  if (at == std::string::npos) at = 0;
+  size_t headEnd = lower.find("</head>");
+  const std::string_view head =
+      std::string_view(lower).substr(0, headEnd == std::string::npos ? 0 : headEnd);
+  if (head.find(RuffleScriptElement(RuffleMode::Copy)) != std::string_view::npos) {
+    return std::string(page);
+  }
   std::string tag = "<script src=\"" + std::string(scriptUrl) + "\"></script>";
+  // Any pinned version: pages written by other versions of the program too.
+  size_t at = head.find("<script src=\"" + std::string(kRufflePublicPackage));
+  if (at != std::string_view::npos) {
+    size_t end = head.find(kElementEnd, at);
+    if (end != std::string_view::npos) {
+      return std::string(page.substr(0, at)) + tag +
+             std::string(page.substr(end + kElementEnd.size()));
+    }
+  }
+  at = headEnd == std::string::npos ? 0 : headEnd;
   std::string result(page.substr(0, at));
   result += tag;
   result += page.substr(at);

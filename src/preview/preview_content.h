@@ -14,8 +14,14 @@ std::string MediaTypeFor(std::string_view fileName);
 // Pages (".html", ".htm") get the runtime's script; nothing else is changed.
 bool IsPage(std::string_view fileName);
 
-// `page` with a script element loading `scriptUrl` put before its first
-// "</head>" (any case), or at its start when it has none.
+// `page` made to load the runtime from `scriptUrl`, so that it plays offline:
+// - a page whose head loads Ruffle from a copy beside it ("ruffle/ruffle.js")
+//   is sent as it is;
+// - a page whose head loads Ruffle from its public address loads `scriptUrl`
+//   in its place (the same runtime, served by the preview);
+// - any other page gets a script element loading `scriptUrl` before its
+//   first "</head>" (any case), or at its start when it has none.
+// The code shown in the page's body (the "HTML code" box) stays as written.
 std::string AddRuntimeScript(std::string_view page, std::string_view scriptUrl);
 
 }  // namespace clipray

@@ -93,8 +93,9 @@ std::string EscapeHtml(std::string_view text) {
   return escaped;
 }
 
-// For names inside the player's flashvars, where "&", "=" and "%" have meanings
-// of their own. Bytes of non-ASCII characters pass unchanged (the player reads
+// For names inside addresses (the player's flashvars, where "&" and "=" have
+// meanings of their own too, and the SWF page's movie address, where "%" and
+// "#" do). Bytes of non-ASCII characters pass unchanged (the player reads
 // UTF-8), which also keeps the escapes to "%" and digits so that they can never
 // spell one of the page's placeholders.
 std::string PercentEncode(std::string_view text) {
@@ -128,11 +129,18 @@ int64_t HeightOf(const std::string& heightText, int heightAdded) {
   return static_cast<int64_t>(*height) + heightAdded;
 }
 
-std::string PageHead() {
+// Ruffle's script element on a line of its own, or nothing.
+std::string RuffleLine(RuffleMode ruffle) {
+  std::string element = RuffleScriptElement(ruffle);
+  return element.empty() ? element : element + "\r\n";
+}
+
+std::string PageHead(RuffleMode ruffle) {
   return "<html>\r\n"
          "<head>\r\n"
          "<title>Test page for %TT%</title>\r\n"
-         "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\">\r\n"
+         "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\">\r\n" +
+         RuffleLine(ruffle) +
          "</head>\r\n"
          "<body bgcolor=\"%SS%\" text=\"#000000\">\r\n"
          "<p align=\"center\"><font size=\"6\" color=\"%NN%\">HTML Sample Page.</font></p>\r\n"
@@ -167,11 +175,12 @@ std::string PlayerEmbedBlock() {
 }
 
 // Both pages share everything but the embed block, a break after the SWF's
-// block and the width of the text box that shows the code.
+// block and the width of the text box that shows the code. The code in the
+// box brings Ruffle too, so that it plays where it is pasted.
 std::string AssemblePage(const std::string& embedBlock, bool breakAfterEmbed,
-                         std::string_view textBoxColumns, uintmax_t fileSize,
+                         std::string_view textBoxColumns, uintmax_t fileSize, RuffleMode ruffle,
                          const std::initializer_list<Replacement>& replacements) {
-  std::string page = PageHead() + embedBlock;
+  std::string page = PageHead(ruffle) + embedBlock;
   if (breakAfterEmbed) page += "\r\n<BR>\r\n";
   page += "<font color=\"%NN%\">File size: " + std::to_string(fileSize) + " bytes</font>\r\n";
   page += "<BR>\r\n";
@@ -181,7 +190,7 @@ std::string AssemblePage(const std::string& embedBlock, bool breakAfterEmbed,
   page += "\r\n<BR>\r\n<BR>\r\n<font color=\"%NN%\">HTML code:</font><BR>\r\n";
   page += "<textarea name=\"textfield\" rows=\"9\" cols=\"";
   page += textBoxColumns;
-  page += "\">" + embedBlock + "</textarea>\r\n</body>\r\n</html>";
+  page += "\">" + RuffleLine(ruffle) + embedBlock + "</textarea>\r\n</body>\r\n</html>";
   for (const Replacement& replacement : replacements) {
     ReplaceEvery(page, replacement.placeholder, replacement.value);
   }
@@ -199,13 +208,14 @@ void WriteAndOpen(const std::string& moviePath, const std::string& page, UserInt
 }  // namespace
 
 std::string BuildSwfPage(const std::string& swfPath, const std::string& widthText,
-                         const std::string& heightText, int heightAdded) {
+                         const std::string& heightText, int heightAdded, RuffleMode ruffle) {
   const std::string name = FileNamePart(swfPath);
-  return AssemblePage(SwfEmbedBlock(), true, "100", FileSize(swfPath),
+  return AssemblePage(SwfEmbedBlock(), true, "100", FileSize(swfPath), ruffle,
                       {
                           {"%WW%", EscapeHtml(widthText)},
                           {"%HH%", std::to_string(HeightOf(heightText, heightAdded))},
-                          {"%FF%", EscapeHtml(name)},
+                          // An address: "%" and "#" in a name must reach the server.
+                          {"%FF%", EscapeHtml(PercentEncode(name))},
                           {"%SS%", "#CCCCCC"},
                           {"%NN%", "#000000"},
                           {"%TT%", EscapeHtml(name)},
@@ -214,7 +224,8 @@ std::string BuildSwfPage(const std::string& swfPath, const std::string& widthTex
 
 std::string BuildPlayerPage(const std::string& flvPath, const std::string& widthText,
                             const std::string& heightText, int heightAdded,
-                            const std::string& skinName, const std::string& pictureName) {
+                            const std::string& skinName, const std::string& pictureName,
+                            RuffleMode ruffle) {
   int minimumWidth = kPlainPlayerMinimumWidth;
   for (const SkinSize& skin : kSkinSizes) {
     if (skin.name == skinName) {
@@ -226,7 +237,7 @@ std::string BuildPlayerPage(const std::string& flvPath, const std::string& width
   if (width < minimumWidth) width = minimumWidth;
   const std::string name = FileNamePart(flvPath);
   return AssemblePage(
-      PlayerEmbedBlock(), false, "105", FileSize(flvPath),
+      PlayerEmbedBlock(), false, "105", FileSize(flvPath), ruffle,
       {
           {"%WW%", std::to_string(width)},
           {"%HH%", std::to_string(HeightOf(heightText, heightAdded))},
@@ -247,16 +258,18 @@ std::string PagePath(const std::string& moviePath) {
 }
 
 void ShowHTML(const std::string& swfPath, const std::string& widthText,
-              const std::string& heightText, int heightAdded, UserInterface& ui) {
-  WriteAndOpen(swfPath, BuildSwfPage(swfPath, widthText, heightText, heightAdded), ui);
+              const std::string& heightText, int heightAdded, UserInterface& ui,
+              RuffleMode ruffle) {
+  WriteAndOpen(swfPath, BuildSwfPage(swfPath, widthText, heightText, heightAdded, ruffle), ui);
 }
 
 void ShowHTML2(const std::string& flvPath, const std::string& widthText,
                const std::string& heightText, int heightAdded, const std::string& skinName,
-               const std::string& pictureName, UserInterface& ui) {
-  WriteAndOpen(flvPath,
-               BuildPlayerPage(flvPath, widthText, heightText, heightAdded, skinName, pictureName),
-               ui);
+               const std::string& pictureName, UserInterface& ui, RuffleMode ruffle) {
+  WriteAndOpen(
+      flvPath,
+      BuildPlayerPage(flvPath, widthText, heightText, heightAdded, skinName, pictureName, ruffle),
+      ui);
 }
 
 }  // namespace clipray

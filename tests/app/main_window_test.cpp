@@ -519,6 +519,23 @@ TEST_F(MainWindowTest, SettingsComeBackAfterARestart) {
   EXPECT_EQ(window_->height(), 700);
 }
 
+TEST_F(MainWindowTest, TheRuffleChoiceGoesIntoTheRequestAndComesBackAfterARestart) {
+  {
+    TfrmMain& window = Open();
+    EXPECT_EQ(window.CB_Ruffle->currentText().toStdString(), "Ruffle: web");
+    EXPECT_EQ(window.MakeRequest().ruffle, RuffleMode::Public);
+    window.CB_Ruffle->setCurrentIndex(1);
+    EXPECT_EQ(window.CB_Ruffle->currentText().toStdString(), "Ruffle: copy");
+    EXPECT_EQ(window.MakeRequest().ruffle, RuffleMode::Copy);
+    window.close();
+  }
+  window_.reset();
+  window_ = std::make_unique<TfrmMain>();
+  EXPECT_EQ(window_->MakeRequest().ruffle, RuffleMode::Copy);
+  window_->CB_Ruffle->setCurrentIndex(2);
+  EXPECT_EQ(window_->MakeRequest().ruffle, RuffleMode::None);
+}
+
 TEST_F(MainWindowTest, ConvertNowRunsOneConversionAndReportsItOnce) {
   TfrmMain& window = Open();
   window.SetOutputFolder(home_.path());
@@ -690,6 +707,7 @@ TEST_F(MainWindowTest, LanguageMenuSwitchesToGermanAndBack) {
   EXPECT_EQ(window.btnConvertNow->text().toStdString(), "&Jetzt konvertieren");
   EXPECT_EQ(window.L_Poor->text().toStdString(), "Niedrig");
   EXPECT_EQ(window.ABox->itemText(1).toStdString(), "Gut (22,05 kHz; 64 kbit/s)");
+  EXPECT_EQ(window.CB_Ruffle->itemText(1).toStdString(), "Ruffle: Kopie");
   EXPECT_EQ(window.frmAbout->windowTitle().toStdString(), "Über CLIPRAY");
   window.mnuLanguagePopup();
   EXPECT_TRUE(german->isChecked());

@@ -15,10 +15,31 @@ ConvertOptions Parsed(const Arguments& args) {
 }
 
 TEST(ConvertOptions, EveryOptionIsRead) {
-  ConvertOptions o = Parsed({"--format", "swf", "--output-folder", "/out", "--size", "320x240",
-                             "--quality", "75", "--keyframe", "12", "--audio-quality", "good",
-                             "--mono", "--link", "HTTP://example.org/", "--skin", "14",
-                             "--no-overwrite", "--jobs", "2", "--json", "a.avi", "b c.mpg"});
+  ConvertOptions o = Parsed({"--format",
+                             "swf",
+                             "--output-folder",
+                             "/out",
+                             "--size",
+                             "320x240",
+                             "--quality",
+                             "75",
+                             "--keyframe",
+                             "12",
+                             "--audio-quality",
+                             "good",
+                             "--mono",
+                             "--link",
+                             "HTTP://example.org/",
+                             "--skin",
+                             "14",
+                             "--no-overwrite",
+                             "--jobs",
+                             "2",
+                             "--json",
+                             "--ruffle",
+                             "copy",
+                             "a.avi",
+                             "b c.mpg"});
   EXPECT_EQ(o.format, OutputFormat::Swf);
   EXPECT_EQ(o.outputFolder, "/out");
   EXPECT_EQ(o.width, 320);
@@ -32,6 +53,7 @@ TEST(ConvertOptions, EveryOptionIsRead) {
   EXPECT_EQ(o.overwrite, OverwriteAnswer::No);
   EXPECT_EQ(o.jobs, 2);
   EXPECT_TRUE(o.json);
+  EXPECT_EQ(o.ruffle, RuffleMode::Copy);
   EXPECT_EQ(o.files, (std::vector<std::string>{"a.avi", "b c.mpg"}));
 }
 
@@ -44,6 +66,7 @@ TEST(ConvertOptions, DefaultsAndFilesAfterDoubleDash) {
   EXPECT_EQ(o.overwrite, OverwriteAnswer::Ask);
   EXPECT_EQ(o.jobs, 1);
   EXPECT_FALSE(o.json);
+  EXPECT_EQ(o.ruffle, RuffleMode::Public);
   EXPECT_EQ(o.files, (std::vector<std::string>{"--json", "-"}));
 }
 
@@ -52,6 +75,8 @@ TEST(ConvertOptions, ProblemsAreUsageErrors) {
       {},
       {"--json"},
       {"--format", "avi", "a.avi"},
+      {"--ruffle", "Public", "a.avi"},
+      {"--ruffle", "a.avi"},
       {"--quality", "0", "a.avi"},
       {"--quality", "101", "a.avi"},
       {"--quality", "9x", "a.avi"},
@@ -69,8 +94,7 @@ TEST(ConvertOptions, ProblemsAreUsageErrors) {
   };
   for (const Arguments& args : wrong) {
     auto parsed = ParseConvertOptions(args);
-    EXPECT_TRUE(std::holds_alternative<std::string>(parsed))
-        << ::testing::PrintToString(args);
+    EXPECT_TRUE(std::holds_alternative<std::string>(parsed)) << ::testing::PrintToString(args);
   }
 }
 
@@ -80,8 +104,8 @@ TEST(ConvertOptions, SizeFollowsTheWindowsRules) {
     int32_t sourceWidth, sourceHeight, width, height;
   };
   const Case cases[] = {
-      {"", 720, 576, 720, 576},    {"100x", 720, 576, 100, 80}, {"250x0", 720, 576, 250, 200},
-      {"6x", 640, 480, 6, 4},      {"2x", 640, 480, 2, 2},      {"x240", 640, 480, 320, 240},
+      {"", 720, 576, 720, 576},    {"100x", 720, 576, 100, 80},   {"250x0", 720, 576, 250, 200},
+      {"6x", 640, 480, 6, 4},      {"2x", 640, 480, 2, 2},        {"x240", 640, 480, 320, 240},
       {"0x0", 640, 480, 640, 480}, {"321x99", 640, 480, 321, 99}, {"x240", 0, 0, 0, 240},
   };
   for (const Case& c : cases) {

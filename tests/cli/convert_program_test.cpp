@@ -12,6 +12,7 @@
 #include <sstream>
 #include <thread>
 
+#include "publish/test_pages.h"
 #include "support/test_support.h"
 
 namespace clipray {
@@ -26,16 +27,16 @@ std::vector<std::string> Join(std::vector<std::string> a, const std::vector<std:
 
 const std::vector<std::string> kPicture{"-f", "lavfi", "-i",
                                         "testsrc=size=320x240:rate=25:duration=2"};
-const std::vector<std::string> kStereoSound{"-f", "lavfi", "-i",
-                                            "sine=duration=2:sample_rate=44100", "-ac", "2"};
+const std::vector<std::string> kStereoSound{
+    "-f", "lavfi", "-i", "sine=duration=2:sample_rate=44100", "-ac", "2"};
 
 // What ffprobe sees: one line "codec|type|width|height" or "codec|type|rate|channels" a
 // stream, in sorted order (which stream comes first in a file is the muxer's choice).
 std::string Streams(const std::string& file) {
   const std::string output =
       testing::RunProgram({"ffprobe", "-v", "error", "-show_entries",
-                           "stream=codec_type,codec_name,width,height,sample_rate,channels",
-                           "-of", "compact=p=0:nk=1", file})
+                           "stream=codec_type,codec_name,width,height,sample_rate,channels", "-of",
+                           "compact=p=0:nk=1", file})
           .output;
   std::vector<std::string> lines;
   std::istringstream in(output);
@@ -164,6 +165,45 @@ TEST_F(ConvertProgramTest, LoopingSwfWithoutLinkIsWrittenByTheEncoder) {
   EXPECT_TRUE(testing::Exists(output_ / "Clip One_avi_SWF/Clip One.html"));
 }
 
+// --ruffle: the page's script line in its head (the rest is the page of
+// "none", byte for byte), and Ruffle's files beside it only for "copy". An
+// output without a page gets no Ruffle.
+TEST_F(ConvertProgramTest, EachRuffleModeWritesItsPageAndCopiesRuffleOnlyForCopy) {
+  struct Case {
+    const char* mode;
+    RuffleMode ruffle;
+    const char* format;
+    bool copied;
+  };
+  const Case cases[] = {
+      {"public", RuffleMode::Public, "swf", false},
+      {"copy", RuffleMode::Copy, "swf", true},
+      {"none", RuffleMode::None, "swf", false},
+      {"copy", RuffleMode::Copy, "flv", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.mode) + " " + c.format);
+    const std::string folder =
+        output_ / (std::string("Clip One_avi_") + (c.format == std::string("swf") ? "SWF" : "FLV"));
+    fs::remove_all(folder);
+    const testing::ProcessResult result = Convert(
+        {"--format", c.format, "--no-audio", "--size", "160x", "--ruffle", c.mode, source_});
+    ASSERT_EQ(result.exitCode, 0) << result.output;
+    EXPECT_EQ(fs::exists(folder + "/ruffle/ruffle.js"), c.copied);
+    if (c.format != std::string("swf")) continue;
+    const std::string swf = folder + "/Clip One.swf";
+    EXPECT_EQ(testing::ReadFile(folder + "/Clip One.html"),
+              BuildSwfPage(swf, "160", "120", 0, c.ruffle));
+    EXPECT_NE(
+        testing::ReadFile(folder + "/Clip One.html")
+            .find("</title>\r\n<meta http-equiv=\"Content-Type\" content=\"text/html; "
+                  "charset=utf-8\">\r\n" +
+                  (c.ruffle == RuffleMode::None ? "" : RuffleScriptElement(c.ruffle) + "\r\n") +
+                  "</head>"),
+        std::string::npos);
+  }
+}
+
 TEST_F(ConvertProgramTest, SwfWithLinkIsBuiltWithItsButton) {
   const testing::ProcessResult result =
       Convert({"--format", "swf", "--link", "https://example.org/clip", source_});
@@ -180,8 +220,7 @@ TEST_F(ConvertProgramTest, SwfWithLinkIsBuiltWithItsButton) {
 TEST_F(ConvertProgramTest, RawAviGoesThroughRewrittenFrames) {
   const std::string raw = media_ / "raw.avi";
   testing::MakeMedia(Join(kPicture, {"-c:v", "rawvideo", "-pix_fmt", "bgr24"}), raw);
-  const testing::ProcessResult result =
-      Convert({"--format", "flv", "--size", "160x120", raw});
+  const testing::ProcessResult result = Convert({"--format", "flv", "--size", "160x120", raw});
   ASSERT_EQ(result.exitCode, 0) << result.output;
   EXPECT_EQ(Streams(output_ / "raw_avi_FLV/raw.flv"), "flv1|video|160|120\n");
   EXPECT_TRUE(TemporaryFiles().empty());
@@ -191,7 +230,8 @@ TEST_F(ConvertProgramTest, MissingCodecIsNamed) {
   const std::string made = media_ / "made.avi";
   testing::MakeMedia(Join(kPicture, {"-c:v", "mpeg4", "-vtag", "FMP4"}), made);
   std::string bytes = testing::ReadFile(made);
-  for (size_t at = 0; (at = bytes.find("FMP4", at)) != std::string::npos;) bytes.replace(at, 4, "ZZZZ");
+  for (size_t at = 0; (at = bytes.find("FMP4", at)) != std::string::npos;)
+    bytes.replace(at, 4, "ZZZZ");
   testing::WriteFile(media_ / "odd.avi", bytes);
   const testing::ProcessResult result = Convert({media_ / "odd.avi"});
   EXPECT_EQ(result.exitCode, 1);
@@ -302,7 +342,11 @@ TEST_F(ConvertProgramTest, FullTemporaryFolderIsAnErrorNotASuccess) {
   testing::MakeMedia(Join({"-f", "lavfi", "-i", "testsrc=size=320x240:rate=25:duration=8"},
                           Join(kStereoSound, {"-c:v", "mpeg4", "-c:a", "pcm_s16le"})),
                      source_);
-  std::vector<std::string> argv{"unshare", "-r", "-m", "sh", "-c",
+  std::vector<std::string> argv{"unshare",
+                                "-r",
+                                "-m",
+                                "sh",
+                                "-c",
                                 "mount -t tmpfs -o size=64k none \"$0\" || exit 99; "
                                 "exec \"$@\"",
                                 tmp};

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "publish/ruffle.h"
+
 namespace clipray {
 namespace {
 
@@ -42,6 +44,32 @@ TEST(AddRuntimeScript, PutsTheScriptBeforeTheEndOfTheHead) {
        "<HTML><HEAD><script src=\"/k/r.js\"></script></HEAD></HTML></head>"},
       {"<p>no head</p>", "<script src=\"/k/r.js\"></script><p>no head</p>"},
       {"", "<script src=\"/k/r.js\"></script>"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(AddRuntimeScript(c.page, "/k/r.js"), c.expected) << c.page;
+  }
+}
+
+// Pages that bring Ruffle themselves: a copy beside the page plays as it is;
+// the public address gives way to the preview's own copy of the same runtime,
+// so the page plays offline. The code in the page's box stays as written.
+TEST(AddRuntimeScript, PagesThatBringRuffleKeepTheirCopyOrGetThePreviewsForThePublicAddress) {
+  const std::string copy = RuffleScriptElement(RuffleMode::Copy);
+  const std::string pub = RuffleScriptElement(RuffleMode::Public);
+  const std::string older =
+      "<script src=\"https://unpkg.com/@ruffle-rs/ruffle@0.1.0/ruffle.js\"></script>";
+  const std::string box = "<textarea>" + pub + "<embed></textarea>";
+  struct Case {
+    std::string page, expected;
+  };
+  const Case cases[] = {
+      {"<head>\r\n" + copy + "\r\n</head>" + box, "<head>\r\n" + copy + "\r\n</head>" + box},
+      {"<head>\r\n" + pub + "\r\n</head>" + box,
+       "<head>\r\n<script src=\"/k/r.js\"></script>\r\n</head>" + box},
+      {"<HEAD>" + older + "</HEAD>", "<HEAD><script src=\"/k/r.js\"></script></HEAD>"},
+      // Only the head counts: a page that merely shows the line gets the script.
+      {"<head></head>" + box, "<head><script src=\"/k/r.js\"></script></head>" + box},
+      {"<p>" + copy + "</p>", "<script src=\"/k/r.js\"></script><p>" + copy + "</p>"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(AddRuntimeScript(c.page, "/k/r.js"), c.expected) << c.page;

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -16,8 +17,10 @@
 #include "convert/conversion_request.h"
 #include "platform/special_folders.h"
 #include "publish/player_deployment.h"
+#include "publish/ruffle.h"
 #include "publish/test_pages.h"
 #include "support/test_support.h"
+#include "swf/movie/swf_tag_reader.h"
 
 extern char** environ;
 
@@ -156,10 +159,10 @@ std::string FolderOfPage(const std::string& root) {
 // A sample with a moving picture and a tone, as people convert them.
 std::string MakeSample(const TempDir& work) {
   const std::string sample = work / "sample.avi";
-  MakeMedia({"-f", "lavfi", "-i", "testsrc=size=160x120:rate=15", "-f", "lavfi", "-i",
-             "sine=frequency=440:sample_rate=22050", "-t", "6", "-c:v", "mjpeg", "-c:a",
-             "pcm_s16le"},
-            sample);
+  MakeMedia(
+      {"-f", "lavfi", "-i", "testsrc=size=160x120:rate=15", "-f", "lavfi", "-i",
+       "sine=frequency=440:sample_rate=22050", "-t", "6", "-c:v", "mjpeg", "-c:a", "pcm_s16le"},
+      sample);
   return sample;
 }
 
@@ -174,15 +177,19 @@ std::string MakeFlv(const std::string& folder, const std::string& name) {
   return flv;
 }
 
-// A converted "SWF with link" folder: by the whole conversion when the encoder
-// is built, else by the SWF output step on an FLV and the page writer.
-std::string MakeSwfWithLink(const TempDir& work) {
+std::string RuffleFolder() { return testing::ProgramDir() + "/Players/ruffle"; }
+
+// A converted "SWF with link" folder whose page brings Ruffle as `ruffle`
+// says: by the whole conversion when the encoder is built, else by the SWF
+// output step on an FLV and the page writer.
+std::string MakeSwfWithLink(const TempDir& work, RuffleMode ruffle = RuffleMode::Public) {
+  const std::string mode(RuffleModeName(ruffle));
   if (HaveEncoder()) {
     // The conversion makes its sub-folder in an output folder that exists.
     fs::create_directory(work / "out");
     ProcessResult converted =
-        RunProgram({Convert(), "--format", "swf", "--link", "https://example.com/",
-                    "--output-folder", work / "out", "--overwrite", MakeSample(work)});
+        RunProgram({Convert(), "--format", "swf", "--link", "https://example.com/", "--ruffle",
+                    mode, "--output-folder", work / "out", "--overwrite", MakeSample(work)});
     EXPECT_EQ(converted.exitCode, 0) << converted.output;
     return FolderOfPage(work / "out");
   }
@@ -193,17 +200,21 @@ std::string MakeSwfWithLink(const TempDir& work) {
       RunProgram({Convert(), "swf-from-flv", flv, swf, "--link", "https://example.com/"});
   EXPECT_EQ(built.exitCode, 0) << built.output;
   RecordingUserInterface ui;
-  ShowHTML(swf, "160", "120", 0, ui);
+  if (ruffle == RuffleMode::Copy) {
+    EXPECT_TRUE(CopyRuffle(RuffleFolder(), work / "out"));
+  }
+  ShowHTML(swf, "160", "120", 0, ui, ruffle);
   return work / "out";
 }
 
 // A converted "FLV+player" folder with a look, made the same two ways.
-std::string MakeFlvPlayer(const TempDir& work) {
+std::string MakeFlvPlayer(const TempDir& work, RuffleMode ruffle = RuffleMode::Public) {
+  const std::string mode(RuffleModeName(ruffle));
   if (HaveEncoder()) {
     fs::create_directory(work / "out");
     ProcessResult converted =
-        RunProgram({Convert(), "--format", "flv-player", "--skin", "3", "--output-folder",
-                    work / "out", "--overwrite", MakeSample(work)});
+        RunProgram({Convert(), "--format", "flv-player", "--skin", "3", "--ruffle", mode,
+                    "--output-folder", work / "out", "--overwrite", MakeSample(work)});
     EXPECT_EQ(converted.exitCode, 0) << converted.output;
     return FolderOfPage(work / "out");
   }
@@ -223,8 +234,38 @@ std::string MakeFlvPlayer(const TempDir& work) {
   DeployedPlayer deployed = DeployPlayer(request, paths);
   OverrideProgramFolder("");
   RecordingUserInterface ui;
-  ShowHTML2(flv, "160", "120", 20, deployed.skinName, deployed.pictureName, ui);
+  if (ruffle == RuffleMode::Copy) {
+    EXPECT_TRUE(CopyRuffle(RuffleFolder(), work / "out"));
+  }
+  ShowHTML2(flv, "160", "120", 20, deployed.skinName, deployed.pictureName, ui, ruffle);
   return work / "out";
+}
+
+fs::path ScreenshotFolder() {
+  const fs::path shots = fs::path(testing::ProgramDir()).parent_path() / "screenshots";
+  fs::create_directories(shots);
+  return shots;
+}
+
+// Runs play_check.js on `address` with `options`; the last picture goes to
+// build/screenshots/.
+void ExpectPlayCheck(const std::string& address, const std::string& kind,
+                     const std::string& screenshot, const std::vector<std::string>& options) {
+  TempDir home;
+  std::vector<std::string> argv = {"timeout",
+                                   "180",
+                                   "env",
+                                   "HOME=" + home.path(),
+                                   std::string("NODE_PATH=") + CLIPRAY_NODE_MODULES,
+                                   "node",
+                                   testing::SourceDir() + "/tests/preview/play_check.js",
+                                   address,
+                                   (ScreenshotFolder() / screenshot).string(),
+                                   kind};
+  argv.insert(argv.end(), options.begin(), options.end());
+  ProcessResult checked = RunProgram(argv);
+  EXPECT_EQ(checked.exitCode, 0) << checked.output;
+  EXPECT_NE(checked.output.find("\"played\":true"), std::string::npos) << checked.output;
 }
 
 // Serves `folder` with clipray-convert --preview and lets the browser check
@@ -233,22 +274,13 @@ void ExpectPlays(const std::string& folder, const std::string& kind,
                  const std::string& screenshot) {
   ASSERT_FALSE(folder.empty());
   std::map<std::string, std::string> before;
-  for (const auto& entry : fs::directory_iterator(folder)) {
-    before[entry.path().string()] = testing::ReadFile(entry.path().string());
+  for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+    if (entry.is_regular_file()) before[entry.path().string()] = testing::ReadFile(entry.path());
   }
   PreviewProcess preview(folder);
   std::optional<std::string> url = preview.ReadLine();
   ASSERT_TRUE(url);
-  const fs::path shots = fs::path(testing::ProgramDir()).parent_path() / "screenshots";
-  fs::create_directories(shots);
-  TempDir home;
-  ProcessResult checked = RunProgram(
-      {"timeout", "180", "env", "HOME=" + home.path(),
-       std::string("NODE_PATH=") + CLIPRAY_NODE_MODULES, "node",
-       testing::SourceDir() + "/tests/preview/play_check.js", *url,
-       (shots / screenshot).string(), kind});
-  EXPECT_EQ(checked.exitCode, 0) << checked.output;
-  EXPECT_NE(checked.output.find("\"played\":true"), std::string::npos) << checked.output;
+  ExpectPlayCheck(*url, kind, screenshot, {});
   EXPECT_EQ(preview.Interrupt(), 0);
   // Serving changed nothing in the folder.
   for (const auto& [path, bytes] : before) {
@@ -269,6 +301,128 @@ TEST(PreviewInBrowser, FlvWithPlayerPlays) {
   if (!HavePlayer()) GTEST_SKIP() << "the player movie is not built";
   TempDir work;
   ExpectPlays(MakeFlvPlayer(work), "player", "preview-flv-player.png");
+}
+
+// Every way of bringing Ruffle plays in the preview, offline: the copy as it
+// is, the public address through the preview's own copy, none as before.
+TEST(PreviewInBrowser, EveryRuffleModePlaysOffline) {
+  std::string missing;
+  if (!BrowserTestsCanRun(missing)) GTEST_SKIP() << "missing " << missing;
+  for (RuffleMode mode : {RuffleMode::Public, RuffleMode::Copy, RuffleMode::None}) {
+    const std::string name(RuffleModeName(mode));
+    SCOPED_TRACE(name);
+    TempDir work;
+    ExpectPlays(MakeSwfWithLink(work, mode), "swf", "preview-ruffle-" + name + ".png");
+  }
+}
+
+std::string PageIn(const std::string& folder) {
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    if (entry.path().extension() == ".html") return entry.path().filename().string();
+  }
+  return "";
+}
+
+// The folder's own copy of Ruffle: what a browser loads and the licences.
+std::vector<std::string> CopiedRuffle(const std::string& folder) {
+  std::vector<std::string> names;
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator(folder + "/ruffle", error)) {
+    EXPECT_EQ(testing::ReadFile(entry.path().string()),
+              testing::ReadFile(RuffleFolder() + "/" + entry.path().filename().string()));
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::vector<std::string> ShippedRuffle() {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(RuffleFolder())) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// The pages as they are written play on any web server, with nothing added:
+// the copy mode's folder from a plain static server; the public mode's page
+// with Ruffle's public address answered by the test (there is no internet).
+TEST(PagesInBrowser, PlayAsWrittenWithRuffleCopiedOrFromItsPublicAddress) {
+  std::string missing;
+  if (!BrowserTestsCanRun(missing)) GTEST_SKIP() << "missing " << missing;
+  const std::string publicFolder = RufflePublicAddress().substr(
+      0, RufflePublicAddress().size() - std::string("ruffle.js").size());
+  struct Case {
+    RuffleMode mode;
+    bool swf;
+  };
+  for (const Case& c : {Case{RuffleMode::Copy, true}, Case{RuffleMode::Copy, false},
+                        Case{RuffleMode::Public, true}, Case{RuffleMode::Public, false}}) {
+    if (!c.swf && !HavePlayer()) continue;
+    const std::string name = std::string(RuffleModeName(c.mode)) + (c.swf ? "-swf" : "-player");
+    SCOPED_TRACE(name);
+    TempDir work;
+    const std::string folder = c.swf ? MakeSwfWithLink(work, c.mode) : MakeFlvPlayer(work, c.mode);
+    ASSERT_FALSE(folder.empty());
+    const std::string page = PageIn(folder);
+    const std::string written = testing::ReadFile(folder + "/" + page);
+    EXPECT_NE(written.find(RuffleScriptElement(c.mode) + "\r\n</head>"), std::string::npos);
+    std::vector<std::string> options = {"--serve", folder};
+    if (c.mode == RuffleMode::Copy) {
+      EXPECT_EQ(CopiedRuffle(folder), ShippedRuffle());
+    } else {
+      EXPECT_FALSE(fs::exists(folder + "/ruffle"));
+      options.insert(options.end(), {"--answer", publicFolder + "=" + RuffleFolder()});
+    }
+    ExpectPlayCheck(page, c.swf ? "swf" : "player", "page-ruffle-" + name + ".png", options);
+  }
+}
+
+// The first byte of each video tag's data, read by hand from the FLV.
+std::string VideoTagTypeBytes(const std::string& flv) {
+  std::string bytes;
+  for (size_t at = 13; at + 11 < flv.size();) {
+    const size_t size = static_cast<uint8_t>(flv[at + 1]) << 16 |
+                        static_cast<uint8_t>(flv[at + 2]) << 8 | static_cast<uint8_t>(flv[at + 3]);
+    if (flv[at] == 9 && size > 0) bytes += flv[at + 11];
+    at += 11 + size + 4;
+  }
+  return bytes;
+}
+
+// Screen video keeps each frame's own frame type: the picture changes between
+// key frames (one every ten frames, two seconds here) and Ruffle reports nothing.
+TEST(PagesInBrowser, ScreenVideoPlaysBetweenKeyFrames) {
+  std::string missing;
+  if (!BrowserTestsCanRun(missing)) GTEST_SKIP() << "missing " << missing;
+  TempDir work;
+  const std::string flv = work / "screen.flv";
+  MakeMedia({"-f", "lavfi", "-i", "testsrc=size=160x120:rate=5", "-t", "8", "-c:v", "flashsv", "-g",
+             "10"},
+            flv);
+  fs::create_directory(work / "out");
+  const std::string swf = work / "out/screen.swf";
+  ProcessResult built = RunProgram({Convert(), "swf-from-flv", flv, swf, "--no-sound"});
+  ASSERT_EQ(built.exitCode, 0) << built.output;
+
+  const std::string types = VideoTagTypeBytes(testing::ReadFile(flv));
+  ASSERT_EQ(types.size(), 40u);
+  EXPECT_EQ(types[0], 0x13);
+  EXPECT_EQ(types[1], 0x23);
+  std::string leading;
+  for (const testing::SwfTag& tag : testing::ReadSwf(testing::ReadFile(swf)).tags) {
+    if (tag.code == 61 && tag.body.size() > 4) leading += tag.body[4];
+  }
+  EXPECT_EQ(testing::HexOf(leading), testing::HexOf(types));
+
+  RecordingUserInterface ui;
+  ASSERT_TRUE(CopyRuffle(RuffleFolder(), work / "out"));
+  ShowHTML(swf, "160", "120", 0, ui, RuffleMode::Copy);
+  // Pictures 0.4 s apart differ within a key frame's two seconds only when
+  // the inter frames are shown.
+  ExpectPlayCheck("screen.html", "swf", "screen-video.png",
+                  {"--serve", work / "out", "--pictures", "4"});
 }
 
 }  // namespace

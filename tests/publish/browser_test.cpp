@@ -146,8 +146,8 @@ const BrowserCase kBrowserCases[] = {
      OutputFormat::Swf,
      R"(a"b<c>&d)",
      0,
-     {R"(<param name="movie" value="a&quot;b<c>&amp;d.swf">)",
-      R"(<embed src="a&quot;b<c>&amp;d.swf")"}},
+     {R"(<param name="movie" value="a%22b%3Cc%3E%26d.swf">)",
+      R"(<embed src="a%22b%3Cc%3E%26d.swf")"}},
 };
 
 // The check below is only worth something if console messages reach the log.

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "i18n/localized_texts.h"
 #include "platform/files.h"
 #include "publish/publish_error.h"
 #include "support/test_support.h"
@@ -37,7 +38,8 @@ struct PageCase {
   std::string width, height;
   int heightAdded;
   std::string skin, picture;
-  const char* expected;
+  const char* expected;  // "@RUFFLE@" stands for Ruffle's public address
+  RuffleMode ruffle = RuffleMode::None;
 };
 
 const PageCase kPageCases[] = {
@@ -190,8 +192,8 @@ flashvars="fullscreen=true&amp;file=clip.flv&amp;skin=custom.swf&amp;image=clip.
 </body>
 </html>
 )page"},
-    // "%NN%" in a name is taken for the text colour where the name stands as a
-    // movie address; the title is filled last and keeps it.
+    // Where the name stands as the movie's address it is percent-encoded, so
+    // "%NN%" there is no placeholder; the title is filled last and keeps it.
     {"SwfNameHoldingAPlaceholder", Page::Swf, "clip%nn%.swf", std::nullopt, "320", "240", 0, "", "",
      R"page(<html>
 <head>
@@ -205,8 +207,8 @@ flashvars="fullscreen=true&amp;file=clip.flv&amp;skin=custom.swf&amp;image=clip.
 <object classid="clsid:D27CDB6E-AE6D-11cf-96B8-444553540000"
   codebase="https://ruffle.rs/#version=6,0,0,0"
   width="320" height="240">
-    <param name="movie" value="clip#000000.swf">
-    <embed src="clip#000000.swf" quality="high" pluginspage="https://ruffle.rs/"
+    <param name="movie" value="clip%25nn%25.swf">
+    <embed src="clip%25nn%25.swf" quality="high" pluginspage="https://ruffle.rs/"
        type="application/x-shockwave-flash" width="320" height="240">
     </embed>
 </object>
@@ -222,8 +224,8 @@ flashvars="fullscreen=true&amp;file=clip.flv&amp;skin=custom.swf&amp;image=clip.
 <textarea name="textfield" rows="9" cols="100"><object classid="clsid:D27CDB6E-AE6D-11cf-96B8-444553540000"
   codebase="https://ruffle.rs/#version=6,0,0,0"
   width="320" height="240">
-    <param name="movie" value="clip#000000.swf">
-    <embed src="clip#000000.swf" quality="high" pluginspage="https://ruffle.rs/"
+    <param name="movie" value="clip%25nn%25.swf">
+    <embed src="clip%25nn%25.swf" quality="high" pluginspage="https://ruffle.rs/"
        type="application/x-shockwave-flash" width="320" height="240">
     </embed>
 </object>
@@ -244,8 +246,8 @@ flashvars="fullscreen=true&amp;file=clip.flv&amp;skin=custom.swf&amp;image=clip.
 <object classid="clsid:D27CDB6E-AE6D-11cf-96B8-444553540000"
   codebase="https://ruffle.rs/#version=6,0,0,0"
   width="320" height="240">
-    <param name="movie" value="a&quot;b&lt;c&gt;&amp;d.swf">
-    <embed src="a&quot;b&lt;c&gt;&amp;d.swf" quality="high" pluginspage="https://ruffle.rs/"
+    <param name="movie" value="a%22b%3Cc%3E%26d.swf">
+    <embed src="a%22b%3Cc%3E%26d.swf" quality="high" pluginspage="https://ruffle.rs/"
        type="application/x-shockwave-flash" width="320" height="240">
     </embed>
 </object>
@@ -261,8 +263,8 @@ flashvars="fullscreen=true&amp;file=clip.flv&amp;skin=custom.swf&amp;image=clip.
 <textarea name="textfield" rows="9" cols="100"><object classid="clsid:D27CDB6E-AE6D-11cf-96B8-444553540000"
   codebase="https://ruffle.rs/#version=6,0,0,0"
   width="320" height="240">
-    <param name="movie" value="a&quot;b&lt;c&gt;&amp;d.swf">
-    <embed src="a&quot;b&lt;c&gt;&amp;d.swf" quality="high" pluginspage="https://ruffle.rs/"
+    <param name="movie" value="a%22b%3Cc%3E%26d.swf">
+    <embed src="a%22b%3Cc%3E%26d.swf" quality="high" pluginspage="https://ruffle.rs/"
        type="application/x-shockwave-flash" width="320" height="240">
     </embed>
 </object>
@@ -270,6 +272,231 @@ flashvars="fullscreen=true&amp;file=clip.flv&amp;skin=custom.swf&amp;image=clip.
 </body>
 </html>
 )page"},
+    // Names that mean something in an address: "%" and "#".
+    {"SwfNameWithPercent", Page::Swf, "%41percent.swf", 5, "320", "240", 0, "", "",
+     R"page(<html>
+<head>
+<title>Test page for %41percent.swf</title>
+<meta http-equiv="Content-Type" content="text/html; charset=utf-8">
+</head>
+<body bgcolor="#CCCCCC" text="#000000">
+<p align="center"><font size="6" color="#000000">HTML Sample Page.</font></p>
+<font color="#000000">File: %41percent.swf</font><BR>
+
+<object classid="clsid:D27CDB6E-AE6D-11cf-96B8-444553540000"
+  codebase="https://ruffle.rs/#version=6,0,0,0"
+  width="320" height="240">
+    <param name="movie" value="%2541percent.swf">
+    <embed src="%2541percent.swf" quality="high" pluginspage="https://ruffle.rs/"
+       type="application/x-shockwave-flash" width="320" height="240">
+    </embed>
+</object>
+
+<BR>
+<font color="#000000">File size: 5 bytes</font>
+<BR>
+<a href="https://ruffle.rs/">If it cannot be displayed correctly it is probably you need to update Adobe Flash Player</a>
+
+<BR>
+<BR>
+<font color="#000000">HTML code:</font><BR>
+<textarea name="textfield" rows="9" cols="100"><object classid="clsid:D27CDB6E-AE6D-11cf-96B8-444553540000"
+  codebase="https://ruffle.rs/#version=6,0,0,0"
+  width="320" height="240">
+    <param name="movie" value="%2541percent.swf">
+    <embed src="%2541percent.swf" quality="high" pluginspage="https://ruffle.rs/"
+       type="application/x-shockwave-flash" width="320" height="240">
+    </embed>
+</object>
+</textarea>
+</body>
+</html>
+)page"},
+    {"SwfNameWithHash", Page::Swf, "hash#tag.swf", 6, "320", "240", 0, "", "",
+     R"page(<html>
+<head>
+<title>Test page for hash#tag.swf</title>
+<meta http-equiv="Content-Type" content="text/html; charset=utf-8">
+</head>
+<body bgcolor="#CCCCCC" text="#000000">
+<p align="center"><font size="6" color="#000000">HTML Sample Page.</font></p>
+<font color="#000000">File: hash#tag.swf</font><BR>
+
+<object classid="clsid:D27CDB6E-AE6D-11cf-96B8-444553540000"
+  codebase="https://ruffle.rs/#version=6,0,0,0"
+  width="320" height="240">
+    <param name="movie" value="hash%23tag.swf">
+    <embed src="hash%23tag.swf" quality="high" pluginspage="https://ruffle.rs/"
+       type="application/x-shockwave-flash" width="320" height="240">
+    </embed>
+</object>
+
+<BR>
+<font color="#000000">File size: 6 bytes</font>
+<BR>
+<a href="https://ruffle.rs/">If it cannot be displayed correctly it is probably you need to update Adobe Flash Player</a>
+
+<BR>
+<BR>
+<font color="#000000">HTML code:</font><BR>
+<textarea name="textfield" rows="9" cols="100"><object classid="clsid:D27CDB6E-AE6D-11cf-96B8-444553540000"
+  codebase="https://ruffle.rs/#version=6,0,0,0"
+  width="320" height="240">
+    <param name="movie" value="hash%23tag.swf">
+    <embed src="hash%23tag.swf" quality="high" pluginspage="https://ruffle.rs/"
+       type="application/x-shockwave-flash" width="320" height="240">
+    </embed>
+</object>
+</textarea>
+</body>
+</html>
+)page"},
+    // Ruffle from its public address, in the head and in the code to copy.
+    {"SwfPageWithPublicRuffle", Page::Swf, "clip.swf", 1234, "320", "240", 0, "", "",
+     R"page(<html>
+<head>
+<title>Test page for clip.swf</title>
+<meta http-equiv="Content-Type" content="text/html; charset=utf-8">
+<script src="@RUFFLE@"></script>
+</head>
+<body bgcolor="#CCCCCC" text="#000000">
+<p align="center"><font size="6" color="#000000">HTML Sample Page.</font></p>
+<font color="#000000">File: clip.swf</font><BR>
+
+<object classid="clsid:D27CDB6E-AE6D-11cf-96B8-444553540000"
+  codebase="https://ruffle.rs/#version=6,0,0,0"
+  width="320" height="240">
+    <param name="movie" value="clip.swf">
+    <embed src="clip.swf" quality="high" pluginspage="https://ruffle.rs/"
+       type="application/x-shockwave-flash" width="320" height="240">
+    </embed>
+</object>
+
+<BR>
+<font color="#000000">File size: 1234 bytes</font>
+<BR>
+<a href="https://ruffle.rs/">If it cannot be displayed correctly it is probably you need to update Adobe Flash Player</a>
+
+<BR>
+<BR>
+<font color="#000000">HTML code:</font><BR>
+<textarea name="textfield" rows="9" cols="100"><script src="@RUFFLE@"></script>
+<object classid="clsid:D27CDB6E-AE6D-11cf-96B8-444553540000"
+  codebase="https://ruffle.rs/#version=6,0,0,0"
+  width="320" height="240">
+    <param name="movie" value="clip.swf">
+    <embed src="clip.swf" quality="high" pluginspage="https://ruffle.rs/"
+       type="application/x-shockwave-flash" width="320" height="240">
+    </embed>
+</object>
+</textarea>
+</body>
+</html>
+)page",
+     RuffleMode::Public},
+    // Ruffle from the copy beside the page.
+    {"SwfPageWithCopiedRuffle", Page::Swf, "clip.swf", 1234, "320", "240", 0, "", "",
+     R"page(<html>
+<head>
+<title>Test page for clip.swf</title>
+<meta http-equiv="Content-Type" content="text/html; charset=utf-8">
+<script src="ruffle/ruffle.js"></script>
+</head>
+<body bgcolor="#CCCCCC" text="#000000">
+<p align="center"><font size="6" color="#000000">HTML Sample Page.</font></p>
+<font color="#000000">File: clip.swf</font><BR>
+
+<object classid="clsid:D27CDB6E-AE6D-11cf-96B8-444553540000"
+  codebase="https://ruffle.rs/#version=6,0,0,0"
+  width="320" height="240">
+    <param name="movie" value="clip.swf">
+    <embed src="clip.swf" quality="high" pluginspage="https://ruffle.rs/"
+       type="application/x-shockwave-flash" width="320" height="240">
+    </embed>
+</object>
+
+<BR>
+<font color="#000000">File size: 1234 bytes</font>
+<BR>
+<a href="https://ruffle.rs/">If it cannot be displayed correctly it is probably you need to update Adobe Flash Player</a>
+
+<BR>
+<BR>
+<font color="#000000">HTML code:</font><BR>
+<textarea name="textfield" rows="9" cols="100"><script src="ruffle/ruffle.js"></script>
+<object classid="clsid:D27CDB6E-AE6D-11cf-96B8-444553540000"
+  codebase="https://ruffle.rs/#version=6,0,0,0"
+  width="320" height="240">
+    <param name="movie" value="clip.swf">
+    <embed src="clip.swf" quality="high" pluginspage="https://ruffle.rs/"
+       type="application/x-shockwave-flash" width="320" height="240">
+    </embed>
+</object>
+</textarea>
+</body>
+</html>
+)page",
+     RuffleMode::Copy},
+    {"PlayerPageWithPublicRuffle", Page::Player, "clip.flv", 5000, "160", "120", 20, "", "clip.png",
+     R"page(<html>
+<head>
+<title>Test page for clip.flv</title>
+<meta http-equiv="Content-Type" content="text/html; charset=utf-8">
+<script src="@RUFFLE@"></script>
+</head>
+<body bgcolor="#CCCCCC" text="#000000">
+<p align="center"><font size="6" color="#000000">HTML Sample Page.</font></p>
+<font color="#000000">File: clip.flv</font><BR>
+
+<div name="mediaspace" id="mediaspace">
+<embed type="application/x-shockwave-flash" src="player.swf" style="" id="single" name="single" quality="high" allowfullscreen="true" allowscriptaccess="always" wmode="opaque"
+flashvars="fullscreen=true&amp;file=clip.flv&amp;image=clip.png&amp;screencolor=000000" width="200" height="140" bgcolor="CCCCCC">
+</div><font color="#000000">File size: 5000 bytes</font>
+<BR>
+<a href="https://ruffle.rs/">If it cannot be displayed correctly it is probably you need to update Adobe Flash Player</a>
+
+<BR>
+<BR>
+<font color="#000000">HTML code:</font><BR>
+<textarea name="textfield" rows="9" cols="105"><script src="@RUFFLE@"></script>
+<div name="mediaspace" id="mediaspace">
+<embed type="application/x-shockwave-flash" src="player.swf" style="" id="single" name="single" quality="high" allowfullscreen="true" allowscriptaccess="always" wmode="opaque"
+flashvars="fullscreen=true&amp;file=clip.flv&amp;image=clip.png&amp;screencolor=000000" width="200" height="140" bgcolor="CCCCCC">
+</div></textarea>
+</body>
+</html>
+)page",
+     RuffleMode::Public},
+    {"PlayerPageWithCopiedRuffle", Page::Player, "clip.flv", 5000, "160", "120", 20, "", "clip.png",
+     R"page(<html>
+<head>
+<title>Test page for clip.flv</title>
+<meta http-equiv="Content-Type" content="text/html; charset=utf-8">
+<script src="ruffle/ruffle.js"></script>
+</head>
+<body bgcolor="#CCCCCC" text="#000000">
+<p align="center"><font size="6" color="#000000">HTML Sample Page.</font></p>
+<font color="#000000">File: clip.flv</font><BR>
+
+<div name="mediaspace" id="mediaspace">
+<embed type="application/x-shockwave-flash" src="player.swf" style="" id="single" name="single" quality="high" allowfullscreen="true" allowscriptaccess="always" wmode="opaque"
+flashvars="fullscreen=true&amp;file=clip.flv&amp;image=clip.png&amp;screencolor=000000" width="200" height="140" bgcolor="CCCCCC">
+</div><font color="#000000">File size: 5000 bytes</font>
+<BR>
+<a href="https://ruffle.rs/">If it cannot be displayed correctly it is probably you need to update Adobe Flash Player</a>
+
+<BR>
+<BR>
+<font color="#000000">HTML code:</font><BR>
+<textarea name="textfield" rows="9" cols="105"><script src="ruffle/ruffle.js"></script>
+<div name="mediaspace" id="mediaspace">
+<embed type="application/x-shockwave-flash" src="player.swf" style="" id="single" name="single" quality="high" allowfullscreen="true" allowscriptaccess="always" wmode="opaque"
+flashvars="fullscreen=true&amp;file=clip.flv&amp;image=clip.png&amp;screencolor=000000" width="200" height="140" bgcolor="CCCCCC">
+</div></textarea>
+</body>
+</html>
+)page",
+     RuffleMode::Copy},
     // Inside flashvars the names are percent-encoded, "%" included, so the
     // player gets the real names and no placeholder is spelt by accident.
     {"PlayerNameWithHtmlCharacters", Page::Player, R"(a"b<c>&d 100%AA%.flv)", 9, "320", "240", 20,
@@ -302,9 +529,13 @@ flashvars="fullscreen=true&amp;file=a%22b%3Cc%3E%26d%20100%25AA%25.flv&amp;image
 };
 
 std::string Build(const PageCase& c, const std::string& moviePath) {
-  return c.page == Page::Swf
-             ? BuildSwfPage(moviePath, c.width, c.height, c.heightAdded)
-             : BuildPlayerPage(moviePath, c.width, c.height, c.heightAdded, c.skin, c.picture);
+  return c.page == Page::Swf ? BuildSwfPage(moviePath, c.width, c.height, c.heightAdded, c.ruffle)
+                             : BuildPlayerPage(moviePath, c.width, c.height, c.heightAdded, c.skin,
+                                               c.picture, c.ruffle);
+}
+
+std::string Expected(const PageCase& c) {
+  return ReplaceAll(WithCrLf(c.expected), "@RUFFLE@", RufflePublicAddress());
 }
 
 TEST(TestPages, WholePages) {
@@ -313,7 +544,7 @@ TEST(TestPages, WholePages) {
     TempDir dir;
     const std::string moviePath = dir / c.fileName;
     if (c.fileSize) WriteFile(moviePath, std::string(*c.fileSize, 'x'));
-    EXPECT_EQ(Build(c, moviePath), WithCrLf(c.expected));
+    EXPECT_EQ(Build(c, moviePath), Expected(c));
   }
 }
 
@@ -327,14 +558,51 @@ TEST(TestPages, ShowWritesThePageBesideTheMovieAndOpensIt) {
     WriteFile(pagePath, "an older page that is longer than nothing");
     RecordingUserInterface ui;
     if (c.page == Page::Swf) {
-      ShowHTML(moviePath, c.width, c.height, c.heightAdded, ui);
+      ShowHTML(moviePath, c.width, c.height, c.heightAdded, ui, c.ruffle);
     } else {
-      ShowHTML2(moviePath, c.width, c.height, c.heightAdded, c.skin, c.picture, ui);
+      ShowHTML2(moviePath, c.width, c.height, c.heightAdded, c.skin, c.picture, ui, c.ruffle);
     }
-    EXPECT_EQ(ReadFile(pagePath), WithCrLf(c.expected));
+    EXPECT_EQ(ReadFile(pagePath), Expected(c));
     EXPECT_EQ(ui.opened, std::vector<std::string>{pagePath});
     EXPECT_GE(ui.eventsProcessed, 1);
   }
+}
+
+// Apart from the script line in the head and in the code box, the pages of
+// every mode are the page without Ruffle.
+TEST(TestPages, RuffleModesOnlyAddTheScriptLine) {
+  for (const PageCase& c : kPageCases) {
+    if (c.ruffle != RuffleMode::None) continue;
+    SCOPED_TRACE(c.title);
+    TempDir dir;
+    const std::string moviePath = dir / c.fileName;
+    if (c.fileSize) WriteFile(moviePath, std::string(*c.fileSize, 'x'));
+    for (RuffleMode mode : {RuffleMode::Public, RuffleMode::Copy}) {
+      PageCase withRuffle = c;
+      withRuffle.ruffle = mode;
+      const std::string line = RuffleScriptElement(mode) + "\r\n";
+      std::string page = Build(withRuffle, moviePath);
+      const size_t head = page.find(line);
+      ASSERT_EQ(head, page.find("</head>") - line.size());
+      const size_t box = page.find(line, head + 1);
+      ASSERT_EQ(box, page.find("<textarea ") + page.substr(page.find("<textarea ")).find('>') + 1);
+      page.erase(box, line.size());
+      page.erase(head, line.size());
+      EXPECT_EQ(page, Build(c, moviePath));
+    }
+  }
+}
+
+TEST(TestPages, RuffleModesHaveTheirSettingNames) {
+  for (RuffleMode mode : {RuffleMode::Public, RuffleMode::Copy, RuffleMode::None}) {
+    EXPECT_EQ(ParseRuffleMode(RuffleModeName(mode)), mode);
+  }
+  EXPECT_EQ(RuffleModeName(RuffleMode::Public), "public");
+  EXPECT_EQ(RuffleModeName(RuffleMode::Copy), "copy");
+  EXPECT_EQ(RuffleModeName(RuffleMode::None), "none");
+  EXPECT_FALSE(ParseRuffleMode("Public"));
+  EXPECT_FALSE(ParseRuffleMode(""));
+  EXPECT_EQ(RuffleScriptElement(RuffleMode::None), "");
 }
 
 TEST(TestPages, PagePathReplacesOnlyTheFileNamesExtension) {

@@ -14,6 +14,21 @@ namespace {
 constexpr uint16_t kSoundStreamBlockHeader = 19 << 6 | 0x3F;
 constexpr uint32_t kSampleRates[4] = {5512, 11025, 22050, 44100};
 constexpr size_t kCopyPiece = 256 * 1024;
+// From a video frame's run back to its FLV tag's DataSize field.
+constexpr uint64_t kRunToDataSize = 11;
+
+// A frame whose run is empty: the type byte of its own tag when the tag has
+// one, else the first tag's (as a run-less frame has nothing else to go by).
+uint8_t TypeByteOfEmptyRun(const TFLVData& reader, const TVFrame& frame) {
+  const auto fallback = static_cast<uint8_t>(reader.FirstFrameType() * 16 + reader.VideoCodec());
+  if (frame.offset < kRunToDataSize || frame.offset > reader.FileLength()) return fallback;
+  uint8_t dataSize[3];
+  reader.ReadBytes(frame.offset - kRunToDataSize, dataSize);
+  if ((dataSize[0] | dataSize[1] | dataSize[2]) == 0) return fallback;
+  uint8_t own = 0;
+  reader.ReadBytes(frame.offset - 1, std::span(&own, 1));
+  return own;
+}
 
 }  // namespace
 
@@ -120,9 +135,14 @@ void TFlashPlaceVideo::WriteFrameData(const TFlashVideo& video, const TSWFVideoF
   switch (reader.VideoCodec()) {
     case 3:
     case 6:
-      // The SWF keeps the FLV's frame-type and codec byte for screen video.
-      writer.PutByte(static_cast<uint8_t>(reader.FirstFrameType() * 16 + reader.VideoCodec()));
-      CopyRun(writer, frame.offset, size);
+      // The SWF keeps the FLV's frame-type and codec byte for screen video,
+      // each frame its own tag's: an inter frame marked as a key frame would
+      // be expected to update every block, and players drop it.
+      if (size > 0) {
+        CopyRun(writer, frame.offset - 1, size + 1);
+      } else {
+        writer.PutByte(TypeByteOfEmptyRun(reader, frame));
+      }
       break;
     case 4:
     case 5:

@@ -270,8 +270,9 @@ TEST(TFlashPlaceVideo, PayloadsByCodec) {
     const char* payloads[2];
   };
   const Case cases[] = {
-      {"screen video", 0x13, 0x23, {"014000F0", "0140"}, {"13 01 40 00 F0", "13 01 40"}},
-      {"screen video 2", 0x16, 0x26, {"6162", ""}, {"16 61 62", "16"}},
+      // Screen video: each frame keeps its own tag's frame type (1 key, 2 inter).
+      {"screen video", 0x13, 0x23, {"014000F0", "0140"}, {"13 01 40 00 F0", "23 01 40"}},
+      {"screen video 2", 0x16, 0x26, {"6162", ""}, {"16 61 62", "26"}},
       {"VP6", 0x14, 0x24, {"00767036", "00"}, {"76 70 36", ""}},
       {"VP6 with alpha", 0x15, 0x25, {"0761", "077A"}, {"61", "7A"}},
       {"H.263", 0x12, 0x22, {"00008402", ""}, {"00 00 84 02", ""}},
@@ -290,6 +291,20 @@ TEST(TFlashPlaceVideo, PayloadsByCodec) {
       EXPECT_EQ(HexOf(frames[k].body), payload.empty() ? numbers : numbers + " " + payload);
     }
   }
+}
+
+// A screen-video tag without data has no frame-type byte of its own: its
+// frame takes the first tag's.
+TEST(TFlashPlaceVideo, ScreenVideoFrameOfAnEmptyTagTakesTheFirstFramesType) {
+  FlvBuilder flv;
+  flv.Video(0, 0x13, Hex("014000F0"));
+  flv.bytes += testing::FlvTag(kVideoTag, 40, "");
+  flv.Video(80, 0x23, Hex("01"));
+  BuiltMovie built(flv.bytes);
+  std::vector<SwfTag> frames = OfCode(built.Build(25, false), 61);
+  ASSERT_EQ(frames.size(), 3u);
+  EXPECT_EQ(HexOf(frames[1].body), "01 00 01 00 13");
+  EXPECT_EQ(HexOf(frames[2].body), "01 00 02 00 23 01");
 }
 
 TEST(TFlashPlaceVideo, SoundThatCannotBeStreamedFailsTheBuild) {

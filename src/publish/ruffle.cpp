@@ -1,0 +1,93 @@
+#include "publish/ruffle.h"
+
+#include <filesystem>
+#include <system_error>
+#include <vector>
+
+#include "platform/files.h"
+#include "platform/special_folders.h"
+
+#ifndef CLIPRAY_RUFFLE_VERSION
+#error "CLIPRAY_RUFFLE_VERSION names the Ruffle version of web/package.json"
+#endif
+
+namespace clipray {
+namespace {
+
+namespace fs = std::filesystem;
+
+// What the page itself loads (the script, the chunks it loads beside it, the
+// WebAssembly modules), and the licence texts that go with every copy.
+bool BelongsInCopy(const fs::path& file) {
+  const std::string name = file.filename().string();
+  const std::string extension = file.extension().string();
+  return extension == ".js" || extension == ".wasm" || name.starts_with("LICENSE");
+}
+
+}  // namespace
+
+std::string_view RuffleModeName(RuffleMode mode) {
+  switch (mode) {
+    case RuffleMode::Public:
+      return "public";
+    case RuffleMode::Copy:
+      return "copy";
+    case RuffleMode::None:
+      return "none";
+  }
+  return "public";
+}
+
+std::optional<RuffleMode> ParseRuffleMode(std::string_view name) {
+  for (RuffleMode mode : {RuffleMode::Public, RuffleMode::Copy, RuffleMode::None}) {
+    if (name == RuffleModeName(mode)) return mode;
+  }
+  return std::nullopt;
+}
+
+std::string_view RuffleVersion() { return CLIPRAY_RUFFLE_VERSION; }
+
+std::string RufflePublicAddress() {
+  return std::string(kRufflePublicPackage) + std::string(RuffleVersion()) + "/ruffle.js";
+}
+
+std::string RuffleScriptElement(RuffleMode mode) {
+  switch (mode) {
+    case RuffleMode::Public:
+      return "<script src=\"" + RufflePublicAddress() + "\"></script>";
+    case RuffleMode::Copy:
+      return "<script src=\"" + std::string(kRuffleCopyAddress) + "\"></script>";
+    case RuffleMode::None:
+      break;
+  }
+  return "";
+}
+
+bool CopyRuffle(const std::string& runtimeFolder, const std::string& workFolder) {
+  std::error_code error;
+  if (!fs::is_regular_file(fs::path(runtimeFolder) / "ruffle.js", error)) return false;
+  std::vector<fs::path> files;
+  for (const fs::directory_entry& entry : fs::directory_iterator(runtimeFolder, error)) {
+    if (entry.is_regular_file(error) && BelongsInCopy(entry.path())) files.push_back(entry.path());
+  }
+  if (error) return false;
+  const fs::path destination = fs::path(workFolder) / kRuffleCopyFolder;
+  fs::create_directories(destination, error);
+  if (error) return false;
+  bool complete = true;
+  for (const fs::path& file : files) {
+    try {
+      // Through a new file renamed into place: never half a runtime under its name.
+      WriteFileAtomically((destination / file.filename()).string(), ReadWholeFile(file.string()));
+    } catch (const PlatformError&) {
+      complete = false;
+    }
+  }
+  return complete;
+}
+
+std::string ShippedRuffleFolder() {
+  return (fs::path(ProgramFolder()) / "Players" / "ruffle").string();
+}
+
+}  // namespace clipray

@@ -1,0 +1,44 @@
+// How the test pages bring the Ruffle Flash runtime, which is how Flash media
+// plays in today's browsers: from its public address, from a copy beside the
+// page, or not at all (the page as it always was).
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace clipray {
+
+enum class RuffleMode { Public, Copy, None };
+
+// "public", "copy" and "none": the words of the settings file and of
+// clipray-convert --ruffle.
+std::string_view RuffleModeName(RuffleMode mode);
+std::optional<RuffleMode> ParseRuffleMode(std::string_view name);
+
+// The version of Ruffle the program ships in Players/ruffle.
+std::string_view RuffleVersion();
+
+// Ruffle's public address: its npm package on the CDN that Ruffle's own
+// documentation names, pinned to the version the program ships, so that pages
+// keep playing as they were tested: kRufflePublicPackage + version + "/ruffle.js".
+inline constexpr std::string_view kRufflePublicPackage = "https://unpkg.com/@ruffle-rs/ruffle@";
+std::string RufflePublicAddress();
+
+// Where a page of the copy mode loads Ruffle from, beside itself.
+inline constexpr std::string_view kRuffleCopyFolder = "ruffle";
+inline constexpr std::string_view kRuffleCopyAddress = "ruffle/ruffle.js";
+
+// The script element that loads Ruffle in `mode`; empty for None.
+std::string RuffleScriptElement(RuffleMode mode);
+
+// Copies what a browser loads of Ruffle (its scripts and WebAssembly modules)
+// and its licence texts from `runtimeFolder` into `workFolder`/ruffle/,
+// replacing older copies file by file. Returns false when the runtime is
+// missing or a file could not be copied.
+bool CopyRuffle(const std::string& runtimeFolder, const std::string& workFolder);
+
+// The runtime shipped in the program's folder: Players/ruffle.
+std::string ShippedRuffleFolder();
+
+}  // namespace clipray

@@ -1,0 +1,83 @@
+// How the pages bring Ruffle: the pinned public address and the copy beside
+// the page.
+#include "publish/ruffle.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "support/test_support.h"
+
+namespace clipray {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::ReadFile;
+using testing::TempDir;
+using testing::WriteFile;
+
+std::vector<std::string> Names(const std::string& folder) {
+  std::vector<std::string> names;
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator(folder, error)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// The address Ruffle's documentation gives for its npm package, with the
+// version that npm installs and the program ships.
+TEST(Ruffle, ThePublicAddressIsPinnedToTheShippedVersion) {
+  const std::string package =
+      ReadFile(std::string(CLIPRAY_NODE_MODULES) + "/@ruffle-rs/ruffle/package.json");
+  EXPECT_NE(package.find("\"version\":\"" + std::string(RuffleVersion()) + "\""), std::string::npos)
+      << package;
+  EXPECT_EQ(RufflePublicAddress(),
+            "https://unpkg.com/@ruffle-rs/ruffle@" + std::string(RuffleVersion()) + "/ruffle.js");
+  EXPECT_EQ(RuffleScriptElement(RuffleMode::Public),
+            "<script src=\"" + RufflePublicAddress() + "\"></script>");
+  EXPECT_EQ(RuffleScriptElement(RuffleMode::Copy), "<script src=\"ruffle/ruffle.js\"></script>");
+}
+
+TEST(Ruffle, CopyTakesWhatABrowserLoadsAndTheLicences) {
+  TempDir runtime, work;
+  WriteFile(runtime / "ruffle.js", "main");
+  WriteFile(runtime / "core.ruffle.abc.js", "chunk");
+  WriteFile(runtime / "0123.wasm", std::string(100000, 'w'));
+  WriteFile(runtime / "LICENSE_MIT", "mit");
+  WriteFile(runtime / "ruffle.js.map", "map");
+  WriteFile(runtime / "README.md", "readme");
+  WriteFile(runtime / "package.json", "{}");
+  fs::create_directory(runtime / "sub");
+  WriteFile(work / "ruffle/ruffle.js", "an older runtime");
+
+  EXPECT_TRUE(CopyRuffle(runtime.path(), work.path()));
+  EXPECT_EQ(Names(work / "ruffle"), (std::vector<std::string>{"0123.wasm", "LICENSE_MIT",
+                                                              "core.ruffle.abc.js", "ruffle.js"}));
+  for (const std::string& name : Names(work / "ruffle")) {
+    EXPECT_EQ(ReadFile(work / ("ruffle/" + name)), ReadFile(runtime / name)) << name;
+  }
+}
+
+TEST(Ruffle, NoRuntimeNoCopy) {
+  TempDir runtime, work;
+  WriteFile(runtime / "core.ruffle.abc.js", "chunk");
+  EXPECT_FALSE(CopyRuffle(runtime.path(), work.path()));
+  EXPECT_FALSE(CopyRuffle(runtime / "missing", work.path()));
+  EXPECT_FALSE(fs::exists(work / "ruffle"));
+}
+
+TEST(Ruffle, AFolderThatCannotBeMadeIsReported) {
+  TempDir runtime, work;
+  WriteFile(runtime / "ruffle.js", "main");
+  WriteFile(work / "ruffle", "a file where the folder would go");
+  EXPECT_FALSE(CopyRuffle(runtime.path(), work.path()));
+  EXPECT_EQ(ReadFile(work / "ruffle"), "a file where the folder would go");
+}
+
+}  // namespace
+}  // namespace clipray
