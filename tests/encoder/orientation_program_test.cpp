@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iterator>
 #include <regex>
 
 #include "encoder_samples.h"
@@ -40,18 +41,26 @@ const Case kCases[] = {
     {80, false, 96, 160, "top right"},  // the nearest quarter turn
 };
 
+// A folder that lives as long as the test program.
+const TempDir& Folder() {
+  static const TempDir folder;
+  return folder;
+}
+
+std::string Turned(size_t index) { return Folder() / ("turned" + std::to_string(index) + ".mp4"); }
+
 class OrientationProgramTest : public ::testing::Test {
  protected:
+  // The stored clip and its turned copies, made once for all the tests.
+  static void SetUpTestSuite() {
+    MakeCornerClip(Folder() / "stored.mp4", kStoredWidth, kStoredHeight);
+    for (size_t i = 0; i < std::size(kCases); ++i) {
+      MakeTurnedCopy(Folder() / "stored.mp4", Turned(i), kCases[i].degrees, kCases[i].mirrored);
+    }
+  }
   void SetUp() override {
     if (!clipray::testing::Exists(testing::Encoder())) GTEST_SKIP() << "mmpeg is not built";
-    MakeCornerClip(folder_ / "stored.mp4", kStoredWidth, kStoredHeight);
   }
-  std::string Turned(const Case& c) {
-    const std::string path = folder_ / "turned.mp4";
-    MakeTurnedCopy(folder_ / "stored.mp4", path, c.degrees, c.mirrored);
-    return path;
-  }
-  TempDir folder_;
 };
 
 std::string Label(const Case& c) {
@@ -59,8 +68,9 @@ std::string Label(const Case& c) {
 }
 
 TEST_F(OrientationProgramTest, DescriptionGivesTheDisplayedSize) {
-  for (const Case& c : kCases) {
-    const ProcessResult result = RunEncoder({"-i", Turned(c)});
+  for (size_t i = 0; i < std::size(kCases); ++i) {
+    const Case& c = kCases[i];
+    const ProcessResult result = RunEncoder({"-i", Turned(i)});
     const std::string size = std::to_string(c.width) + "x" + std::to_string(c.height);
     EXPECT_TRUE(std::regex_search(result.output, std::regex("Video: h264, yuv420p, " + size + ",")))
         << Label(c) << "\n"
@@ -69,14 +79,15 @@ TEST_F(OrientationProgramTest, DescriptionGivesTheDisplayedSize) {
 }
 
 TEST_F(OrientationProgramTest, FirstFramePictureIsUpright) {
-  for (const Case& c : kCases) {
-    const std::string source = Turned(c);
+  for (size_t i = 0; i < std::size(kCases); ++i) {
+    const Case& c = kCases[i];
+    const std::string source = Turned(i);
     // The ffmpeg program turns by quarters as players do, and agrees with the table.
     if (std::fmod(c.degrees, 90) == 0) {
-      EXPECT_EQ(BrightCorner(FirstPictureByFfmpeg(source, folder_ / "ffmpeg.png")), c.corner)
+      EXPECT_EQ(BrightCorner(FirstPictureByFfmpeg(source, Folder() / "ffmpeg.png")), c.corner)
           << Label(c);
     }
-    const std::string png = folder_ / "first.png";
+    const std::string png = Folder() / "first.png";
     for (const bool sized : {false, true}) {
       std::vector<std::string> args{"-i", source, "-vcodec", "png",      "-vframes",
                                     "1",  "-an",  "-f",      "rawvideo", "-y"};
@@ -97,10 +108,11 @@ TEST_F(OrientationProgramTest, FirstFramePictureIsUpright) {
 }
 
 TEST_F(OrientationProgramTest, FlvAndSwfPlayUpright) {
-  for (const Case& c : kCases) {
-    const std::string source = Turned(c);
+  for (size_t i = 0; i < std::size(kCases); ++i) {
+    const Case& c = kCases[i];
+    const std::string source = Turned(i);
     for (const char* name : {"clip.flv", "clip.swf"}) {
-      const std::string target = folder_ / name;
+      const std::string target = Folder() / name;
       const ProcessResult result =
           RunEncoder({"-qscale", "4", "-i", source, "-g", "12", "-an", "-y", target});
       ASSERT_EQ(result.exitCode, 0) << Label(c) << " " << name << "\n" << result.output;
@@ -109,7 +121,7 @@ TEST_F(OrientationProgramTest, FlvAndSwfPlayUpright) {
           << Label(c) << " " << name;
       EXPECT_EQ(video.count("height") ? video.at("height") : "", std::to_string(c.height))
           << Label(c) << " " << name;
-      EXPECT_EQ(BrightCorner(FirstPictureByFfmpeg(target, folder_ / "decoded.png")), c.corner)
+      EXPECT_EQ(BrightCorner(FirstPictureByFfmpeg(target, Folder() / "decoded.png")), c.corner)
           << Label(c) << " " << name;
     }
   }
