@@ -6,12 +6,12 @@
 #include <memory>
 #include <utility>
 
-#include "support/test_support.h"
-
 extern "C" {
 #include <libavformat/avformat.h>
 #include <libavutil/display.h>
 }
+
+#include "support/test_support.h"
 
 namespace clipray::testing {
 namespace {
