@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "encoder/muxer.h"
+#include "encoder/orienter.h"
 #include "encoder/output_file.h"
 #include "encoder/probe.h"
 #include "encoder/progress.h"
@@ -91,6 +92,8 @@ void WritePictures(const Job& job) {
 
   OutputFile file(job.output, job.overwrite, job.inputs);
   CodecPtr encoder;
+  // The picture is taken as a player shows it: turned as the display matrix says.
+  Orienter orienter(clipray::OrientationOfStream(stream), AV_PIX_FMT_RGB24);
   std::unique_ptr<Scaler> scaler;
   const PacketPtr packet = NewPacket();
   const FramePtr frame = NewFrame();
@@ -100,17 +103,18 @@ void WritePictures(const Job& job) {
   while (state.frames < wanted && decoder->Next(*frame)) {
     const int64_t time = FrameTime(*frame);
     if (skip > 0 && (time == AV_NOPTS_VALUE || time - start < skip)) continue;
+    AVFrame& upright = orienter.Apply(*frame);
     if (!encoder) {
       // Sized by the first picture taken unless a size was asked for.
       encoder = NewCodecContext(codec);
-      encoder->width = job.width.value_or(frame->width);
-      encoder->height = job.height.value_or(frame->height);
+      encoder->width = job.width.value_or(upright.width);
+      encoder->height = job.height.value_or(upright.height);
       encoder->pix_fmt = AV_PIX_FMT_RGB24;
       encoder->time_base = {1, 25};
       Check(avcodec_open2(encoder.get(), codec, nullptr), "the PNG encoder");
       scaler = std::make_unique<Scaler>(encoder->width, encoder->height, AV_PIX_FMT_RGB24);
     }
-    AVFrame& picture = scaler->Convert(*frame);
+    AVFrame& picture = scaler->Convert(upright);
     picture.pts = state.frames;
     Check(avcodec_send_frame(encoder.get(), &picture), "PNG encoding");
     while (avcodec_receive_packet(encoder.get(), packet.get()) == 0) {

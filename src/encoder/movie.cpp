@@ -15,6 +15,7 @@ extern "C" {
 
 #include "encoder/jobs.h"
 #include "encoder/muxer.h"
+#include "encoder/orienter.h"
 #include "encoder/output_file.h"
 #include "encoder/progress.h"
 #include "encoder/scaler.h"
@@ -153,13 +154,14 @@ AVRational OutputFrameRate(StreamDecoder& video) {
   return rate;
 }
 
-CodecPtr OpenVideoEncoder(const Job& job, const AVCodecContext& source, AVRational frameRate,
+// `width` x `height`: the picture as displayed, used unless the job gives a size.
+CodecPtr OpenVideoEncoder(const Job& job, int width, int height, AVRational frameRate,
                           bool globalHeader) {
   const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_FLV1);
   if (!codec) throw EncoderError("the libraries have no Sorenson H.263 encoder");
   CodecPtr encoder = NewCodecContext(codec);
-  encoder->width = job.width.value_or(source.width);
-  encoder->height = job.height.value_or(source.height);
+  encoder->width = job.width.value_or(width);
+  encoder->height = job.height.value_or(height);
   encoder->pix_fmt = AV_PIX_FMT_YUV420P;
   encoder->time_base = av_inv_q(frameRate);
   encoder->framerate = frameRate;
@@ -200,11 +202,14 @@ void WriteMovie(const Job& job) {
     sound = StreamDecoder::Open(job.inputs.back(), AVMEDIA_TYPE_AUDIO, job.inputs.size() > 1);
   }
   const AVCodecContext& source = video->codec();
-  if (!job.width && (source.width <= 0 || source.height <= 0 || source.width > kMaxPictureSide ||
-                     source.height > kMaxPictureSide)) {
-    throw EncoderError(video->path() + ": the video's picture size " +
-                       std::to_string(source.width) + "x" + std::to_string(source.height) +
-                       " cannot be encoded; give one with -s");
+  // Pictures are encoded as a player shows them: turned as the video's display matrix says.
+  Orienter orienter(clipray::OrientationOfStream(video->stream()), AV_PIX_FMT_YUV420P);
+  const int width = orienter.orientation().DisplayedWidth(source.width, source.height);
+  const int height = orienter.orientation().DisplayedHeight(source.width, source.height);
+  if (!job.width &&
+      (width <= 0 || height <= 0 || width > kMaxPictureSide || height > kMaxPictureSide)) {
+    throw EncoderError(video->path() + ": the video's picture size " + std::to_string(width) + "x" +
+                       std::to_string(height) + " cannot be encoded; give one with -s");
   }
   const AVRational frameRate = OutputFrameRate(*video);
   const AVStream& inputStream = video->stream();
@@ -212,7 +217,8 @@ void WriteMovie(const Job& job) {
 
   OutputFile file(job.output, job.overwrite, job.inputs);
   Muxer muxer(job.kind == OutputKind::Swf ? "swf" : "flv", file);
-  const CodecPtr videoEncoder = OpenVideoEncoder(job, source, frameRate, muxer.WantsGlobalHeader());
+  const CodecPtr videoEncoder =
+      OpenVideoEncoder(job, width, height, frameRate, muxer.WantsGlobalHeader());
   const AVStream& videoStream = muxer.AddStream(*videoEncoder, frameRate);
   std::unique_ptr<SoundEncoder> soundEncoder;
   const AVStream* soundStream = nullptr;
@@ -272,7 +278,7 @@ void WriteMovie(const Job& job) {
     // frame rate output does.
     if (lastPts != INT64_MIN && pts <= lastPts) continue;
     lastPts = pts;
-    AVFrame& picture = scaler.Convert(*frame);
+    AVFrame& picture = scaler.Convert(orienter.Apply(*frame));
     picture.pts = pts;
     picture.pict_type = AV_PICTURE_TYPE_NONE;
     // A fixed quantiser is read from each picture's quality.

@@ -7,6 +7,8 @@ extern "C" {
 #include <libavutil/pixdesc.h>
 }
 
+#include "orientation/display_orientation.h"
+
 namespace mmpeg {
 namespace {
 
@@ -51,7 +53,11 @@ std::string VideoText(const AVStream& stream) {
   const AVCodecParameters& codec = *stream.codecpar;
   const char* pixels = av_get_pix_fmt_name(static_cast<AVPixelFormat>(codec.format));
   std::string text = CodecName(codec) + ", " + (pixels ? pixels : "none");
-  if (codec.width > 0 && codec.height > 0) text += Format(", %dx%d", codec.width, codec.height);
+  // The size a player shows: a display matrix that turns the picture sideways swaps its sides.
+  const clipray::DisplayOrientation orientation = clipray::OrientationOfStream(stream);
+  const int width = orientation.DisplayedWidth(codec.width, codec.height);
+  const int height = orientation.DisplayedHeight(codec.width, codec.height);
+  if (width > 0 && height > 0) text += Format(", %dx%d", width, height);
   text += BitRate(codec.bit_rate);
   AVRational rate = stream.avg_frame_rate;
   if (rate.num <= 0 || rate.den <= 0) rate = stream.r_frame_rate;

@@ -16,6 +16,9 @@ class Scaler {
   Scaler(const Scaler&) = delete;
   Scaler& operator=(const Scaler&) = delete;
 
+  int width() const { return width_; }
+  int height() const { return height_; }
+
   // `source` itself when it already has the size and format, else a scaled
   // copy that stays valid until the next call.
   AVFrame& Convert(AVFrame& source);

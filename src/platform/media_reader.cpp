@@ -11,6 +11,8 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include "orientation/display_orientation.h"
+
 namespace clipray {
 namespace {
 
@@ -46,6 +48,8 @@ struct MediaReader::State {
   std::unique_ptr<SwsContext, ScaleContextDeleter> scaler;
   int streamIndex = -1;
   int64_t frameCount = 0;
+  // Pictures are returned as a player shows them, turned as the display matrix says.
+  DisplayOrientation orientation;
   // The most recently decoded frame, and how many frames were decoded so far.
   std::unique_ptr<AVFrame, FrameDeleter> last{av_frame_alloc()};
   int64_t decoded = 0;
@@ -87,7 +91,14 @@ struct MediaReader::State {
     uint8_t* planes[1] = {image.pixels.data()};
     const int strides[1] = {width * 3};
     sws_scale(scaler.get(), frame.data, frame.linesize, 0, height, planes, strides);
-    return image;
+    if (orientation.Upright()) return image;
+    RgbImage turned;
+    turned.width = orientation.DisplayedWidth(width, height);
+    turned.height = orientation.DisplayedHeight(width, height);
+    turned.pixels.resize(image.pixels.size());
+    OrientPlane(image.pixels.data(), width * 3, width, height, 3, turned.pixels.data(),
+                turned.width * 3, orientation);
+    return turned;
   }
 
   bool Rewind() {
@@ -139,6 +150,7 @@ bool MediaReader::Open(const std::string& path) {
     return false;
   }
   AVStream* stream = input->streams[state->streamIndex];
+  state->orientation = OrientationOfStream(*stream);
   state->decoder.reset(avcodec_alloc_context3(codec));
   if (!state->decoder ||
       avcodec_parameters_to_context(state->decoder.get(), stream->codecpar) < 0) {
@@ -175,9 +187,17 @@ bool MediaReader::IsOpen() const { return state_ != nullptr; }
 
 int64_t MediaReader::FrameCount() const { return state_ ? state_->frameCount : 0; }
 
-int MediaReader::Width() const { return state_ ? state_->decoder->width : 0; }
+int MediaReader::Width() const {
+  return state_
+             ? state_->orientation.DisplayedWidth(state_->decoder->width, state_->decoder->height)
+             : 0;
+}
 
-int MediaReader::Height() const { return state_ ? state_->decoder->height : 0; }
+int MediaReader::Height() const {
+  return state_
+             ? state_->orientation.DisplayedHeight(state_->decoder->width, state_->decoder->height)
+             : 0;
+}
 
 std::optional<RgbImage> MediaReader::ReadFrame(int64_t index) {
   if (!state_ || index < 0) return {};

@@ -29,10 +29,13 @@ class MediaReader {
   // Frames of the video stream as its container declares them, else estimated
   // from its duration and frame rate; 0 when closed or unknown.
   int64_t FrameCount() const;
+  // The picture size as displayed: sides swapped when the stream's display
+  // matrix turns its pictures sideways.
   int Width() const;
   int Height() const;
 
-  // Frame `index` counted from 0 in decoding order. Reading forward is cheap;
+  // Frame `index` counted from 0 in decoding order, turned as the stream's
+  // display matrix says (as players show it). Reading forward is cheap;
   // reading backwards starts again from the beginning. When the stream ends
   // before `index`, its last frame is returned; nothing when no frame decodes.
   std::optional<RgbImage> ReadFrame(int64_t index);

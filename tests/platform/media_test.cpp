@@ -9,6 +9,7 @@
 #include "platform/image.h"
 #include "platform/media_reader.h"
 #include "support/test_support.h"
+#include "support/turned_media.h"
 
 namespace clipray {
 namespace {
@@ -198,6 +199,35 @@ TEST(MediaReader, RefusesWhatItCannotDecode) {
     EXPECT_EQ(reader.FrameCount(), 0);
     EXPECT_FALSE(reader.ReadFrame(0).has_value());
     EXPECT_NE(reader.Error().find(path), std::string::npos) << reader.Error();
+  }
+}
+
+TEST(MediaReader, TurnsPicturesAsTheDisplayMatrixSays) {
+  testing::TempDir folder;
+  testing::MakeCornerClip(folder / "stored.mp4", 64, 48);
+  struct Case {
+    double degrees;  // clockwise
+    bool mirrored;
+    int width, height;
+    const char* corner;
+  };
+  const Case cases[] = {
+      {0, false, 64, 48, "top left"},       {90, false, 48, 64, "top right"},
+      {180, false, 64, 48, "bottom right"}, {270, false, 48, 64, "bottom left"},
+      {90, true, 48, 64, "top left"},
+  };
+  for (const Case& c : cases) {
+    const std::string clip = folder / "turned.mp4";
+    testing::MakeTurnedCopy(folder / "stored.mp4", clip, c.degrees, c.mirrored);
+    MediaReader reader;
+    ASSERT_TRUE(reader.Open(clip)) << reader.Error();
+    EXPECT_EQ(reader.Width(), c.width) << c.degrees;
+    EXPECT_EQ(reader.Height(), c.height) << c.degrees;
+    const auto frame = reader.ReadFrame(3);
+    ASSERT_TRUE(frame);
+    EXPECT_EQ(frame->width, c.width) << c.degrees;
+    EXPECT_EQ(frame->height, c.height) << c.degrees;
+    EXPECT_EQ(testing::BrightCorner(*frame), c.corner) << c.degrees << " " << c.mirrored;
   }
 }
 
