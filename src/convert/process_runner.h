@@ -25,6 +25,7 @@ struct RunnerContext {
   int32_t frameCount = 0;   // the base of the percentage; 0 counts frames as percent
   bool swfFormat = false;   // caps the percentage at 99: SWF building follows
   std::string probeOutput;  // collects the output in "CHECK" mode
+  std::string outputTail;   // the last few KiB of the output, in every mode
   // Stops a run that takes longer than this (0: no bound). Inspection bounds
   // the probe so that an input the encoder cannot finish never hangs it.
   std::chrono::milliseconds runLimit{0};

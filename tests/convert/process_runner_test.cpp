@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 
@@ -122,6 +124,51 @@ TEST(CallDosAppRedirect, StopKillsTheProcessPromptly) {
   EXPECT_EQ(text, "Команда 'finished' исполняется слищком долго");
   EXPECT_FALSE(ui.gaugeVisible);
   EXPECT_FALSE(testing::Exists(folder / "finished"));
+}
+
+TEST(CallDosAppRedirect, TheEncoderDiesWithItsParent) {
+  testing::TempDir folder;
+  const std::string pidFile = folder / "pid";
+  // A program that runs the encoder and is then killed outright.
+  const pid_t parent = ::fork();
+  if (parent == 0) {
+    testing::RecordingUserInterface ui;
+    RunnerContext context{ui};
+    std::string mode, code, text;
+    CallDosAppRedirect(
+        {"/bin/sh", "-c",
+         "echo $$ > " + pidFile + ".new; mv " + pidFile + ".new " + pidFile + "; exec sleep 30"},
+        0, mode, code, text, context);
+    ::_exit(0);
+  }
+  ASSERT_GT(parent, 0);
+  const auto deadline = steady_clock::now() + milliseconds(10000);
+  while (!testing::Exists(pidFile) && steady_clock::now() < deadline) ::usleep(10'000);
+  ASSERT_TRUE(testing::Exists(pidFile));
+  const pid_t encoder = std::stoi(testing::ReadFile(pidFile));
+  ::kill(parent, SIGKILL);
+  ::waitpid(parent, nullptr, 0);
+  // The encoder is not this test's child: it is gone once no process of that
+  // id runs (a zombie that nobody has reaped yet has ended too).
+  auto running = [encoder] {
+    const std::string stat = testing::ReadFile("/proc/" + std::to_string(encoder) + "/stat");
+    const size_t end = stat.rfind(") ");
+    return end != std::string::npos && stat[end + 2] != 'Z' && stat[end + 2] != 'X';
+  };
+  while (running() && steady_clock::now() < deadline) ::usleep(10'000);
+  EXPECT_FALSE(running()) << "the encoder outlived its parent";
+}
+
+TEST(CallDosAppRedirect, KeepsTheEndOfTheOutputInEveryMode) {
+  testing::RecordingUserInterface ui;
+  RunnerContext context{ui};
+  std::string mode, code, text;
+  CallDosAppRedirect({"/bin/sh", "-c", "head -c 20000 /dev/zero | tr '\\0' x; echo; echo last"}, 0,
+                     mode, code, text, context);
+  ASSERT_GE(context.outputTail.size(), 4096u);
+  EXPECT_LE(context.outputTail.size(), 8192u);
+  EXPECT_EQ(context.outputTail.substr(context.outputTail.size() - 6), "\nlast\n");
+  EXPECT_TRUE(context.probeOutput.empty());
 }
 
 TEST(CallDosAppRedirect, RunLimitStopsASilentProcess) {
