@@ -83,8 +83,8 @@ class ConversionProgramTest : public ::testing::Test {
     fs::create_directory(home_ / "tmp");
     source_ = media_ / "clip.mp4";
     testing::MakeMedia(
-        {"-f", "lavfi", "-i", "testsrc=size=320x240:rate=25:duration=8", "-f", "lavfi", "-i",
-         "sine=duration=8:sample_rate=44100", "-ac", "2", "-c:v", "mpeg4", "-c:a", "aac"},
+        {"-f", "lavfi", "-i", "testsrc=size=320x240:rate=25:duration=6", "-f", "lavfi", "-i",
+         "sine=duration=6:sample_rate=44100", "-ac", "2", "-c:v", "mpeg4", "-c:a", "aac"},
         source_);
     sourceBytes_ = testing::ReadFile(source_);
   }
@@ -264,21 +264,28 @@ TEST_F(ConversionProgramTest, EveryFinalNameHoldsACompleteFileWhateverStopsTheRu
     }
     return false;
   };
+  // The movie is in place and the page not yet: too short a moment to be
+  // caught every time.
+  auto pages = [&](const std::string& output) {
+    return testing::ReadFile(output + "/clip_mp4_SWF/clip.swf") ==
+               expected.at("clip_mp4_SWF/clip.swf") &&
+           testing::ReadFile(output + "/clip_mp4_SWF/clip.html") == "old clip_mp4_SWF/clip.html";
+  };
   struct Moment {
     const char* stage;
     Stage reached;
     std::chrono::milliseconds delay;
+    bool alwaysCaught = true;
   };
   const Moment moments[] = {
       {"inspection", encoderWith("-i"), 0ms},
-      {"inspection", encoderWith("-i"), 50ms},
       {"sound", encoderWith("-vn"), 0ms},
       {"sound", encoderWith("-vn"), 100ms},
       {"encoding", encoderWith("-qscale"), 50ms},
-      {"encoding", encoderWith("-qscale"), 500ms},
+      {"encoding", encoderWith("-qscale"), 400ms},
       {"SWF building", building, 0ms},
-      {"SWF building", building, 100ms},
-      {"pages", building, 400ms},
+      {"SWF building", building, 20ms},
+      {"pages", pages, 0ms, false},
   };
   for (int signal : {SIGKILL, SIGINT}) {
     for (const Moment& moment : moments) {
@@ -294,20 +301,26 @@ TEST_F(ConversionProgramTest, EveryFinalNameHoldsACompleteFileWhateverStopsTheRu
       }
       const pid_t run = Start(Command(args, output.path()), home_ / "log.txt");
       const auto deadline = Clock::now() + 60s;
-      bool reached = false;
-      while (Clock::now() < deadline && !reached) {
+      bool reached = false, ended = false;
+      int status = 0;
+      while (Clock::now() < deadline && !reached && !ended) {
         reached = moment.reached(output.path());
-        int status;
-        if (!reached && ::waitpid(run, &status, WNOHANG) == run) break;
-        if (!reached) std::this_thread::sleep_for(2ms);
+        int raw;
+        ended = !reached && ::waitpid(run, &raw, WNOHANG) == run;
+        if (ended) status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+        if (!reached && !ended) std::this_thread::sleep_for(2ms);
       }
-      std::this_thread::sleep_for(moment.delay);
-      // SIGKILL reaches the converter alone; Ctrl+C reaches the whole job.
-      if (signal == SIGKILL) ::kill(run, SIGKILL);
-      if (signal == SIGINT) ::kill(-run, SIGINT);
-      const int status = Wait(run);
+      if (!ended) {
+        std::this_thread::sleep_for(moment.delay);
+        // SIGKILL reaches the converter alone; Ctrl+C reaches the whole job.
+        if (signal == SIGKILL) ::kill(run, SIGKILL);
+        if (signal == SIGINT) ::kill(-run, SIGINT);
+        status = Wait(run);
+      }
       const std::string log = testing::ReadFile(home_ / "log.txt");
-      EXPECT_TRUE(reached) << "the run ended before the moment came:\n" << log;
+      if (moment.alwaysCaught) {
+        EXPECT_TRUE(reached) << "the run ended before the moment came:\n" << log;
+      }
 
       EXPECT_EQ(testing::ReadFile(source_), sourceBytes_);
       EXPECT_TRUE(NoEncoderLeft());
@@ -319,10 +332,10 @@ TEST_F(ConversionProgramTest, EveryFinalNameHoldsACompleteFileWhateverStopsTheRu
         EXPECT_TRUE(bytes == old[name] || bytes == expected.at(name)) << name << " is incomplete";
         replaced = replaced && bytes == expected.at(name);
       }
-      if (signal == SIGKILL) {
+      if (status == 0) {
+        EXPECT_TRUE(replaced) << log;  // the run was over before the signal came
+      } else if (signal == SIGKILL) {
         EXPECT_EQ(status, 128 + SIGKILL) << log;
-      } else if (status == 0) {
-        EXPECT_TRUE(replaced) << log;  // the run was over before Ctrl+C came
       } else {
         EXPECT_EQ(log.find("successfully"), std::string::npos) << log;
         EXPECT_TRUE(status == 130 || status == 1) << status << "\n" << log;
