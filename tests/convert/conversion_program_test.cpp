@@ -130,7 +130,10 @@ class ConversionProgramTest : public ::testing::Test {
     const auto deadline = Clock::now() + 10s;
     while (Clock::now() < deadline) {
       bool any = false;
-      for (const auto& args : ProcessesMentioning(home_.path())) any = any || IsEncoder(args);
+      // Every encoder command names the source or the temporary folder.
+      for (const std::string& marker : {home_.path(), media_.path()}) {
+        for (const auto& args : ProcessesMentioning(marker)) any = any || IsEncoder(args);
+      }
       if (!any) return true;
       std::this_thread::sleep_for(20ms);
     }
