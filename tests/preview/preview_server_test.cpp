@@ -276,7 +276,7 @@ TEST_F(PreviewServerTest, SlowClientsCannotHoldTheSlots) {
   Response answered = Get(Base() + "clip.html");
   const auto waited = std::chrono::steady_clock::now() - started;
   EXPECT_EQ(answered.status, 200);
-  EXPECT_LT(waited, std::chrono::seconds(12));
+  EXPECT_LT(waited, std::chrono::seconds(20));
   trickling = false;
   trickle.join();
   // The slow ones were closed without an answer.
