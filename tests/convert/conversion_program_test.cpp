@@ -214,6 +214,24 @@ TEST_F(ConversionProgramTest, OutputsThatCannotBeWrittenAreNamed) {
   EXPECT_TRUE(NoEncoderLeft());
 }
 
+TEST_F(ConversionProgramTest, TwoRunsIntoOneOutputDoNotBothSucceed) {
+  // The second waits for the first's folder, then finds its output there.
+  const pid_t first = Start(Command({"--format", "flv", source_}, outputs_.path()), home_ / "1");
+  const pid_t second = Start(Command({"--format", "flv", source_}, outputs_.path()), home_ / "2");
+  // One converts; the other's answer to the overwrite question is No (no
+  // terminal), whatever exit status a skipped file gets.
+  const int firstStatus = Wait(first), secondStatus = Wait(second);
+  const std::string logs = testing::ReadFile(home_ / "1") + testing::ReadFile(home_ / "2");
+  EXPECT_TRUE(firstStatus == 0 || secondStatus == 0) << logs;
+  const size_t success = logs.find("successfully created");
+  ASSERT_NE(success, std::string::npos) << logs;
+  EXPECT_EQ(logs.find("successfully created", success + 1), std::string::npos) << logs;
+  EXPECT_NE(logs.find("already exists"), std::string::npos) << logs;
+  EXPECT_EQ(
+      testing::RunProgram({"ffprobe", "-v", "error", outputs_ / "clip_mp4_FLV/clip.flv"}).exitCode,
+      0);
+}
+
 TEST_F(ConversionProgramTest, TinyPicturesAndLongLinksAreNamedBeforeEncoding) {
   const std::string tiny = media_ / "tiny.avi";
   testing::MakeMedia({"-f", "lavfi", "-i", "color=size=2x2:rate=5:duration=1", "-vf", "scale=1:1",
