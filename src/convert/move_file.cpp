@@ -76,9 +76,14 @@ std::string MoveFileIntoPlace(const std::string& from, const std::string& to, bo
 }
 
 std::string RenameIntoPlace(const std::string& from, const std::string& to, bool replace) {
-  const int placed =
-      replace ? ::rename(from.c_str(), to.c_str())
-              : ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE);
+  int placed = replace
+                   ? ::rename(from.c_str(), to.c_str())
+                   : ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE);
+  // A file system without the no-replace rename: a new link never replaces either.
+  if (placed != 0 && !replace && errno == EINVAL) {
+    placed = ::link(from.c_str(), to.c_str());
+    if (placed == 0) ::unlink(from.c_str());
+  }
   return placed == 0 ? std::string() : Cause("cannot write", to, errno);
 }
 
