@@ -45,6 +45,18 @@ std::map<std::string, std::string> Contents(const std::string& folder) {
   return files;
 }
 
+// A file of /proc, which may vanish while it is read: empty then.
+std::string ReadProcFile(const std::string& path) {
+  std::string bytes;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return bytes;
+  char buffer[4096];
+  ssize_t got;
+  while ((got = ::read(fd, buffer, sizeof buffer)) > 0) bytes.append(buffer, got);
+  ::close(fd);
+  return got < 0 ? std::string() : bytes;
+}
+
 // The command lines of the running processes whose arguments mention `marker`.
 std::vector<std::vector<std::string>> ProcessesMentioning(const std::string& marker) {
   std::vector<std::vector<std::string>> found;
@@ -52,8 +64,7 @@ std::vector<std::vector<std::string>> ProcessesMentioning(const std::string& mar
   if (!proc) return found;
   while (const dirent* entry = ::readdir(proc)) {
     if (entry->d_name[0] < '0' || entry->d_name[0] > '9') continue;
-    const std::string cmdline =
-        testing::ReadFile(std::string("/proc/") + entry->d_name + "/cmdline");
+    const std::string cmdline = ReadProcFile(std::string("/proc/") + entry->d_name + "/cmdline");
     if (cmdline.find(marker) == std::string::npos) continue;
     std::vector<std::string> args;
     for (size_t start = 0; start < cmdline.size();) {

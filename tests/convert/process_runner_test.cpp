@@ -1,11 +1,13 @@
 #include "convert/process_runner.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <string_view>
 
 #include "support/test_support.h"
 
@@ -151,9 +153,17 @@ TEST(CallDosAppRedirect, TheEncoderDiesWithItsParent) {
   // The encoder is not this test's child: it is gone once no process of that
   // id runs (a zombie that nobody has reaped yet has ended too).
   auto running = [encoder] {
-    const std::string stat = testing::ReadFile("/proc/" + std::to_string(encoder) + "/stat");
-    const size_t end = stat.rfind(") ");
-    return end != std::string::npos && stat[end + 2] != 'Z' && stat[end + 2] != 'X';
+    // Read at once: the file may vanish under a reader.
+    char stat[512] = {};
+    const int fd = ::open(("/proc/" + std::to_string(encoder) + "/stat").c_str(), O_RDONLY);
+    if (fd < 0) return false;
+    const ssize_t got = ::read(fd, stat, sizeof stat - 1);
+    ::close(fd);
+    if (got <= 0) return false;
+    const std::string_view text(stat, static_cast<size_t>(got));
+    const size_t end = text.rfind(") ");
+    return end != std::string_view::npos && end + 2 < text.size() && text[end + 2] != 'Z' &&
+           text[end + 2] != 'X';
   };
   while (running() && steady_clock::now() < deadline) ::usleep(10'000);
   EXPECT_FALSE(running()) << "the encoder outlived its parent";
