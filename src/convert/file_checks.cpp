@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 #include <regex>
 
 #include "platform/files.h"
@@ -108,7 +109,22 @@ void RemoveStaleTemporaryFiles(const std::string& tempFolder) {
   std::string folder = tempFolder;
   if (folder.back() != '/') folder += '/';
   RemoveStale(folder, temporary);
-  RemoveStale(folder + "clipray-" + std::to_string(::geteuid()), preview);
+  const std::string privateFolder = folder + "clipray-" + std::to_string(::geteuid());
+  RemoveStale(privateFolder, preview);
+  // A preview is written under a short name and renamed within moments: one
+  // that has stayed a minute belongs to a run that was killed.
+  DIR* dir = ::opendir(privateFolder.c_str());
+  if (!dir) return;
+  const time_t now = ::time(nullptr);
+  while (const dirent* entry = ::readdir(dir)) {
+    struct stat info;
+    if (IsNameOfFileBeside(entry->d_name) &&
+        ::fstatat(::dirfd(dir), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+        S_ISREG(info.st_mode) && info.st_uid == ::geteuid() && now - info.st_mtime > 60) {
+      ::unlinkat(::dirfd(dir), entry->d_name, 0);
+    }
+  }
+  ::closedir(dir);
 }
 
 void RemoveLeftoverFilesBeside(const std::string& folder) {

@@ -46,8 +46,9 @@ class FolderLock {
 // process no longer runs: "<process>_001.flv" (".avi", ".wav", ".swf", and
 // "<process>-<job>_001.flv" of the terminal front) in `tempFolder`, and the
 // previews "convert-<process>-<job>.png" and "inspect-<process>.png" in its
-// private folder "clipray-<user>". Files of running processes, of other users
-// and of other names are never touched.
+// private folder "clipray-<user>", with the short-named files of previews
+// being written there that are over a minute old. Files of running processes,
+// of other users and of other names are never touched.
 void RemoveStaleTemporaryFiles(const std::string& tempFolder);
 
 // Removes the short temporary names (".clipray-XXXXXX") that a killed run left

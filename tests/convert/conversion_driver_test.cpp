@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -656,10 +657,22 @@ TEST_F(ConversionDriver, TemporaryFilesOfRunsThatAreGoneAreRemoved) {
   for (const std::string& name : {gone, goneJob, running, std::string("notes_001.flv")}) {
     testing::WriteFile(temp_ / name, "x");
   }
+  // Previews in the private folder: of a process that is gone, and one being
+  // written (a short name) now and one left a while ago.
+  const std::string preview = temp_ / ("clipray-" + std::to_string(::geteuid()));
+  fs::create_directory(preview);
+  for (const char* name : {"convert-4194305-1.png", ".clipray-AbC123", ".clipray-XyZ789"}) {
+    testing::WriteFile(preview + "/" + name, "x");
+  }
+  fs::last_write_time(preview + "/.clipray-AbC123",
+                      fs::file_time_type::clock::now() - std::chrono::minutes(5));
   ASSERT_EQ(Convert().ending, ConversionOutcome::Ending::Converted);
   std::vector<std::string> left = TemporaryFiles();
   std::sort(left.begin(), left.end());
-  EXPECT_EQ(left, (std::vector<std::string>{running, "notes_001.flv"}));
+  EXPECT_EQ(left, (std::vector<std::string>{running, fs::path(preview).filename().string(),
+                                            "notes_001.flv"}));
+  EXPECT_EQ(fs::directory_iterator(preview)->path().filename(), ".clipray-XyZ789");
+  EXPECT_EQ(std::distance(fs::directory_iterator(preview), {}), 1);
 }
 
 TEST_F(ConversionDriver, LongestSourceNamesWork) {
