@@ -197,6 +197,17 @@ TEST_F(ConversionProgramTest, FilesThatCannotBeReadAreNamedWithTheirCause) {
   EXPECT_TRUE(NoEncoderLeft());
 }
 
+TEST_F(ConversionProgramTest, TheEncoderNamesTheFileItCouldNotWrite) {
+  // A full disk, as /dev/full plays it.
+  fs::create_symlink("/dev/full", media_ / "full.wav");
+  const testing::ProcessResult result = testing::RunProgram(
+      {testing::ProgramDir() + "/mmpeg", "-y", "-i", source_, "-vn", media_ / "full.wav"});
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_NE(result.output.find(media_ / "full.wav: writing wav: No space left on device"),
+            std::string::npos)
+      << result.output;
+}
+
 TEST_F(ConversionProgramTest, OutputsThatCannotBeWrittenAreNamed) {
   // The output's name is a folder; the source lies where its own output goes.
   fs::create_directories(outputs_ / "clip_mp4_FLV/clip.flv");
