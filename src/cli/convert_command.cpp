@@ -113,6 +113,11 @@ FileResult ConvertOne(const std::string& file, const ConvertOptions& options, in
   settings.firstFramePath = DefaultFirstFramePath("convert-" + windowId + ".png");
 
   FileResult result;
+  // A file that cannot be read is named with its cause before any encoder runs.
+  if (auto refused = RefuseUnreadableSource(file, ui, texts)) {
+    result.outcome = *refused;
+    return result;
+  }
   try {
     const InspectionResult inspection = ReadProperties(file, settings);
     if (inspection.ending != InspectionEnding::Success) {

@@ -7,8 +7,10 @@
 #include <ctime>
 #include <mutex>
 #include <set>
+#include <vector>
 
 #include "convert/encoder_command.h"
+#include "convert/file_checks.h"
 #include "convert/move_file.h"
 #include "convert/process_runner.h"
 #include "convert/swf_output.h"
@@ -63,6 +65,18 @@ class RunningGuard {
   bool entered_;
 };
 
+// The code of a source that cannot be read, as inspection gives it.
+constexpr int kSourceUnreadable = 22;
+// The smallest picture a movie can have: a size typed or found as 1 pixel
+// would be normalised to 0.
+constexpr int32_t kSmallestWidth = 4;
+constexpr int32_t kSmallestHeight = 2;
+// The longest link an SWF button holds: its GetURL record has 65,535 bytes for
+// the link, the target "_blank" and two zero bytes.
+constexpr size_t kLongestLink = 65535 - 8;
+// How often a conversion that waits for another one's output folder looks again.
+constexpr useconds_t kLockPollMicroseconds = 100'000;
+
 bool Exists(const std::string& path) { return ::access(path.c_str(), F_OK) == 0; }
 
 // One run of the encoder with the runner's three texts, as every step uses it.
@@ -71,12 +85,34 @@ void RunEncoder(const CommandLine& command, const char* mode, RunnerContext& con
   CallDosAppRedirect(command, 0, modeText, errorCode, errorText, context);
 }
 
-std::string ErrorMessage(int code, const LocalizedTexts& texts) {
+// The message of a result code; `detail` names the file and the cause when
+// they are known ("/out/x_FLV/x.flv: is a folder").
+std::string ErrorMessage(int code, const LocalizedTexts& texts, const std::string& detail = "") {
+  std::string message;
   if (code == 3) return texts.Get("msgAborted");
-  const char* key = "msgErrorConverting";
-  if (code == 1) key = "msgNotEnoughSpace";
-  if (code == 6) key = "msgCouldNotWrite";
-  return texts.Get("msgError") + " " + std::to_string(code) + ". " + texts.Get(key);
+  if (code == kSourceUnreadable) {
+    message =
+        texts.Get("msgError") + " " + std::to_string(code) + ": " + texts.Get("msgCouldNotOpen");
+  } else {
+    const char* key = "msgErrorConverting";
+    if (code == 1) key = "msgNotEnoughSpace";
+    if (code == 6) key = "msgCouldNotWrite";
+    message = texts.Get("msgError") + " " + std::to_string(code) + ". " + texts.Get(key);
+  }
+  return detail.empty() ? message : message + " (" + detail + ")";
+}
+
+// The encoder's own words about `file` in the end of its output: the line that
+// names the file, such as "/tmp/1_001.wav: No space left on device".
+std::string EncoderComplaint(const std::string& output, const std::string& file) {
+  const size_t at = output.rfind(file + ": ");
+  if (at == std::string::npos) return {};
+  const size_t end = output.find_first_of("\r\n", at);
+  return output.substr(at, end == std::string::npos ? std::string::npos : end - at);
+}
+
+std::string SizeText(int32_t width, int32_t height) {
+  return std::to_string(width) + " x " + std::to_string(height);
 }
 
 class Conversion {
@@ -92,6 +128,7 @@ class Conversion {
     ui_.ProcessEvents();
     ui_.ClearStop();
     if (request_.route == SourceRoute::CodecMissing) return ReportMissingCodec();
+    if (auto refused = RefuseUnreadableSource(request_.sourcePath, ui_, texts_)) return *refused;
     if (!Prepare()) return outcome_;
     try {
       if (code_ == 0) Convert();
@@ -118,23 +155,25 @@ class Conversion {
     return outcome_;
   }
 
-  // The output folder, names and size. False when the conversion ends silently.
+  // The output folder, names and size. False when the conversion ends
+  // silently; a failure sets the code and goes on to the report.
   bool Prepare() {
     const std::string sourceName = FileNamePart(request_.sourcePath);
     const std::string subFolder =
         SubFolderName(request_.format, sourceName, TimeStamp(std::time(nullptr)));
-    auto work = PrepareWorkFolder(request_.outputFolder, subFolder);
-    if (!work) {
-      code_ = 6;
-      return true;
-    }
+    std::string problem;
+    auto work = PrepareWorkFolder(request_.outputFolder, subFolder, &problem);
+    if (!work) return Fail(6, problem);
     paths_.workFolder = *work;
+    if (!LockWorkFolder()) return true;
     paths_.workFolderShort = GetShortName(*work);
     if (paths_.workFolderShort.empty() || paths_.workFolderShort.back() != '/') {
       paths_.workFolderShort += '/';
     }
     paths_.outputFile = OutputFileName(paths_.workFolderShort, sourceName, request_.format);
-    if (!ConfirmOverwrite(paths_.outputFile, request_.format, ui_, texts_)) return false;
+    if (!CheckOutputNames()) return true;
+    replacing_ = Exists(paths_.outputFile);
+    if (!ConfirmOverwrite(paths_.outputFile, ui_, texts_)) return false;
     const int32_t width = TextToInt(request_.widthText);
     const int32_t height = TextToInt(request_.heightText);
     // A negative size can only come from a typed value; it ends like a 0.
@@ -143,7 +182,76 @@ class Conversion {
     paths_.height = NormaliseHeight(height);
     paths_.widthStr = std::to_string(paths_.width);
     paths_.heightStr = std::to_string(paths_.height);
-    SetTemporaryNames(paths_, GetDir("temp"), request_.windowId);
+    if (paths_.width < kSmallestWidth || paths_.height < kSmallestHeight) {
+      return Fail(EncoderFileCode(), "a picture of " + SizeText(paths_.width, paths_.height) +
+                                         " pixels is too small: the movie needs at least " +
+                                         SizeText(kSmallestWidth, kSmallestHeight));
+    }
+    if (SwfToBuild() && HasLink() && request_.linkUrl.size() > kLongestLink) {
+      return Fail(6, "the link of " + std::to_string(request_.linkUrl.size()) +
+                         " bytes is too long: an SWF movie holds at most " +
+                         std::to_string(kLongestLink));
+    }
+    const std::string temp = GetDir("temp");
+    // Runs that were killed leave their files; nothing else ever removes them.
+    RemoveStaleTemporaryFiles(temp);
+    SetTemporaryNames(paths_, temp, request_.windowId);
+    return true;
+  }
+
+  bool Fail(int code, const std::string& detail) {
+    code_ = code;
+    detail_ = detail;
+    return true;
+  }
+
+  // The code of an encoder run that did not leave the file it was to write.
+  int EncoderFileCode() const {
+    if (request_.format != OutputFormat::Swf) return 9;
+    return SwfToBuild() ? 7 : 8;
+  }
+
+  // Waits while another conversion writes into the same folder, so that two
+  // never report the same output. False when the wait was stopped.
+  bool LockWorkFolder() {
+    bool told = false;
+    while (!folderLock_.TryLock(paths_.workFolder)) {
+      if (!told) ui_.SetStatus(paths_.workFolder + ": waiting for another conversion");
+      told = true;
+      ui_.ProcessEvents();
+      if (ui_.StopRequested()) {
+        code_ = 3;
+        return false;
+      }
+      ::usleep(kLockPollMicroseconds);
+    }
+    if (told) ui_.SetStatus("");
+    // What a killed run of an earlier conversion left in the folder.
+    RemoveLeftoverFilesBeside(paths_.workFolder);
+    return true;
+  }
+
+  // Every name the conversion will write must be able to hold a file, and
+  // none may be the source.
+  bool CheckOutputNames() {
+    const std::string base = WithoutExtension(paths_.outputFile);
+    std::vector<std::string> names{paths_.outputFile};
+    if (request_.format != OutputFormat::Flv) names.push_back(base + ".html");
+    if (request_.format == OutputFormat::FlvPlayer) {
+      names.push_back(base + ".png");
+      names.push_back(paths_.workFolderShort + "player.swf");
+      for (int skin = 1; skin <= 14; ++skin) {
+        names.push_back(paths_.workFolderShort + "skin" + std::to_string(skin) + ".swf");
+      }
+    }
+    for (const std::string& name : names) {
+      if (std::string problem = OutputNameProblem(name); !problem.empty()) {
+        return !Fail(6, name + ": " + problem);
+      }
+      if (SameFile(request_.sourcePath, name)) {
+        return !Fail(6, request_.sourcePath + ": the source is one of the outputs");
+      }
+    }
     return true;
   }
 
@@ -166,6 +274,14 @@ class Conversion {
       ::unlink(paths_.tempWav.c_str());
       RunnerContext context(ui_);
       RunEncoder(SoundCommand(source, paths_.tempWav), "", context);
+      ui_.ProcessEvents();
+      // A sound the encoder cannot decode gives a silent movie; one that it
+      // could not write (a full temporary folder) is a failure.
+      const std::string complaint = EncoderComplaint(context.outputTail, paths_.tempWav);
+      if (!ui_.StopRequested() && !Exists(paths_.tempWav) && !complaint.empty()) {
+        Fail(1, complaint);
+        return;
+      }
     }
     if (request_.audioEnabled && Exists(paths_.tempWav)) {
       options.wav = paths_.tempWav;
@@ -194,24 +310,22 @@ class Conversion {
     context.frameCount = request_.frameCount;
     context.swfFormat = request_.format == OutputFormat::Swf;
     RunEncoder(EncodeCommand(options), "FLV", context);
+    ui_.ProcessEvents();  // a Ctrl+C that also stopped the encoder is seen as a stop
     if (ui_.StopRequested()) {
       code_ = 3;
       return;
     }
 
     if (!FileHasContent(options.target)) {
-      if (request_.format != OutputFormat::Swf)
-        code_ = 9;
-      else
-        code_ = encoderWritesSwf ? 8 : 7;
+      Fail(EncoderFileCode(), EncoderComplaint(context.outputTail, options.target));
       return;
     }
     if (request_.format == OutputFormat::Swf && !encoderWritesSwf) {
       BuildSwf();
-    } else if (request_.format == OutputFormat::Swf) {
-      MoveFileNoReplace(paths_.tempSwf, paths_.outputFile);
     } else {
-      MoveFileNoReplace(paths_.tempFlv, paths_.outputFile);
+      // The old output, if any, is replaced only now that the new one is whole.
+      std::string failure = MoveFileIntoPlace(options.target, paths_.outputFile, replacing_);
+      if (!failure.empty()) Fail(6, failure);
     }
     ui_.ProcessEvents();
   }
@@ -263,18 +377,38 @@ class Conversion {
   }
 
   // Our own movie builder makes the SWF from the encoder's FLV, which goes
-  // whatever the outcome.
+  // whatever the outcome. The movie is written under a short temporary name
+  // beside the output and takes the output's name only when it is whole.
   void BuildSwf() {
     SwfOutputOptions options;
     options.flvFile = paths_.tempFlv;
-    options.outputFile = paths_.outputFile;
     options.width = paths_.width;
     options.height = paths_.height;
     options.audioEnabled = request_.audioEnabled;
     options.linkUrl = request_.linkUrl;
     options.loop = request_.loop;
-    if (!BuildSwfFromFlv(options, MovieProgress(ui_, texts_)).ok) code_ = 6;
+    options.stopRequested = [this] { return ui_.StopRequested(); };
+    try {
+      int fd = -1;
+      options.outputFile = CreateFileBeside(paths_.outputFile, fd);
+      ::close(fd);
+    } catch (const PlatformError& error) {
+      Fail(6, error.what());
+      ::unlink(paths_.tempFlv.c_str());
+      return;
+    }
+    const SwfOutputResult result = BuildSwfFromFlv(options, MovieProgress(ui_, texts_));
     ::unlink(paths_.tempFlv.c_str());
+    if (result.aborted) {
+      code_ = 3;
+    } else if (!result.ok) {
+      Fail(6, result.error);
+    } else if (std::string failure =
+                   RenameIntoPlace(options.outputFile, paths_.outputFile, replacing_);
+               !failure.empty()) {
+      Fail(6, failure);
+    }
+    ::unlink(options.outputFile.c_str());  // still there only after a failure
   }
 
   // An SWF is built by our own writer when it does not loop or has a link.
@@ -304,7 +438,11 @@ class Conversion {
         outcome_.message.replace(marker, 2, FileNamePart(paths_.outputFile));
       }
       DeployedPlayer player;
-      if (request_.format == OutputFormat::FlvPlayer) player = DeployPlayer(request_, paths_);
+      if (request_.format == OutputFormat::FlvPlayer) {
+        player = DeployPlayer(request_, paths_);
+        // The looks of the output that was replaced go; the new page names its own.
+        if (replacing_) RemoveOtherSkins(paths_.workFolderShort, player.skinName);
+      }
       // Like the player, a copy that fails is not reported.
       if (request_.format != OutputFormat::Flv && request_.ruffle == RuffleMode::Copy) {
         CopyRuffle(ShippedRuffleFolder(), paths_.workFolder);
@@ -321,9 +459,10 @@ class Conversion {
       return;
     }
     outcome_.ending = Ending::Failed;
-    if (code_ != 0 && produced) return;  // a failure that left its output is not reported
+    // An output that is there after a failure is the old one, kept whole: the
+    // failure is reported all the same.
     if (code_ == 0) outcome_.code = 1;
-    outcome_.message = ErrorMessage(outcome_.code, texts_);
+    outcome_.message = ErrorMessage(outcome_.code, texts_, detail_);
     ui_.ShowMessage(outcome_.message, MessageIcon::Error);
   }
 
@@ -331,11 +470,27 @@ class Conversion {
   UserInterface& ui_;
   const LocalizedTexts& texts_;
   ConversionPaths paths_;
+  FolderLock folderLock_;
+  bool replacing_ = false;  // the output existed and is to be replaced
   int code_ = 0;
+  std::string detail_;  // the file and cause of a failure, when known
   ConversionOutcome outcome_;
 };
 
 }  // namespace
+
+std::optional<ConversionOutcome> RefuseUnreadableSource(const std::string& sourcePath,
+                                                        UserInterface& ui,
+                                                        const LocalizedTexts& texts) {
+  const std::string problem = SourceFileProblem(sourcePath);
+  if (problem.empty()) return std::nullopt;
+  ConversionOutcome outcome;
+  outcome.ending = Ending::Failed;
+  outcome.code = kSourceUnreadable;
+  outcome.message = ErrorMessage(outcome.code, texts, sourcePath + ": " + problem);
+  ui.ShowMessage(outcome.message, MessageIcon::Error);
+  return outcome;
+}
 
 ConversionOutcome AVIReCode(const ConversionRequest& request, UserInterface& ui,
                             const LocalizedTexts& texts) {

@@ -8,6 +8,7 @@
 #include <charconv>
 #include <clocale>
 #include <cstdio>
+#include <cstring>
 #include <random>
 
 namespace clipray {
@@ -60,11 +61,18 @@ std::string SubFolderName(OutputFormat format, const std::string& sourceName,
 }
 
 std::optional<std::string> PrepareWorkFolder(const std::string& outputFolder,
-                                             const std::string& subFolder) {
+                                             const std::string& subFolder, std::string* problem) {
   std::string folder = outputFolder;
   if (folder.empty() || folder.back() != '/') folder += '/';
   std::string work = folder + subFolder + "/";
-  ::mkdir(work.c_str(), 0777);  // an existing folder or a failure shows in the write test
+  // An existing folder is fine; any other failure shows in the write test,
+  // but its cause (a name too long, say) is the one worth telling.
+  const int made = ::mkdir(work.c_str(), 0777) == 0 ? 0 : errno;
+  auto fail = [&](int error) -> std::optional<std::string> {
+    if (made != 0 && made != EEXIST) error = made;
+    if (problem) *problem = work + ": " + std::strerror(error);
+    return std::nullopt;
+  };
   // The test file gets a fresh name and is created exclusively, so a file of
   // the user's is never overwritten or deleted by the test.
   std::random_device random;
@@ -78,9 +86,9 @@ std::optional<std::string> PrepareWorkFolder(const std::string& outputFolder,
       ::unlink(probe.c_str());
       return work;
     }
-    if (errno != EEXIST) return std::nullopt;
+    if (errno != EEXIST) return fail(errno);
   }
-  return std::nullopt;
+  return fail(EEXIST);
 }
 
 std::string OutputFileName(const std::string& workFolderShort, const std::string& sourceName,
@@ -90,22 +98,21 @@ std::string OutputFileName(const std::string& workFolderShort, const std::string
   return base + (format == OutputFormat::Swf ? ".swf" : ".flv");
 }
 
-bool ConfirmOverwrite(const std::string& outputFile, OutputFormat format, UserInterface& ui,
+bool ConfirmOverwrite(const std::string& outputFile, UserInterface& ui,
                       const LocalizedTexts& texts) {
   struct stat info;
   if (::stat(outputFile.c_str(), &info) != 0) return true;
   std::string question = texts.Get("msgFileExists");
   size_t marker = question.find("%1");
   if (marker != std::string::npos) question.replace(marker, 2, FileNamePart(outputFile));
-  if (!ui.AskYesNo(question)) return false;
-  ::unlink(outputFile.c_str());
-  if (format == OutputFormat::FlvPlayer) {
-    std::string folder = outputFile.substr(0, outputFile.find_last_of('/') + 1);
-    for (int skin = 1; skin <= 14; ++skin) {
-      ::unlink((folder + "skin" + std::to_string(skin) + ".swf").c_str());
-    }
+  return ui.AskYesNo(question);
+}
+
+void RemoveOtherSkins(const std::string& workFolder, const std::string& keep) {
+  for (int skin = 1; skin <= 14; ++skin) {
+    const std::string name = "skin" + std::to_string(skin) + ".swf";
+    if (name != keep) ::unlink((workFolder + name).c_str());
   }
-  return true;
 }
 
 int32_t TextToInt(std::string_view text) {

@@ -70,19 +70,28 @@ std::string SubFolderName(OutputFormat format, const std::string& sourceName,
                           const std::string& timeStamp);
 
 // Creates the sub-folder (one level) and tests that a file can be written in
-// it. Returns the work folder ending in "/", or nothing when it is not writable.
+// it. Returns the work folder ending in "/", or nothing when it is not writable;
+// then `problem`, when given, receives the folder and the cause
+// ("/out/x_FLV/: File name too long").
 std::optional<std::string> PrepareWorkFolder(const std::string& outputFolder,
-                                             const std::string& subFolder);
+                                             const std::string& subFolder,
+                                             std::string* problem = nullptr);
 
 // The output file: work folder + source name without its extension (or
 // "flv_movie" for a non-Latin name) + ".swf" or ".flv".
 std::string OutputFileName(const std::string& workFolderShort, const std::string& sourceName,
                            OutputFormat format);
 
-// Asks before overwriting an existing output. On Yes the output (and for
-// FLV+player the fourteen skins) is deleted and true returned; on No, false.
-bool ConfirmOverwrite(const std::string& outputFile, OutputFormat format, UserInterface& ui,
+// Asks before overwriting an existing output: true for Yes, or when there is
+// nothing to overwrite; false for No. Nothing is deleted here: the old outputs
+// stay until the new ones are complete and take their places.
+bool ConfirmOverwrite(const std::string& outputFile, UserInterface& ui,
                       const LocalizedTexts& texts);
+
+// Removes the looks "skin1.swf" ... "skin14.swf" from `workFolder` except
+// `keep` (a look's file name, or empty): an overwritten player output keeps
+// only the look its new page names.
+void RemoveOtherSkins(const std::string& workFolder, const std::string& keep);
 
 // The integer value of an edit's text, 0 when it is not a number.
 int32_t TextToInt(std::string_view text);

@@ -6,56 +6,85 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
+
+#include "platform/files.h"
 
 namespace clipray {
 namespace {
 
-bool CopyExclusive(const std::string& from, const std::string& to) {
+std::string Cause(const std::string& action, const std::string& path, int error) {
+  return action + " " + path + ": " + std::strerror(error);
+}
+
+// Copies `from` into the open file `out`; the cause of a failure, or empty.
+std::string CopyInto(const std::string& from, int out, const std::string& to) {
   int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
-  if (in < 0) return false;
-  int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-  if (out < 0) {
-    ::close(in);
-    return false;
-  }
+  if (in < 0) return Cause("cannot read", from, errno);
   char buffer[1 << 16];
-  bool ok = true;
-  for (;;) {
+  std::string failure;
+  while (failure.empty()) {
     ssize_t got = ::read(in, buffer, sizeof buffer);
     if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) {
-      ok = got == 0;
-      break;
-    }
-    for (ssize_t done = 0; done < got && ok;) {
+    if (got < 0) failure = Cause("cannot read", from, errno);
+    if (got <= 0) break;
+    for (ssize_t done = 0; done < got && failure.empty();) {
       ssize_t written = ::write(out, buffer + done, static_cast<size_t>(got - done));
       if (written < 0 && errno == EINTR) continue;
-      if (written <= 0)
-        ok = false;
-      else
-        done += written;
+      if (written <= 0) failure = Cause("cannot write", to, written < 0 ? errno : ENOSPC);
+      if (written > 0) done += written;
     }
-    if (!ok) break;
   }
-  ok = ::fsync(out) == 0 && ok;
-  ok = ::close(out) == 0 && ok;
   ::close(in);
-  if (!ok) ::unlink(to.c_str());
-  return ok;
+  if (failure.empty() && ::fsync(out) != 0) failure = Cause("cannot write", to, errno);
+  if (failure.empty()) ::fchmod(out, 0644);
+  return failure;
 }
 
 }  // namespace
 
-bool MoveFileNoReplace(const std::string& from, const std::string& to) {
-  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
-    return true;
+std::string MoveFileIntoPlace(const std::string& from, const std::string& to, bool replace) {
+  int fd = -1;
+  std::string staging;
+  try {
+    staging = CreateFileBeside(to, fd);
+  } catch (const PlatformError& error) {
+    return error.what();
   }
-  if (errno != EXDEV && errno != EINVAL) return false;
-  struct stat info;
-  if (::stat(to.c_str(), &info) == 0) return false;
-  if (!CopyExclusive(from, to)) return false;
-  ::unlink(from.c_str());
-  return true;
+  std::string failure;
+  bool copied = false;
+  if (::rename(from.c_str(), staging.c_str()) != 0) {
+    if (errno == EXDEV) {
+      failure = CopyInto(from, fd, to);
+      copied = true;
+    } else {
+      failure = Cause("cannot move", from, errno);
+    }
+  }
+  if (::close(fd) != 0 && failure.empty() && copied) failure = Cause("cannot write", to, errno);
+  if (failure.empty()) {
+    failure = RenameIntoPlace(staging, to, replace);
+    if (failure.empty()) {
+      if (copied) ::unlink(from.c_str());
+      return {};
+    }
+  }
+  // Renamed but not placed: give the file back to where it came from.
+  if (!copied && ::access(from.c_str(), F_OK) != 0) ::rename(staging.c_str(), from.c_str());
+  ::unlink(staging.c_str());
+  return failure;
+}
+
+std::string RenameIntoPlace(const std::string& from, const std::string& to, bool replace) {
+  int placed = replace
+                   ? ::rename(from.c_str(), to.c_str())
+                   : ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE);
+  // A file system without the no-replace rename: a new link never replaces either.
+  if (placed != 0 && !replace && errno == EINVAL) {
+    placed = ::link(from.c_str(), to.c_str());
+    if (placed == 0) ::unlink(from.c_str());
+  }
+  return placed == 0 ? std::string() : Cause("cannot write", to, errno);
 }
 
 }  // namespace clipray

@@ -3,7 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -135,6 +135,59 @@ void GiveTimeout(const CommandLine& command, std::string& errorCode, std::string
   errorText = "Команда '" + Tail(command) + "' исполняется слищком долго";
 }
 
+// Starts argv[0] with standard input from /dev/null and both output streams
+// into `output`. The child is stopped when this process dies, however it dies,
+// so that no encoder runs on for nobody: the death signal is asked for in the
+// child, and a parent that died before that is caught by looking again. Only
+// calls that are safe after fork in a threaded process run in the child.
+// A program that cannot be started is told through a pipe that exec closes.
+pid_t StartChild(const std::vector<char*>& argv, int output) {
+  const pid_t parent = ::getpid();
+  Descriptor input(::open("/dev/null", O_RDONLY | O_CLOEXEC));
+  int failurePipe[2];
+  if (input.get() < 0 || ::pipe2(failurePipe, O_CLOEXEC) != 0) return -1;
+  Descriptor failureRead(failurePipe[0]), failureWrite(failurePipe[1]);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    auto fail = [&] {
+      const int error = errno;
+      [[maybe_unused]] ssize_t told = ::write(failureWrite.get(), &error, sizeof error);
+      ::_exit(127);
+    };
+    if (::prctl(PR_SET_PDEATHSIG, SIGTERM) != 0) fail();
+    if (::getppid() != parent) ::_exit(127);
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    // Handlers do not survive exec; ignored signals would, and the encoder
+    // must hear SIGINT and SIGTERM.
+    ::signal(SIGINT, SIG_DFL);
+    ::signal(SIGTERM, SIG_DFL);
+    if (::dup2(input.get(), 0) < 0 || ::dup2(output, 1) < 0 || ::dup2(output, 2) < 0) fail();
+    ::execve(argv[0], argv.data(), environ);
+    fail();
+  }
+  if (pid < 0) return -1;
+  failureWrite.Close();
+  int error = 0;
+  ssize_t told;
+  while ((told = ::read(failureRead.get(), &error, sizeof error)) < 0 && errno == EINTR) {
+  }
+  if (told > 0) {
+    while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+    }
+    return -1;
+  }
+  return pid;
+}
+
+// Keeps the end of a run's output: enough for the encoder's last complaint.
+void KeepTail(std::string& tail, std::string_view chunk) {
+  constexpr size_t kTailSize = 4096;
+  tail += chunk;
+  if (tail.size() > 2 * kTailSize) tail.erase(0, tail.size() - kTailSize);
+}
+
 }  // namespace
 
 std::optional<int> ProgressPercent(std::string_view chunk, int32_t frameCount, bool swfFormat) {
@@ -165,21 +218,11 @@ void CallDosAppRedirect(const CommandLine& command, int timeLimitMs, std::string
   }
   Descriptor readEnd(outputPipe[0]), writeEnd(outputPipe[1]);
 
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  // Standard input gives the child nothing to read; both output streams share the pipe.
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_adddup2(&actions, writeEnd.get(), 1);
-  posix_spawn_file_actions_adddup2(&actions, writeEnd.get(), 2);
   std::vector<char*> argv;
   for (const std::string& arg : command) argv.push_back(const_cast<char*>(arg.c_str()));
   argv.push_back(nullptr);
-  pid_t pid = -1;
-  int spawned = command.empty()
-                    ? ENOENT
-                    : posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) {
+  const pid_t pid = command.empty() ? -1 : StartChild(argv, writeEnd.get());
+  if (pid < 0) {
     errorCode = "application start error";
     errorText = "Ошибка при старте команды";
     return;
@@ -209,6 +252,7 @@ void CallDosAppRedirect(const CommandLine& command, int timeLimitMs, std::string
     if (got < 0 && errno == EINTR) continue;
     if (got <= 0) break;
     std::string chunk(buffer, static_cast<size_t>(got));
+    KeepTail(context.outputTail, chunk);
     if (runMode == "FLV") {
       if (auto percent = ProgressPercent(chunk, context.frameCount, context.swfFormat)) {
         ui.SetGauge(*percent);

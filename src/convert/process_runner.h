@@ -25,6 +25,7 @@ struct RunnerContext {
   int32_t frameCount = 0;   // the base of the percentage; 0 counts frames as percent
   bool swfFormat = false;   // caps the percentage at 99: SWF building follows
   std::string probeOutput;  // collects the output in "CHECK" mode
+  std::string outputTail;   // the last few KiB of the output, in every mode
   // Stops a run that takes longer than this (0: no bound). Inspection bounds
   // the probe so that an input the encoder cannot finish never hangs it.
   std::chrono::milliseconds runLimit{0};
@@ -34,8 +35,9 @@ struct RunnerContext {
 // drives the gauge, "CHECK" appends to context.probeOutput, anything else only
 // waits; on return it holds the last chunk read. On failure `errorCode` and
 // `errorText` receive a short code and a message. A run refuses to start when a
-// stop was already requested. `timeLimitMs` is how long to wait for the process
-// to end after its output has closed.
+// stop was already requested. The command is stopped (SIGTERM) when this
+// process dies, even by SIGKILL, so that no encoder runs on for nobody. `timeLimitMs` is how long
+// to wait for the process to end after its output has closed.
 void CallDosAppRedirect(const CommandLine& command, int timeLimitMs, std::string& mode,
                         std::string& errorCode, std::string& errorText, RunnerContext& context);
 

@@ -16,6 +16,9 @@ namespace {
 // The largest side in pixels whose twips fit a frame RECT.
 constexpr int32_t kLargestSide = ((1 << 30) - 1) / 20;
 
+// Unwinds the step when a stop is requested.
+struct StopRequested {};
+
 bool HasLink(const std::string& link) { return !link.empty() && link != "http://"; }
 
 // Refuses an FLV from which no movie can be built, before anything is written.
@@ -87,9 +90,18 @@ SwfOutputResult BuildSwfFromFlv(const SwfOutputOptions& options,
     }
     TFlashMovie movie(0, 0, std::max(options.width, 0) * 20, std::max(options.height, 0) * 20, 12.0,
                       false);
-    BuildSwfMovie(movie, std::make_unique<TFLVData>(options.flvFile), options, progress);
+    const SwfOutputProgress polled = [&](int stage, int percent) {
+      if (progress) progress(stage, percent);
+      if (options.stopRequested && options.stopRequested()) throw StopRequested{};
+    };
+    BuildSwfMovie(movie, std::make_unique<TFLVData>(options.flvFile), options, polled);
+    if (options.stopRequested && options.stopRequested()) throw StopRequested{};
+    // Writing removes its file again when it is left by an exception.
     movie.WriteMovieFile(options.outputFile);
     result.ok = true;
+  } catch (const StopRequested&) {
+    result.aborted = true;
+    result.error = "stopped on request";
   } catch (const std::bad_alloc&) {
     result.error = options.flvFile + ": not enough memory to build the movie";
   } catch (const std::exception& error) {

@@ -1,9 +1,11 @@
 #include "encoder/media.h"
 
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstring>
@@ -131,6 +133,12 @@ void ReportFirstProblem(const std::string& text) {
 }
 
 InputPtr OpenInput(const std::string& path) {
+  // A named pipe or a device would block the open or never end: only regular
+  // files are read, and they are looked at before they are opened.
+  struct stat info;
+  if (::stat(path.c_str(), &info) != 0) throw EncoderError(path + ": " + std::strerror(errno));
+  if (S_ISDIR(info.st_mode)) throw EncoderError(path + ": is a folder");
+  if (!S_ISREG(info.st_mode)) throw EncoderError(path + ": not a regular file");
   AVFormatContext* context = avformat_alloc_context();
   if (!context) throw EncoderError("out of memory");
   context->interrupt_callback = {Interrupted, nullptr};

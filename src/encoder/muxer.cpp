@@ -2,7 +2,7 @@
 
 namespace mmpeg {
 
-Muxer::Muxer(const char* formatName, OutputFile& file) : name_(formatName) {
+Muxer::Muxer(const char* formatName, OutputFile& file) : name_(formatName), path_(file.path()) {
   Check(avformat_alloc_output_context2(&context_, nullptr, formatName, nullptr),
         std::string("the ") + formatName + " container");
   context_->pb = file.io();
@@ -25,15 +25,15 @@ AVStream& Muxer::AddStream(const AVCodecContext& encoder, AVRational frameRate) 
 }
 
 void Muxer::Start() {
-  Check(avformat_write_header(context_, nullptr), std::string("writing the ") + name_ + " header");
+  Check(avformat_write_header(context_, nullptr), path_ + ": writing the " + name_ + " header");
 }
 
 void Muxer::Write(AVPacket& packet, const AVCodecContext& encoder, const AVStream& stream) {
   packet.stream_index = stream.index;
   av_packet_rescale_ts(&packet, encoder.time_base, stream.time_base);
-  Check(av_interleaved_write_frame(context_, &packet), std::string("writing ") + name_);
+  Check(av_interleaved_write_frame(context_, &packet), path_ + ": writing " + name_);
 }
 
-void Muxer::Finish() { Check(av_write_trailer(context_), std::string("finishing ") + name_); }
+void Muxer::Finish() { Check(av_write_trailer(context_), path_ + ": finishing " + name_); }
 
 }  // namespace mmpeg

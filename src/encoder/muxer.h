@@ -1,6 +1,8 @@
 // A container written through libavformat into the run's output file.
 #pragma once
 
+#include <string>
+
 #include "encoder/media.h"
 #include "encoder/output_file.h"
 
@@ -26,6 +28,8 @@ class Muxer {
  private:
   AVFormatContext* context_ = nullptr;
   const char* name_;
+  // Failures to write name the file, so that a full disk says which one.
+  std::string path_;
 };
 
 }  // namespace mmpeg

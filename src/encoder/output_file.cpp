@@ -39,12 +39,14 @@ OutputFile::OutputFile(const std::string& path, bool overwrite,
   }
   // Without -y an existing file is never touched, even if it appears between
   // the look and the making.
-  const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (overwrite ? O_TRUNC : O_EXCL);
+  // Opened without blocking: a named pipe nobody reads must not hang the run.
+  const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK | (overwrite ? O_TRUNC : O_EXCL);
   fd_ = ::open(path.c_str(), flags, 0666);
   if (fd_ < 0) {
     if (errno == EEXIST) throw EncoderError("File '" + path + "' already exists; not overwriting");
     throw EncoderError(path + ": " + std::strerror(errno));
   }
+  ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
   struct stat made;
   removable_ = ::fstat(fd_, &made) == 0 && S_ISREG(made.st_mode);
   if (removable_) SetPartialOutput(path_);

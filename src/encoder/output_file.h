@@ -34,6 +34,7 @@ class OutputFile {
   // Writes and seeks go straight to the file, never through a protocol that
   // the file's name might spell.
   AVIOContext* io() const { return io_; }
+  const std::string& path() const { return path_; }
   // The length of the file so far, buffered bytes included.
   int64_t Size() const;
 

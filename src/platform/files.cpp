@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -35,12 +36,34 @@ class FileDescriptor {
   int fd_;
 };
 
+constexpr std::string_view kBesidePrefix = ".clipray-";
+
 }  // namespace
 
+std::string CreateFileBeside(const std::string& path, int& fd) {
+  const size_t slash = path.find_last_of('/');
+  std::string temp = (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) +
+                     std::string(kBesidePrefix) + "XXXXXX";
+  fd = ::mkostemp(temp.data(), O_CLOEXEC);
+  if (fd < 0) {
+    throw PlatformError(Describe(
+        "cannot create", slash == std::string::npos ? "." : path.substr(0, slash + 1), errno));
+  }
+  return temp;
+}
+
+bool IsNameOfFileBeside(std::string_view name) {
+  if (name.size() != kBesidePrefix.size() + 6 || !name.starts_with(kBesidePrefix)) return false;
+  for (char c : name.substr(kBesidePrefix.size())) {
+    if (!std::isalnum(static_cast<unsigned char>(c))) return false;
+  }
+  return true;
+}
+
 void WriteFileAtomically(const std::string& path, std::string_view contents) {
-  std::string temp = path + ".XXXXXX";
-  FileDescriptor fd(::mkstemp(temp.data()));
-  if (fd.get() < 0) throw PlatformError(Describe("cannot create", temp, errno));
+  int made = -1;
+  const std::string temp = CreateFileBeside(path, made);
+  FileDescriptor fd(made);
   auto fail = [&](const char* action) {
     int error = errno;
     ::unlink(temp.c_str());

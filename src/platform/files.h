@@ -14,6 +14,15 @@ class PlatformError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// Makes a new empty file (mode 0600) in the folder of `path` under a short name of fixed length,
+// ".clipray-" and six letters or digits, and returns that name with the open descriptor in
+// `fd`. The final name's own length never matters, so every name the file system allows can
+// be written through it. Raises PlatformError naming the folder and the cause.
+std::string CreateFileBeside(const std::string& path, int& fd);
+
+// True for a name that CreateFileBeside makes (the file-name part only).
+bool IsNameOfFileBeside(std::string_view name);
+
 // Writes `contents` to a new file beside `path`, flushes it and renames it over
 // `path`, so that a crash or a full disk never leaves a half-written file.
 // Raises PlatformError on failure; the previous file is then untouched.

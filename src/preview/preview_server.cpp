@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -30,12 +31,16 @@ using Clock = std::chrono::steady_clock;
 constexpr size_t kMaxConnections = 32;
 // Pages larger than this are sent as they are, without the runtime's script.
 constexpr off_t kMaxEditedPage = 16 * 1024 * 1024;
-constexpr int kReceiveTimeoutSeconds = 15;
 constexpr int kSendTimeoutSeconds = 60;
+// The whole request head must arrive within this time, however slowly its
+// bytes trickle in: a client cannot hold a slot for longer.
+constexpr auto kHeadDeadline = std::chrono::seconds(5);
+// What a client sends after its head is dropped for at most this long.
+constexpr auto kDrainDeadline = std::chrono::seconds(1);
+// How often a full server looks for freed slots.
+constexpr int kFullPollMilliseconds = 50;
 
-std::string SystemError(const std::string& what) {
-  return what + ": " + std::strerror(errno);
-}
+std::string SystemError(const std::string& what) { return what + ": " + std::strerror(errno); }
 
 // Closes a descriptor on every path.
 class FileDescriptor {
@@ -77,14 +82,22 @@ bool SendFileBytes(int socket, int file, off_t offset, uint64_t count) {
 
 const char* StatusText(int status) {
   switch (status) {
-    case 200: return "OK";
-    case 206: return "Partial Content";
-    case 400: return "Bad Request";
-    case 404: return "Not Found";
-    case 405: return "Method Not Allowed";
-    case 416: return "Range Not Satisfiable";
-    case 431: return "Request Header Fields Too Large";
-    default: return "Internal Server Error";
+    case 200:
+      return "OK";
+    case 206:
+      return "Partial Content";
+    case 400:
+      return "Bad Request";
+    case 404:
+      return "Not Found";
+    case 405:
+      return "Method Not Allowed";
+    case 416:
+      return "Range Not Satisfiable";
+    case 431:
+      return "Request Header Fields Too Large";
+    default:
+      return "Internal Server Error";
   }
 }
 
@@ -106,9 +119,24 @@ void SendError(int socket, int status, bool withBody = true) {
                       (withBody ? body : ""));
 }
 
-// Reads until the head's empty line; nothing when the peer goes away, stalls
-// or sends more than a head may hold (then `tooLong` is set).
+// Waits until `socket` has something to read or `deadline` passes; false on
+// the deadline or an error.
+bool WaitReadable(int socket, Clock::time_point deadline) {
+  for (;;) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    if (left <= 0) return false;
+    pollfd waiting{socket, POLLIN, 0};
+    const int ready = ::poll(&waiting, 1, static_cast<int>(std::min<int64_t>(left, 60000)));
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready != 0) return ready > 0;
+  }
+}
+
+// Reads until the head's empty line; nothing when the peer goes away, misses
+// the head's deadline or sends more than a head may hold (then `tooLong` is set).
 std::optional<std::string> ReceiveHead(int socket, bool& tooLong) {
+  const Clock::time_point deadline = Clock::now() + kHeadDeadline;
   std::string received;
   char buffer[4096];
   while (true) {
@@ -121,8 +149,9 @@ std::optional<std::string> ReceiveHead(int socket, bool& tooLong) {
       tooLong = true;
       return std::nullopt;
     }
-    ssize_t got = ::recv(socket, buffer, sizeof buffer, 0);
-    if (got < 0 && errno == EINTR) continue;
+    if (!WaitReadable(socket, deadline)) return std::nullopt;
+    ssize_t got = ::recv(socket, buffer, sizeof buffer, MSG_DONTWAIT);
+    if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
     if (got <= 0) return std::nullopt;
     received.append(buffer, static_cast<size_t>(got));
   }
@@ -132,8 +161,7 @@ bool ReadWhole(int file, off_t size, std::string& bytes) {
   bytes.resize(static_cast<size_t>(size));
   size_t done = 0;
   while (done < bytes.size()) {
-    ssize_t got = ::pread(file, bytes.data() + done, bytes.size() - done,
-                          static_cast<off_t>(done));
+    ssize_t got = ::pread(file, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
     if (got < 0 && errno == EINTR) continue;
     if (got <= 0) return false;
     done += static_cast<size_t>(got);
@@ -155,15 +183,21 @@ std::string CanonicalFolder(const std::string& folder, const char* what) {
 // the connection and could lose the answer on the way.
 void FinishConnection(int socket) {
   ::shutdown(socket, SHUT_WR);
-  timeval drain{1, 0};
-  ::setsockopt(socket, SOL_SOCKET, SO_RCVTIMEO, &drain, sizeof drain);
+  const Clock::time_point deadline = Clock::now() + kDrainDeadline;
   char buffer[4096];
   for (size_t dropped = 0; dropped < kMaxRequestHead * 4;) {
-    ssize_t got = ::recv(socket, buffer, sizeof buffer, 0);
-    if (got < 0 && errno == EINTR) continue;
+    if (!WaitReadable(socket, deadline)) break;
+    ssize_t got = ::recv(socket, buffer, sizeof buffer, MSG_DONTWAIT);
+    if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
     if (got <= 0) break;
     dropped += static_cast<size_t>(got);
   }
+}
+
+// Host names compare without regard to case ("LOCALHOST:8080" is this server).
+std::string Lowercase(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
 }
 
 }  // namespace
@@ -229,8 +263,7 @@ PreviewServer::~PreviewServer() {
 }
 
 std::string PreviewServer::UrlFor(const std::string& relative) const {
-  return "http://127.0.0.1:" + std::to_string(port_) + "/" + token_ + "/" +
-         EncodeUrlPath(relative);
+  return "http://127.0.0.1:" + std::to_string(port_) + "/" + token_ + "/" + EncodeUrlPath(relative);
 }
 
 void PreviewServer::Stop() {
@@ -275,25 +308,28 @@ void PreviewServer::AcceptLoop() {
     Clock::time_point last{Clock::duration(lastActivity_.load())};
     Clock::time_point now = Clock::now();
     if (IdleLimitReached(last, now, options_.idleLimit, inFlight_.load())) break;
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-        last + options_.idleLimit - now);
+    auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(last + options_.idleLimit - now);
     // Waits for a connection, a stop, or the idle limit (checked again at
-    // least every minute, as requests in flight may have moved it).
-    int timeout = static_cast<int>(
-        std::clamp<int64_t>(left.count() + 1, 1, std::chrono::milliseconds(60000).count()));
-    pollfd waits[2] = {{listener_, POLLIN, 0}, {wakeRead_, POLLIN, 0}};
+    // least every minute, as requests in flight may have moved it). With
+    // every slot taken, new connections wait in the listen queue until one
+    // frees, which the head's deadline bounds.
+    bool full;
+    {
+      std::lock_guard lock(mutex_);
+      full = connections_.size() >= kMaxConnections;
+    }
+    int timeout = full ? kFullPollMilliseconds
+                       : static_cast<int>(std::clamp<int64_t>(
+                             left.count() + 1, 1, std::chrono::milliseconds(60000).count()));
+    pollfd waits[2] = {{full ? -1 : listener_, POLLIN, 0}, {wakeRead_, POLLIN, 0}};
     if (::poll(waits, 2, timeout) < 0 && errno != EINTR) break;
     if (waits[1].revents != 0 || !running_.load()) break;
     if (waits[0].revents == 0) continue;
     int socket = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
     if (socket < 0) continue;
     std::lock_guard lock(mutex_);
-    if (connections_.size() >= kMaxConnections) {
-      ::close(socket);
-      continue;
-    }
-    timeval receive{kReceiveTimeoutSeconds, 0}, send{kSendTimeoutSeconds, 0};
-    ::setsockopt(socket, SOL_SOCKET, SO_RCVTIMEO, &receive, sizeof receive);
+    timeval send{kSendTimeoutSeconds, 0};
     ::setsockopt(socket, SOL_SOCKET, SO_SNDTIMEO, &send, sizeof send);
     auto connection = std::make_unique<Connection>(socket);
     Connection& started = *connection;
@@ -336,8 +372,8 @@ void PreviewServer::Serve(Connection& connection) {
   // the loopback address gets nothing.
   std::optional<std::string> host = request->Field("host");
   const std::string port = std::to_string(port_);
-  if (!host || (*host != std::string("127.0.0.1:").append(port) &&
-                *host != std::string("localhost:").append(port))) {
+  if (!host || (Lowercase(*host) != std::string("127.0.0.1:").append(port) &&
+                Lowercase(*host) != std::string("localhost:").append(port))) {
     return SendError(socket, 404, !headOnly);
   }
 
@@ -384,8 +420,7 @@ void PreviewServer::Serve(Connection& connection) {
       return;
     }
     case RangeAnswer::WholeFile:
-      if (SendAll(socket, ResponseHead(200, type, size, "Accept-Ranges: bytes\r\n")) &&
-          !headOnly) {
+      if (SendAll(socket, ResponseHead(200, type, size, "Accept-Ranges: bytes\r\n")) && !headOnly) {
         SendFileBytes(socket, file.get(), 0, size);
       }
       return;

@@ -3,12 +3,17 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <utility>
 
+#include "convert/file_checks.h"
 #include "platform/media_reader.h"
 #include "platform/special_folders.h"
 #include "support/test_support.h"
@@ -21,7 +26,9 @@ namespace fs = std::filesystem;
 // A stand-in encoder: records each command line in calls.txt and writes its
 // target as the behaviour file asks ("wav", "flv", "swf": what it writes;
 // "zero": an empty-looking target; "hang": waits to be stopped; "keep-input":
-// copies its video input beside itself as "input").
+// copies its video input beside itself as "input"; "full": says that the WAV
+// could not be written, as the encoder does on a full disk; "real-flv": copies
+// the FLV "real.flv" beside itself as its target).
 const char* kFakeEncoder = R"(#!/bin/sh
 dir=$(dirname "$0")
 printf '%s\n' "$*" >> "$dir/calls.txt"
@@ -33,11 +40,15 @@ done
 behaviour=$(cat "$dir/behaviour" 2>/dev/null)
 case "$behaviour" in *keep-input*) cp "$input" "$dir/input" ;; esac
 case "$last" in
-  *.wav) case "$behaviour" in *wav*) printf 'RIFFWAVE' > "$last";; esac ;;
+  *.wav) case "$behaviour" in
+      *full*) printf '%s: No space left on device\n' "$last" ;;
+      *wav*) printf 'RIFFWAVE' > "$last" ;;
+    esac ;;
   *.flv|*.swf)
     printf 'frame=    5 fps= 25 q=6.0\r'
     case "$behaviour" in *hang*) exec sleep 30;; esac
     case "$behaviour" in
+      *real-flv*) cp "$dir/real.flv" "$last" ;;
       *zero*) printf '\000\000\000\000' > "$last" ;;
       *flv*|*swf*) printf 'FLV\001 data' > "$last" ;;
     esac ;;
@@ -200,9 +211,12 @@ TEST_F(ConversionDriver, SwfThatCannotBeBuiltIsErrorSixAndItsFlvGoes) {
   request_.linkUrl = "http://example.org/";
   ConversionOutcome outcome = Convert();
   EXPECT_EQ(outcome.code, 6);
-  EXPECT_EQ(ui_.messages,
-            (std::vector<std::string>{"Error 6. Could not write the file to the output folder. "
-                                      "Check permissions or disk space."}));
+  // The message names the file and the cause.
+  EXPECT_EQ(
+      ui_.messages,
+      (std::vector<std::string>{"Error 6. Could not write the file to the output folder. "
+                                "Check permissions or disk space. (" +
+                                temp_.path() + "/4711_001.flv: the FLV has no video frames)"}));
   EXPECT_FALSE(testing::Exists(output_ / "Holiday_2009_avi_SWF/Holiday.2009.swf"));
   EXPECT_TRUE(TemporaryFiles().empty());
 }
@@ -215,7 +229,9 @@ TEST_F(ConversionDriver, UnwritableOutputFolderIsErrorSix) {
   EXPECT_EQ(outcome.code, 6);
   EXPECT_EQ(ui_.messages,
             (std::vector<std::string>{"Error 6. Could not write the file to the output folder. "
-                                      "Check permissions or disk space."}));
+                                      "Check permissions or disk space. (" +
+                                      output_.path() +
+                                      "/not-a-folder/Holiday_2009_avi_FLV/: Not a directory)"}));
   EXPECT_TRUE(Calls().empty());
 }
 
@@ -240,8 +256,8 @@ TEST_F(ConversionDriver, SilentEndings) {
     EXPECT_EQ(ui.questions.size(), 1u);
     EXPECT_TRUE(Calls().empty());
   }
-  EXPECT_FALSE(testing::Exists(output_ / "Holiday_2009_avi_FLV/Holiday.2009.flv"))
-      << "Yes deletes the old output before the size is read";
+  EXPECT_EQ(testing::ReadFile(output_ / "Holiday_2009_avi_FLV/Holiday.2009.flv"), "mine")
+      << "the old output stays until a new one is complete";
 }
 
 TEST_F(ConversionDriver, OverwriteAnsweredYesReplacesTheOutput) {
@@ -304,8 +320,8 @@ TEST_F(FrameTranscode, FramesAreRewrittenResizedIntoAnAviThatTheEncoderReads) {
   ASSERT_EQ(Convert().ending, ConversionOutcome::Ending::Converted);
   std::string temp = temp_.path() + "/4711_001";
   // The size piece is left out: the frames already have the chosen size.
-  EXPECT_EQ(Calls(), (std::vector<std::string>{"-qscale 6 -i " + temp + ".avi -g 20 -an " +
-                                               temp + ".flv"}));
+  EXPECT_EQ(Calls(),
+            (std::vector<std::string>{"-qscale 6 -i " + temp + ".avi -g 20 -an " + temp + ".flv"}));
   MediaReader rewritten;
   ASSERT_TRUE(rewritten.Open(program_ / "input")) << rewritten.Error();
   EXPECT_EQ(rewritten.Width(), 32);
@@ -407,6 +423,300 @@ TEST_F(ConversionDriver, NoRouteDoesNothing) {
   EXPECT_EQ(Convert().ending, ConversionOutcome::Ending::Cancelled);
   EXPECT_TRUE(ui_.messages.empty());
   EXPECT_TRUE(fs::is_empty(output_.path()));
+}
+
+TEST_F(ConversionDriver, OverwrittenOutputStaysWholeUntilTheNewOneIsComplete) {
+  // An abort, a failure of the encoder and one of the SWF step each leave the
+  // old outputs as they were, and are reported.
+  struct Case {
+    OutputFormat format;
+    std::string link, behaviour;
+    bool abort;
+    int code;
+  };
+  const Case cases[] = {{OutputFormat::Flv, "http://", "hang", true, 3},
+                        {OutputFormat::FlvPlayer, "http://", "", false, 9},
+                        {OutputFormat::Swf, "http://example.org/", "flv", false, 6}};
+  request_.audioEnabled = false;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.behaviour);
+    Behave(c.behaviour);
+    request_.format = c.format;
+    request_.linkUrl = c.link;
+    const std::string work =
+        output_ / (c.format == OutputFormat::Flv         ? "Holiday_2009_avi_FLV/"
+                   : c.format == OutputFormat::FlvPlayer ? "Holiday_2009_avi_FLV_player/"
+                                                         : "Holiday_2009_avi_SWF/");
+    const std::string movie =
+        work + (c.format == OutputFormat::Swf ? "Holiday.2009.swf" : "Holiday.2009.flv");
+    fs::create_directories(work);
+    testing::WriteFile(movie, "old movie");
+    testing::WriteFile(work + "Holiday.2009.html", "old page");
+    testing::WriteFile(work + "skin3.swf", "old look");
+    class Aborting : public testing::RecordingUserInterface {
+     public:
+      bool abort = false;
+      void SetGauge(int percent) override {
+        RecordingUserInterface::SetGauge(percent);
+        if (abort) RequestStop();
+      }
+    } ui;
+    ui.abort = c.abort;
+    ConversionOutcome outcome = AVIReCode(request_, ui, texts_);
+    EXPECT_EQ(outcome.code, c.code);
+    EXPECT_EQ(outcome.ending, ConversionOutcome::Ending::Failed);
+    EXPECT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(testing::ReadFile(movie), "old movie");
+    EXPECT_EQ(testing::ReadFile(work + "Holiday.2009.html"), "old page");
+    EXPECT_EQ(testing::ReadFile(work + "skin3.swf"), "old look");
+    EXPECT_EQ(std::distance(fs::directory_iterator(work), {}), 3) << "nothing else is left";
+    EXPECT_TRUE(TemporaryFiles().empty());
+  }
+}
+
+TEST_F(ConversionDriver, OverwrittenPlayerOutputKeepsOnlyItsNewLook) {
+  Behave("flv");
+  request_.format = OutputFormat::FlvPlayer;
+  const std::string work = output_ / "Holiday_2009_avi_FLV_player/";
+  fs::create_directories(work);
+  testing::WriteFile(work + "Holiday.2009.flv", "old movie");
+  testing::WriteFile(work + "skin3.swf", "old look");
+  ASSERT_EQ(Convert().ending, ConversionOutcome::Ending::Converted);
+  EXPECT_EQ(testing::ReadFile(work + "Holiday.2009.flv"), "FLV\001 data");
+  EXPECT_FALSE(testing::Exists(work + "skin3.swf"));
+}
+
+TEST_F(ConversionDriver, OutputNamesThatCannotTakeAFileAreNamedBeforeAnyEncoderRuns) {
+  Behave("flv");
+  struct Case {
+    OutputFormat format;
+    std::string blocked;  // made a folder (or a pipe) under the sub-folder
+    bool pipe;
+    std::string cause;
+  };
+  const Case cases[] = {
+      {OutputFormat::Flv, "Holiday_2009_avi_FLV/Holiday.2009.flv", false, "is a folder"},
+      {OutputFormat::Swf, "Holiday_2009_avi_SWF/Holiday.2009.html", false, "is a folder"},
+      {OutputFormat::FlvPlayer, "Holiday_2009_avi_FLV_player/player.swf", true,
+       "not a regular file"},
+  };
+  for (const Case& c : cases) {
+    request_.format = c.format;
+    const std::string blocked = output_ / c.blocked;
+    fs::create_directories(fs::path(blocked).parent_path());
+    if (c.pipe) {
+      ASSERT_EQ(::mkfifo(blocked.c_str(), 0600), 0);
+    } else {
+      fs::create_directories(blocked);
+    }
+    testing::RecordingUserInterface ui;
+    ConversionOutcome outcome = AVIReCode(request_, ui, texts_);
+    EXPECT_EQ(outcome.code, 6);
+    EXPECT_EQ(
+        ui.messages,
+        (std::vector<std::string>{"Error 6. Could not write the file to the output folder. Check "
+                                  "permissions or disk space. (" +
+                                  blocked + ": " + c.cause + ")"}));
+    EXPECT_TRUE(ui.questions.empty());
+  }
+  EXPECT_TRUE(Calls().empty());
+}
+
+TEST_F(ConversionDriver, SourceThatIsOneOfItsOutputsIsRefusedAndKept) {
+  Behave("flv");
+  // The source lies where its own output goes, reached through another spelling.
+  const std::string work = output_ / "Holiday_2009_flv_FLV/";
+  fs::create_directories(work);
+  testing::WriteFile(work + "Holiday.2009.flv", "the source");
+  request_.sourcePath =
+      output_.path() + "/./Holiday_2009_flv_FLV/../Holiday_2009_flv_FLV/" + "Holiday.2009.flv";
+  request_.format = OutputFormat::Flv;
+  ConversionOutcome outcome = Convert();
+  EXPECT_EQ(outcome.code, 6);
+  EXPECT_EQ(outcome.message,
+            "Error 6. Could not write the file to the output folder. Check permissions or disk "
+            "space. (" +
+                request_.sourcePath + ": the source is one of the outputs)");
+  EXPECT_TRUE(ui_.questions.empty());
+  EXPECT_TRUE(Calls().empty());
+  EXPECT_EQ(testing::ReadFile(work + "Holiday.2009.flv"), "the source");
+}
+
+TEST_F(ConversionDriver, UnreadableSourcesAreNamedWithTheirCause) {
+  Behave("flv");
+  ASSERT_EQ(::mkfifo((source_ / "pipe.avi").c_str(), 0600), 0);
+  fs::create_directory(source_ / "folder.avi");
+  fs::create_symlink("loop.avi", source_ / "loop.avi");
+  struct Case {
+    std::string path, cause;
+  };
+  std::vector<Case> cases{{source_ / "missing.avi", "No such file or directory"},
+                          {source_ / "folder.avi", "is a folder"},
+                          {source_ / "pipe.avi", "not a regular file"},
+                          {"/dev/zero", "not a regular file"},
+                          {source_ / "loop.avi", "Too many levels of symbolic links"},
+                          {source_ / std::string(300, 'n'), "File name too long"}};
+  if (::geteuid() != 0) {  // the superuser reads everything
+    testing::WriteFile(source_ / "secret.avi", "RIFF");
+    ::chmod((source_ / "secret.avi").c_str(), 0);
+    cases.push_back({source_ / "secret.avi", "Permission denied"});
+  }
+  for (const Case& c : cases) {
+    request_.sourcePath = c.path;
+    testing::RecordingUserInterface ui;
+    ConversionOutcome outcome = AVIReCode(request_, ui, texts_);
+    EXPECT_EQ(outcome.ending, ConversionOutcome::Ending::Failed);
+    EXPECT_EQ(outcome.code, 22);
+    EXPECT_EQ(ui.messages, (std::vector<std::string>{"Error 22: Could not open the video file (" +
+                                                     c.path + ": " + c.cause + ")"}));
+  }
+  EXPECT_TRUE(Calls().empty());
+  EXPECT_TRUE(fs::is_empty(output_.path()));
+}
+
+TEST_F(ConversionDriver, SizesAndLinksTheMovieCannotHoldAreNamedBeforeEncoding) {
+  Behave("flv swf");
+  struct Case {
+    OutputFormat format;
+    std::string width, height, link;
+    int code;
+    std::string cause;
+  };
+  const Case cases[] = {
+      {OutputFormat::Flv, "1", "1", "http://", 9,
+       "a picture of 0 x 0 pixels is too small: the movie needs at least 4 x 2"},
+      {OutputFormat::Swf, "320", "1", "http://", 8,
+       "a picture of 320 x 0 pixels is too small: the movie needs at least 4 x 2"},
+      {OutputFormat::Swf, "320", "240", "http://" + std::string(65521, 'x'), 6,
+       "the link of 65528 bytes is too long: an SWF movie holds at most 65527"},
+  };
+  for (const Case& c : cases) {
+    request_.format = c.format;
+    request_.widthText = c.width;
+    request_.heightText = c.height;
+    request_.linkUrl = c.link;
+    testing::RecordingUserInterface ui;
+    ConversionOutcome outcome = AVIReCode(request_, ui, texts_);
+    EXPECT_EQ(outcome.code, c.code);
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_NE(ui.messages[0].find("(" + c.cause + ")"), std::string::npos) << ui.messages[0];
+  }
+  EXPECT_TRUE(Calls().empty());
+}
+
+TEST_F(ConversionDriver, SoundThatCouldNotBeWrittenIsCodeOneWithTheEncodersWords) {
+  Behave("full flv");
+  ConversionOutcome outcome = Convert();
+  EXPECT_EQ(outcome.code, 1);
+  const std::string wav = temp_.path() + "/4711_001.wav";
+  EXPECT_EQ(ui_.messages,
+            (std::vector<std::string>{
+                "Error 1. There was an error while converting the file. Probably not enough "
+                "space in the temporary folder " +
+                temp_.path() + "/. Conversion has been terminated. (" + wav +
+                ": No space left on device)"}));
+  EXPECT_EQ(Calls().size(), 1u) << "nothing is encoded without the sound";
+  EXPECT_TRUE(TemporaryFiles().empty());
+}
+
+TEST_F(ConversionDriver, SecondConversionIntoTheSameFolderWaitsForTheFirst) {
+  Behave("flv");
+  request_.audioEnabled = false;
+  fs::create_directory(output_ / "Holiday_2009_avi_FLV");
+  std::optional<FolderLock> other(std::in_place);
+  ASSERT_TRUE(other->TryLock(output_ / "Holiday_2009_avi_FLV"));
+  // The other conversion ends (and gives the lock back) while this one waits;
+  // a second time the wait is stopped instead.
+  class Waiting : public testing::RecordingUserInterface {
+   public:
+    std::function<void()> atWait;
+    void ProcessEvents() override {
+      if (++eventsProcessed == 3 && atWait) atWait();
+    }
+  } ui;
+  ui.atWait = [&] { other.reset(); };
+  EXPECT_EQ(AVIReCode(request_, ui, texts_).ending, ConversionOutcome::Ending::Converted);
+  EXPECT_GE(ui.eventsProcessed, 3);
+
+  other.emplace();
+  ASSERT_TRUE(other->TryLock(output_ / "Holiday_2009_avi_FLV"));
+  Waiting stopping;
+  stopping.atWait = [&] { stopping.RequestStop(); };
+  ConversionOutcome stopped = AVIReCode(request_, stopping, texts_);
+  EXPECT_EQ(stopped.code, 3);
+  EXPECT_TRUE(stopping.questions.empty());
+  EXPECT_EQ(Calls().size(), 1u);
+}
+
+TEST_F(ConversionDriver, TemporaryFilesOfRunsThatAreGoneAreRemoved) {
+  Behave("flv");
+  request_.audioEnabled = false;
+  // 4194305 is beyond the largest process id Linux gives.
+  const std::string gone = "4194305_001.wav", goneJob = "4194305-2_001.flv";
+  const std::string running = std::to_string(::getpid()) + "-7_001.avi";
+  for (const std::string& name : {gone, goneJob, running, std::string("notes_001.flv")}) {
+    testing::WriteFile(temp_ / name, "x");
+  }
+  // Previews in the private folder: of a process that is gone, and one being
+  // written (a short name) now and one left a while ago.
+  const std::string preview = temp_ / ("clipray-" + std::to_string(::geteuid()));
+  fs::create_directory(preview);
+  for (const char* name : {"convert-4194305-1.png", ".clipray-AbC123", ".clipray-XyZ789"}) {
+    testing::WriteFile(preview + "/" + name, "x");
+  }
+  fs::last_write_time(preview + "/.clipray-AbC123",
+                      fs::file_time_type::clock::now() - std::chrono::minutes(5));
+  ASSERT_EQ(Convert().ending, ConversionOutcome::Ending::Converted);
+  std::vector<std::string> left = TemporaryFiles();
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{running, fs::path(preview).filename().string(),
+                                            "notes_001.flv"}));
+  EXPECT_EQ(fs::directory_iterator(preview)->path().filename(), ".clipray-XyZ789");
+  EXPECT_EQ(std::distance(fs::directory_iterator(preview), {}), 1);
+}
+
+TEST_F(ConversionDriver, LongestSourceNamesWork) {
+  // Every temporary name in the output folder is short: a source name as long
+  // as the file system allows still gives its movie and page.
+  Behave("swf");
+  request_.audioEnabled = false;
+  request_.format = OutputFormat::Swf;
+  const std::string name = std::string(246, 'n') + ".avi";
+  request_.sourcePath = source_ / name;
+  testing::WriteFile(request_.sourcePath, "RIFF");
+  ConversionOutcome outcome = Convert();
+  ASSERT_EQ(outcome.ending, ConversionOutcome::Ending::Converted) << outcome.message;
+  const std::string work = output_ / (std::string(246, 'n') + "_avi_SWF/");
+  EXPECT_TRUE(testing::Exists(work + std::string(246, 'n') + ".swf"));
+  EXPECT_TRUE(testing::Exists(work + std::string(246, 'n') + ".html"));
+}
+
+TEST_F(ConversionDriver, StopWhileTheSwfIsBuiltIsCodeThreeWithNothingLeft) {
+  testing::MakeMedia({"-f", "lavfi", "-i", "testsrc=size=64x48:rate=25", "-t", "2", "-c:v", "flv1"},
+                     program_ / "real.flv");
+  Behave("real-flv");
+  request_.audioEnabled = false;
+  request_.format = OutputFormat::Swf;
+  request_.linkUrl = "http://example.org/";
+  request_.widthText = "64";
+  request_.heightText = "48";
+  class Stopping : public testing::RecordingUserInterface {
+    void SetGaugeHint(const std::string& hint) override {
+      RecordingUserInterface::SetGaugeHint(hint);
+      if (hint == "SWF stream creation ") RequestStop();
+    }
+  } ui;
+  ConversionOutcome outcome = AVIReCode(request_, ui, texts_);
+  EXPECT_EQ(outcome.code, 3);
+  EXPECT_EQ(ui.messages, (std::vector<std::string>{"File conversion has been aborted."}));
+  EXPECT_TRUE(fs::is_empty(output_ / "Holiday_2009_avi_SWF"));
+  EXPECT_TRUE(TemporaryFiles().empty());
+
+  // Not stopped, the same movie is built.
+  testing::RecordingUserInterface calm;
+  EXPECT_EQ(AVIReCode(request_, calm, texts_).ending, ConversionOutcome::Ending::Converted);
+  EXPECT_EQ(testing::ReadFile(output_ / "Holiday_2009_avi_SWF/Holiday.2009.swf").substr(0, 3),
+            "CWS");
 }
 
 }  // namespace

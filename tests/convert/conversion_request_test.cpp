@@ -122,30 +122,49 @@ TEST(PrepareWorkFolder, UnwritablePlacesFail) {
   EXPECT_FALSE(PrepareWorkFolder(out / "missing/deeper", "clip_avi_FLV"));
 }
 
-TEST(ConfirmOverwrite, NoLeavesEverythingYesDeletesOutputAndSkins) {
+TEST(ConfirmOverwrite, AsksOnlyForAnExistingOutputAndDeletesNothing) {
   testing::TempDir work;
   LocalizedTexts texts;
   std::string output = work / "clip.flv";
   testing::WriteFile(output, "FLV old");
   testing::WriteFile(work / "skin3.swf", "old skin");
-  testing::WriteFile(work / "player.swf", "player");
 
-  testing::RecordingUserInterface no;
-  no.answerYes = false;
-  EXPECT_FALSE(ConfirmOverwrite(output, OutputFormat::FlvPlayer, no, texts));
-  ASSERT_EQ(no.questions.size(), 1u);
-  EXPECT_EQ(no.questions[0], "The file clip.flv already exists. Do you want to owerwrite it?");
-  EXPECT_EQ(testing::ReadFile(output), "FLV old");
-
-  testing::RecordingUserInterface yes;
-  EXPECT_TRUE(ConfirmOverwrite(output, OutputFormat::FlvPlayer, yes, texts));
-  EXPECT_FALSE(testing::Exists(output));
-  EXPECT_FALSE(testing::Exists(work / "skin3.swf"));
-  EXPECT_TRUE(testing::Exists(work / "player.swf"));
+  for (bool answer : {false, true}) {
+    testing::RecordingUserInterface ui;
+    ui.answerYes = answer;
+    EXPECT_EQ(ConfirmOverwrite(output, ui, texts), answer);
+    ASSERT_EQ(ui.questions.size(), 1u);
+    EXPECT_EQ(ui.questions[0], "The file clip.flv already exists. Do you want to owerwrite it?");
+    // The old output stays until the new one is complete.
+    EXPECT_EQ(testing::ReadFile(output), "FLV old");
+    EXPECT_TRUE(testing::Exists(work / "skin3.swf"));
+  }
 
   testing::RecordingUserInterface none;
-  EXPECT_TRUE(ConfirmOverwrite(output, OutputFormat::Flv, none, texts));
+  EXPECT_TRUE(ConfirmOverwrite(work / "new.flv", none, texts));
   EXPECT_TRUE(none.questions.empty());
+}
+
+TEST(RemoveOtherSkins, KeepsTheChosenLookAndThePlayer) {
+  testing::TempDir work;
+  for (const char* name : {"skin3.swf", "skin14.swf", "player.swf", "skin15.swf"}) {
+    testing::WriteFile(work / name, "x");
+  }
+  RemoveOtherSkins(work.path() + "/", "skin14.swf");
+  EXPECT_FALSE(testing::Exists(work / "skin3.swf"));
+  EXPECT_TRUE(testing::Exists(work / "skin14.swf"));
+  EXPECT_TRUE(testing::Exists(work / "player.swf"));
+  EXPECT_TRUE(testing::Exists(work / "skin15.swf"));
+}
+
+TEST(PrepareWorkFolder, TellsTheFolderAndTheCause) {
+  testing::TempDir out;
+  std::string problem;
+  EXPECT_FALSE(PrepareWorkFolder(out.path(), std::string(256, 'n'), &problem));
+  EXPECT_EQ(problem, out.path() + "/" + std::string(256, 'n') + "/: File name too long");
+  testing::WriteFile(out / "file", "not a folder");
+  EXPECT_FALSE(PrepareWorkFolder(out / "file", "clip_avi_FLV", &problem));
+  EXPECT_EQ(problem, out.path() + "/file/clip_avi_FLV/: Not a directory");
 }
 
 }  // namespace

@@ -1,9 +1,13 @@
 #include "convert/process_runner.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <string_view>
 
 #include "support/test_support.h"
 
@@ -122,6 +126,59 @@ TEST(CallDosAppRedirect, StopKillsTheProcessPromptly) {
   EXPECT_EQ(text, "Команда 'finished' исполняется слищком долго");
   EXPECT_FALSE(ui.gaugeVisible);
   EXPECT_FALSE(testing::Exists(folder / "finished"));
+}
+
+TEST(CallDosAppRedirect, TheEncoderDiesWithItsParent) {
+  testing::TempDir folder;
+  const std::string pidFile = folder / "pid";
+  // A program that runs the encoder and is then killed outright.
+  const pid_t parent = ::fork();
+  if (parent == 0) {
+    testing::RecordingUserInterface ui;
+    RunnerContext context{ui};
+    std::string mode, code, text;
+    CallDosAppRedirect(
+        {"/bin/sh", "-c",
+         "echo $$ > " + pidFile + ".new; mv " + pidFile + ".new " + pidFile + "; exec sleep 30"},
+        0, mode, code, text, context);
+    ::_exit(0);
+  }
+  ASSERT_GT(parent, 0);
+  const auto deadline = steady_clock::now() + milliseconds(10000);
+  while (!testing::Exists(pidFile) && steady_clock::now() < deadline) ::usleep(10'000);
+  ASSERT_TRUE(testing::Exists(pidFile));
+  const pid_t encoder = std::stoi(testing::ReadFile(pidFile));
+  ::kill(parent, SIGKILL);
+  ::waitpid(parent, nullptr, 0);
+  // The encoder is not this test's child: it is gone once no process of that
+  // id runs (a zombie that nobody has reaped yet has ended too).
+  auto running = [encoder] {
+    // Read at once: the file may vanish under a reader.
+    char stat[512] = {};
+    const int fd = ::open(("/proc/" + std::to_string(encoder) + "/stat").c_str(), O_RDONLY);
+    if (fd < 0) return false;
+    const ssize_t got = ::read(fd, stat, sizeof stat - 1);
+    ::close(fd);
+    if (got <= 0) return false;
+    const std::string_view text(stat, static_cast<size_t>(got));
+    const size_t end = text.rfind(") ");
+    return end != std::string_view::npos && end + 2 < text.size() && text[end + 2] != 'Z' &&
+           text[end + 2] != 'X';
+  };
+  while (running() && steady_clock::now() < deadline) ::usleep(10'000);
+  EXPECT_FALSE(running()) << "the encoder outlived its parent";
+}
+
+TEST(CallDosAppRedirect, KeepsTheEndOfTheOutputInEveryMode) {
+  testing::RecordingUserInterface ui;
+  RunnerContext context{ui};
+  std::string mode, code, text;
+  CallDosAppRedirect({"/bin/sh", "-c", "head -c 20000 /dev/zero | tr '\\0' x; echo; echo last"}, 0,
+                     mode, code, text, context);
+  ASSERT_GE(context.outputTail.size(), 4096u);
+  EXPECT_LE(context.outputTail.size(), 8192u);
+  EXPECT_EQ(context.outputTail.substr(context.outputTail.size() - 6), "\nlast\n");
+  EXPECT_TRUE(context.probeOutput.empty());
 }
 
 TEST(CallDosAppRedirect, RunLimitStopsASilentProcess) {

@@ -25,6 +25,31 @@ TEST(WriteFileAtomically, ReplacesTheFileAndLeavesNothingElse) {
   EXPECT_EQ(files, 1);
 }
 
+TEST(WriteFileAtomically, TheLongestNameAFolderHoldsWorks) {
+  // The temporary name beside the file is short, whatever the file's own name.
+  testing::TempDir folder;
+  const std::string path = folder / std::string(255, 'n');
+  WriteFileAtomically(path, "page");
+  EXPECT_EQ(testing::ReadFile(path), "page");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), 1);
+}
+
+TEST(CreateFileBeside, MakesAShortFixedLengthNameInTheSameFolder) {
+  testing::TempDir folder;
+  int fd = -1;
+  const std::string made = CreateFileBeside(folder / std::string(200, 'n'), fd);
+  ASSERT_GE(fd, 0);
+  ::close(fd);
+  const std::string name = std::filesystem::path(made).filename().string();
+  EXPECT_EQ(std::filesystem::path(made).parent_path(), folder.path());
+  EXPECT_EQ(name.size(), 15u);
+  EXPECT_TRUE(IsNameOfFileBeside(name));
+  for (const char* other :
+       {".clipray-12345", ".clipray-1234567", ".clipray-12345/", "x.clipray-1"}) {
+    EXPECT_FALSE(IsNameOfFileBeside(other)) << other;
+  }
+}
+
 TEST(WriteFileAtomically, FailureKeepsTheOldFileAndNamesThePath) {
   if (::geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
   testing::TempDir folder;

@@ -7,9 +7,13 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cctype>
+#include <chrono>
 #include <filesystem>
 #include <map>
+#include <thread>
+#include <vector>
 
 #include "preview/preview_error.h"
 #include "support/test_support.h"
@@ -77,8 +81,9 @@ Response Exchange(uint16_t port, const std::string& request) {
 class PreviewServerTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    page_ = "<html>\r\n<head>\r\n<title>Test page for clip.swf</title>\r\n</head>\r\n"
-            "<body><embed src=\"clip.swf\"></body>\r\n</html>\r\n";
+    page_ =
+        "<html>\r\n<head>\r\n<title>Test page for clip.swf</title>\r\n</head>\r\n"
+        "<body><embed src=\"clip.swf\"></body>\r\n</html>\r\n";
     WriteFile(folder_ / "clip.html", page_);
     for (int i = 0; i < 1000; ++i) flv_ += static_cast<char>(i * 7);
     WriteFile(folder_ / "clip.flv", flv_);
@@ -99,8 +104,9 @@ class PreviewServerTest : public ::testing::Test {
 
   std::string Request(const std::string& method, const std::string& target,
                       const std::string& extra = "") const {
-    return method + " " + target + " HTTP/1.1\r\nHost: 127.0.0.1:" +
-           std::to_string(server_->port()) + "\r\n" + extra + "\r\n";
+    return method + " " + target +
+           " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(server_->port()) + "\r\n" + extra +
+           "\r\n";
   }
   Response Get(const std::string& target, const std::string& extra = "") const {
     return Exchange(server_->port(), Request("GET", target, extra));
@@ -231,9 +237,11 @@ TEST_F(PreviewServerTest, RefusesBadRequests) {
       {Request("POST", page), 405},
       {Request("DELETE", page), 405},
       {"GET " + page + " HTTP/1.1\r\n\r\n", 404},  // no Host
-      {"GET " + page + " HTTP/1.1\r\nHost: evil.example:" + std::to_string(port) + "\r\n\r\n",
-       404},
+      {"GET " + page + " HTTP/1.1\r\nHost: evil.example:" + std::to_string(port) + "\r\n\r\n", 404},
       {"GET " + page + " HTTP/1.1\r\nHost: localhost:" + std::to_string(port) + "\r\n\r\n", 200},
+      // Host names compare without regard to case.
+      {"GET " + page + " HTTP/1.1\r\nHost: LOCALHOST:" + std::to_string(port) + "\r\n\r\n", 200},
+      {"GET " + page + " HTTP/1.1\r\nHost: LocalHost:" + std::to_string(port) + "\r\n\r\n", 200},
       {"GET " + page + " HTTP/1.1\r\n" + std::string(20000, 'x') + "\r\n\r\n", 431},
   };
   for (const Case& c : cases) {
@@ -243,6 +251,44 @@ TEST_F(PreviewServerTest, RefusesBadRequests) {
   EXPECT_EQ(head.status, 200);
   EXPECT_EQ(head.fields["content-length"], "1000");
   EXPECT_EQ(head.body, "");
+}
+
+TEST_F(PreviewServerTest, SlowClientsCannotHoldTheSlots) {
+  server_ = std::make_unique<PreviewServer>(Options());
+  const uint16_t port = server_->port();
+  // More clients than slots, each sending a byte of its head now and then.
+  std::vector<int> slow;
+  for (int i = 0; i < 40; ++i) {
+    int fd = Connect(port);
+    ASSERT_GE(fd, 0);
+    slow.push_back(fd);
+  }
+  const auto started = std::chrono::steady_clock::now();
+  std::atomic<bool> trickling{true};
+  std::thread trickle([&] {
+    while (trickling.load()) {
+      for (int fd : slow) ::send(fd, "G", 1, MSG_NOSIGNAL | MSG_DONTWAIT);
+      std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    }
+  });
+  // A normal request is answered once the slow heads' deadline has passed,
+  // while they still trickle.
+  Response answered = Get(Base() + "clip.html");
+  const auto waited = std::chrono::steady_clock::now() - started;
+  EXPECT_EQ(answered.status, 200);
+  EXPECT_LT(waited, std::chrono::seconds(20));
+  trickling = false;
+  trickle.join();
+  // The slow ones were closed without an answer.
+  for (int fd : slow) {
+    char byte;
+    timeval wait{5, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+    EXPECT_LE(::recv(fd, &byte, 1, 0), 0);  // closed, or reset for what it sent late
+    ::close(fd);
+  }
+  // After they have left, the next request is answered at once.
+  EXPECT_EQ(Get(Base() + "clip.flv").status, 200);
 }
 
 TEST_F(PreviewServerTest, StopsWhenAskedAndGivesThePortBack) {
@@ -273,8 +319,8 @@ TEST(IdleLimitReached, CountsFromTheLastRequestAndWaitsForTransfers) {
     int inFlight;
     bool reached;
   };
-  const Case cases[] = {{0, 0, false}, {29, 0, false}, {30, 0, true}, {31, 0, true},
-                        {31, 1, false}};
+  const Case cases[] = {
+      {0, 0, false}, {29, 0, false}, {30, 0, true}, {31, 0, true}, {31, 1, false}};
   for (const Case& c : cases) {
     EXPECT_EQ(IdleLimitReached(start, start + minutes(c.minutesLater), minutes(30), c.inFlight),
               c.reached)

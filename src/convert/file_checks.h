@@ -1,0 +1,58 @@
+// Checks of the files a conversion reads and writes, made before any encoder
+// runs, the lock that keeps two conversions out of one output folder, and the
+// clean-up of temporary files that killed runs left behind.
+#pragma once
+
+#include <string>
+
+namespace clipray {
+
+// Why `path` cannot be read as a source: "No such file or directory",
+// "Permission denied", "is a folder", "not a regular file", "Too many levels
+// of symbolic links", "File name too long"; empty when it can be read. A named
+// pipe or a device is never opened, so the check cannot block.
+std::string SourceFileProblem(const std::string& path);
+
+// Why a new file cannot take the final name `path`: "is a folder", "not a
+// regular file", "File name too long"; empty when it can (no such file yet, or
+// a regular file that it replaces).
+std::string OutputNameProblem(const std::string& path);
+
+// True when both name the same existing file (device and inode), however they
+// are spelled.
+bool SameFile(const std::string& a, const std::string& b);
+
+// An advisory lock on a folder that a conversion writes into, held for the
+// conversion's length. Conversions of other processes and of other jobs of
+// this one wait for it.
+class FolderLock {
+ public:
+  FolderLock() = default;
+  ~FolderLock();
+  FolderLock(const FolderLock&) = delete;
+  FolderLock& operator=(const FolderLock&) = delete;
+
+  // Takes the lock if it is free; false while another holds it. Raises
+  // nothing: a folder that cannot be opened counts as taken by no one (the
+  // write test has already shown that it is writable).
+  bool TryLock(const std::string& folder);
+  bool Held() const { return fd_ >= 0; }
+
+ private:
+  int fd_ = -1;
+};
+
+// Removes this user's temporary files of the converter's own naming whose
+// process no longer runs: "<process>_001.flv" (".avi", ".wav", ".swf", and
+// "<process>-<job>_001.flv" of the terminal front) in `tempFolder`, and the
+// previews "convert-<process>-<job>.png" and "inspect-<process>.png" in its
+// private folder "clipray-<user>", with the short-named files of previews
+// being written there that are over a minute old. Files of running processes,
+// of other users and of other names are never touched.
+void RemoveStaleTemporaryFiles(const std::string& tempFolder);
+
+// Removes the short temporary names (".clipray-XXXXXX") that a killed run left
+// in an output folder. Only for a folder whose FolderLock is held.
+void RemoveLeftoverFilesBeside(const std::string& folder);
+
+}  // namespace clipray
