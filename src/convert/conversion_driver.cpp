@@ -134,7 +134,10 @@ class Conversion {
       paths_.workFolderShort += '/';
     }
     paths_.outputFile = OutputFileName(paths_.workFolderShort, sourceName, request_.format);
-    if (!ConfirmOverwrite(paths_.outputFile, request_.format, ui_, texts_)) return false;
+    if (!ConfirmOverwrite(paths_.outputFile, request_.format, ui_, texts_)) {
+      outcome_.paths = paths_;  // the caller may say which output was kept
+      return false;
+    }
     const int32_t width = TextToInt(request_.widthText);
     const int32_t height = TextToInt(request_.heightText);
     // A negative size can only come from a typed value; it ends like a 0.
@@ -311,8 +314,8 @@ class Conversion {
       if (request_.format == OutputFormat::Swf) {
         ShowHTML(movie, paths_.widthStr, paths_.heightStr, 0, ui_);
       } else if (request_.format == OutputFormat::FlvPlayer) {
-        ShowHTML2(movie, paths_.widthStr, paths_.heightStr, 20, player.skinName,
-                  player.pictureName, ui_);
+        ShowHTML2(movie, paths_.widthStr, paths_.heightStr, 20, player.skinName, player.pictureName,
+                  ui_);
       }
       return;
     }

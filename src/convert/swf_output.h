@@ -22,6 +22,7 @@ struct SwfOutputOptions {
   bool audioEnabled = true;  // embed the FLV's sound when it has some
   std::string linkUrl;       // a button covering the movie opens it, unless empty or "http://"
   bool loop = true;          // off: the first frame carries an empty action block
+  std::function<bool()> stopRequested;  // polled while building and writing; true stops the step
 };
 
 // Progress of the step: stage 1 while the movie is built, 2 while it is compressed and saved,
@@ -32,6 +33,7 @@ struct SwfOutputResult {
   bool ok = false;
   // Why the step failed, naming the file and the cause; empty on success.
   std::string error;
+  bool aborted = false;  // stopped on request; nothing left at the output
 };
 
 // Builds the movie and writes it, zlib-compressed, to options.outputFile. Every failure (an
