@@ -31,11 +31,26 @@ std::string ProblemOf(const CLI::ParseError& error) {
   return what;
 }
 
-std::optional<int> Parse(CLI::App& app, const Arguments& args, const std::string& unknownOption) {
-  // CLI11 takes the arguments last first.
-  std::vector<std::string> reversed(args.rbegin(), args.rend());
+std::optional<std::string> ParseQuietly(CLI::App& app, const Arguments& args,
+                                        std::vector<std::string>& files,
+                                        const std::string& unknownOption) {
+  // Everything after "--" is a file, whatever it looks like. CLI11 takes the
+  // arguments last first.
+  const auto dashes = std::find(args.begin(), args.end(), "--");
+  std::vector<std::string> reversed(std::make_reverse_iterator(dashes), args.rend());
+  app.parse(reversed);
+  for (const std::string& extra : app.remaining()) {
+    if (extra.size() > 1 && extra.front() == '-') return unknownOption + extra;
+    return "unexpected argument: " + extra;
+  }
+  if (dashes != args.end()) files.insert(files.end(), dashes + 1, args.end());
+  return std::nullopt;
+}
+
+std::optional<int> Parse(CLI::App& app, const Arguments& args, std::vector<std::string>& files,
+                         const std::string& unknownOption) {
   try {
-    app.parse(reversed);
+    if (auto problem = ParseQuietly(app, args, files, unknownOption)) return UsageError(*problem);
   } catch (const CLI::CallForHelp&) {
     std::cout << app.help();
     return 0;
@@ -44,10 +59,6 @@ std::optional<int> Parse(CLI::App& app, const Arguments& args, const std::string
     return 0;
   } catch (const CLI::ParseError& error) {
     return UsageError(ProblemOf(error));
-  }
-  for (const std::string& extra : app.remaining()) {
-    if (extra.size() > 1 && extra.front() == '-') return UsageError(unknownOption + extra);
-    return UsageError("unexpected argument: " + extra);
   }
   return std::nullopt;
 }

@@ -20,11 +20,18 @@ std::string VersionText();
 // with --help, -h and --version. Unknown options are left for Parse to name.
 std::unique_ptr<CLI::App> MakeApp(const std::string& command, const std::string& description);
 
-// Parses `args` with `app`. Empty when the command goes on; otherwise the
-// exit status: 0 after help or version, 2 after a usage error, which names an
-// unknown option as `unknownOption` followed by the option.
-std::optional<int> Parse(CLI::App& app, const Arguments& args,
+// Parses `args` with `app`; the arguments after "--" are appended to `files`
+// as they stand. Empty when the command goes on; otherwise the exit status: 0
+// after help or version, 2 after a usage error, which names an unknown option
+// as `unknownOption` followed by the option.
+std::optional<int> Parse(CLI::App& app, const Arguments& args, std::vector<std::string>& files,
                          const std::string& unknownOption = "unknown option: ");
+
+// `args` parsed by `app` as Parse does, but with the problem returned instead
+// of printed; help and version count as problems here.
+std::optional<std::string> ParseQuietly(CLI::App& app, const Arguments& args,
+                                        std::vector<std::string>& files,
+                                        const std::string& unknownOption = "unknown option: ");
 
 // The problem of a parse error as the commands say it.
 std::string ProblemOf(const CLI::ParseError& error);

@@ -283,7 +283,7 @@ int ConvertCommand(const Arguments& args) {
                      "Flash media for web pages, as the CLIPRAY window does.");
   AddConvertOptions(*app, options);
   app->footer(kOtherCommands);
-  if (auto status = Parse(*app, args)) return *status;
+  if (auto status = Parse(*app, args, options.files)) return *status;
   if (auto problem = CheckConvertOptions(options)) return UsageError(*problem);
   ApplySavedSettings(options);
   const LocalizedTexts texts = StartInterfaceLanguage().texts;

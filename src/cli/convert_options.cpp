@@ -109,13 +109,11 @@ std::variant<ConvertOptions, std::string> ParseConvertOptions(const Arguments& a
   ConvertOptions options;
   auto app = MakeApp("clipray-convert", "");
   AddConvertOptions(*app, options);
-  std::vector<std::string> reversed(args.rbegin(), args.rend());
   try {
-    app->parse(reversed);
+    if (auto problem = ParseQuietly(*app, args, options.files)) return *problem;
   } catch (const CLI::ParseError& error) {
     return ProblemOf(error);
   }
-  for (const std::string& extra : app->remaining()) return "unknown option: " + extra;
   if (auto problem = CheckConvertOptions(options)) return *problem;
   return options;
 }

@@ -65,7 +65,7 @@ int InspectCommand(const Arguments& args) {
                      "frames and sound. Also: clipray-convert inspect FILE...");
   app->add_flag("--json", json, "one JSON object per file on standard output");
   app->add_option("files", files, "the video files to inspect")->type_name("FILE");
-  if (auto status = Parse(*app, args, "unknown option for --inspect: ")) return *status;
+  if (auto status = Parse(*app, args, files, "unknown option for --inspect: ")) return *status;
   if (files.empty()) return UsageError("--inspect needs at least one file");
 
   TerminalUserInterface::Options options;
