@@ -198,6 +198,7 @@ FileResult ConvertOne(const std::string& file, const ConvertOptions& options, in
       ui.ShowMessage(texts.Get("msgAborted"), MessageIcon::Error);
     } else if (inspection.ending != InspectionEnding::Success) {
       outcome.ending = ConversionOutcome::Ending::Failed;
+      outcome.code = inspection.errorCode != 0 ? inspection.errorCode : 24;
       ui.ShowMessage(inspection.memo.empty() ? file : inspection.memo.back(), MessageIcon::Error);
     } else {
       outcome = AVIReCode(MakeRequest(file, options, inspection, windowId), ui, texts);
@@ -277,6 +278,8 @@ std::string ResultJson(const std::string& file, const FileResult& result) {
 }  // namespace
 
 int ConvertCommand(const Arguments& args) {
+  // From the start: Ctrl+C at any moment ends with the abort message and 130.
+  TerminalUserInterface::InstallStopHandlers();
   ConvertOptions options;
   auto app = MakeApp("clipray-convert",
                      "Converts video files (AVI, ASF, MPG, WMV, MOV, MP4, 3GP, DIVX, ...) into "
@@ -310,7 +313,6 @@ int ConvertCommand(const Arguments& args) {
     std::cerr << "clipray-convert: " << failure.what() << std::endl;
   }
 
-  TerminalUserInterface::InstallStopHandlers();
   std::atomic<size_t> next{0};
   std::atomic<bool> anyFailed{false}, abortSaid{false};
   std::mutex printMutex;
