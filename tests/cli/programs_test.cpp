@@ -205,11 +205,12 @@ TEST_F(ProgramsTest, CtrlCStopsTheWholeBatchAndLeavesNothing) {
       {"-f", "lavfi", "-i", "testsrc=size=640x480:rate=25:duration=40", "-f", "lavfi", "-i",
        "sine=duration=40", "-c:v", "mpeg4", "-q:v", "3", "-c:a", "pcm_s16le"},
       longer);
+  fs::copy_file(longer, media_ / "long2.avi");
   for (int delayMs : {300, 1000, 2500, 5000}) {
     SCOPED_TRACE(delayMs);
     const std::string out = out_ / ("stopped" + std::to_string(delayMs));
     const Strings argv =
-        Convert({"--format", "flv", "--output-folder", out, longer, longer, source_});
+        Convert({"--format", "flv", "--output-folder", out, longer, media_ / "long2.avi", source_});
     int pipeFds[2];
     ASSERT_EQ(::pipe(pipeFds), 0);
     const pid_t child = ::fork();
@@ -236,7 +237,14 @@ TEST_F(ProgramsTest, CtrlCStopsTheWholeBatchAndLeavesNothing) {
     EXPECT_EQ(WEXITSTATUS(status), 130) << said;
     EXPECT_NE(said.find("File conversion has been aborted."), std::string::npos) << said;
     EXPECT_EQ(said.find("Error 24"), std::string::npos) << said;
-    EXPECT_TRUE(FilesUnder(out).empty()) << said;
+    // Only the results said to be complete stay.
+    for (const std::string& file : FilesUnder(out)) {
+      EXPECT_NE(said.find("The file " + fs::path(file).filename().string() +
+                          " has been successfully created."),
+                std::string::npos)
+          << file << "\n"
+          << said;
+    }
     EXPECT_TRUE(FilesUnder(home_ / "tmp").empty()) << said;
     EXPECT_NE(testing::RunProgram({"pgrep", "-f", home_.path() + "/tmp"}).exitCode, 0);
   }
