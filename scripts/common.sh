@@ -10,11 +10,12 @@ CLIPRAY_PACKAGES=(
 )
 # What the tests need besides (./test): GoogleTest, the benchmark library, the
 # ffmpeg program for samples, clang for the fuzzers, a virtual display and a
-# browser for the window and page tests.
+# browser for the window and page tests, and the tools that check the package.
 CLIPRAY_TEST_PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   ffmpeg clang libclang-rt-14-dev
   xvfb xauth x11-utils chromium
+  dpkg-dev lintian
 )
 
 # Installs the packages named (default: those of CLIPRAY_PACKAGES) that are missing.

@@ -127,5 +127,41 @@ TEST(RunProgramTest, InstallingPutsProgramsInBinAndTheirDataInShare) {
   EXPECT_NE(run.output.find("Fehler 6."), std::string::npos) << run.output;
 }
 
+TEST(RunProgramTest, ThePackageHoldsWhatADebianSystemExpects) {
+  for (const char* tool : {"/usr/bin/dpkg-deb", "/usr/bin/dpkg-shlibdeps"}) {
+    if (!fs::exists(tool)) GTEST_SKIP() << tool << " is missing";
+  }
+  testing::TempDir packages;
+  const std::string cpack = fs::path(CLIPRAY_CMAKE).parent_path() / "cpack";
+  const testing::ProcessResult made =
+      testing::RunProgram({"sh", "-c", "cd \"$0\" && exec \"$1\" -B \"$2\"", CLIPRAY_BUILD_DIR,
+                           cpack, packages.path()});
+  ASSERT_EQ(made.exitCode, 0) << made.output;
+  const std::string deb = packages / "clipray_1.5-1_amd64.deb";
+  ASSERT_TRUE(fs::is_regular_file(deb)) << made.output;
+  const std::string info = testing::RunProgram({"dpkg-deb", "-I", deb}).output;
+  for (const char* field : {"Package: clipray", "Recommends: qt6-translations-l10n",
+                            "Section: video", "Depends: xdg-utils"}) {
+    EXPECT_NE(info.find(field), std::string::npos) << field << "\n" << info;
+  }
+  const std::string contents = testing::RunProgram({"dpkg-deb", "-c", deb}).output;
+  for (const char* file :
+       {"./usr/bin/clipray", "./usr/bin/clipray-convert", "./usr/bin/mmpeg",
+        "./usr/share/clipray/Players/ruffle/ruffle.js", "./usr/share/clipray/help/index.html",
+        "./usr/share/man/man1/clipray-convert.1.gz",
+        "./usr/share/bash-completion/completions/clipray-convert",
+        "./usr/share/doc/clipray/copyright",
+        "./usr/share/metainfo/org.example.clipray.metainfo.xml",
+        "./usr/share/applications/clipray.desktop"}) {
+    EXPECT_NE(contents.find(std::string(file) + "\n"), std::string::npos) << file;
+  }
+  EXPECT_EQ(contents.find("./usr/lib/"), std::string::npos);
+  if (fs::exists("/usr/bin/lintian")) {
+    const std::string said = testing::RunProgram({"lintian", deb}).output;
+    EXPECT_EQ(said.find("\nE: "), std::string::npos) << said;
+    EXPECT_NE(said.rfind("E: ", 0), 0u) << said;
+  }
+}
+
 }  // namespace
 }  // namespace clipray

@@ -112,7 +112,13 @@ TEST_F(ProgramsTest, CommandLinesGiveTheirStatusAndOutput) {
        [&] { EXPECT_TRUE(fs::is_regular_file(out_ / "swf/clip_avi_SWF/clip.swf")); }},
       {Convert({"--format", "flv", "--output-folder", out_ / "new/made/here", source_}), 0,
        "successfully created",
-       [&] { EXPECT_TRUE(fs::is_regular_file(out_ / "new/made/here/clip_avi_FLV/clip.flv")); }},
+       [&] {
+         EXPECT_TRUE(fs::is_regular_file(out_ / "new/made/here/clip_avi_FLV/clip.flv"));
+         // The folder used is the one registered with the Flash Player.
+         const std::string trust = testing::ReadFile(
+             home_ / ".macromedia/Flash_Player/#Security/FlashPlayerTrust/CLIPRAY.cfg");
+         EXPECT_NE(trust.find(out_ / "new/made/here/"), std::string::npos) << trust;
+       }},
       // Found before any encoder starts: the encoder's log stays empty.
       {Convert({"--output-folder", out_ / "file", source_}, bin_ / "fake/clipray-convert"), 1,
        error6, [&] { EXPECT_FALSE(fs::exists(bin_ / "log")); }},
