@@ -26,16 +26,16 @@ std::vector<std::string> Join(std::vector<std::string> a, const std::vector<std:
 
 const std::vector<std::string> kPicture{"-f", "lavfi", "-i",
                                         "testsrc=size=320x240:rate=25:duration=2"};
-const std::vector<std::string> kStereoSound{"-f", "lavfi", "-i",
-                                            "sine=duration=2:sample_rate=44100", "-ac", "2"};
+const std::vector<std::string> kStereoSound{
+    "-f", "lavfi", "-i", "sine=duration=2:sample_rate=44100", "-ac", "2"};
 
 // What ffprobe sees: one line "codec|type|width|height" or "codec|type|rate|channels" a
 // stream, in sorted order (which stream comes first in a file is the muxer's choice).
 std::string Streams(const std::string& file) {
   const std::string output =
       testing::RunProgram({"ffprobe", "-v", "error", "-show_entries",
-                           "stream=codec_type,codec_name,width,height,sample_rate,channels",
-                           "-of", "compact=p=0:nk=1", file})
+                           "stream=codec_type,codec_name,width,height,sample_rate,channels", "-of",
+                           "compact=p=0:nk=1", file})
           .output;
   std::vector<std::string> lines;
   std::istringstream in(output);
@@ -180,8 +180,7 @@ TEST_F(ConvertProgramTest, SwfWithLinkIsBuiltWithItsButton) {
 TEST_F(ConvertProgramTest, RawAviGoesThroughRewrittenFrames) {
   const std::string raw = media_ / "raw.avi";
   testing::MakeMedia(Join(kPicture, {"-c:v", "rawvideo", "-pix_fmt", "bgr24"}), raw);
-  const testing::ProcessResult result =
-      Convert({"--format", "flv", "--size", "160x120", raw});
+  const testing::ProcessResult result = Convert({"--format", "flv", "--size", "160x120", raw});
   ASSERT_EQ(result.exitCode, 0) << result.output;
   EXPECT_EQ(Streams(output_ / "raw_avi_FLV/raw.flv"), "flv1|video|160|120\n");
   EXPECT_TRUE(TemporaryFiles().empty());
@@ -191,7 +190,8 @@ TEST_F(ConvertProgramTest, MissingCodecIsNamed) {
   const std::string made = media_ / "made.avi";
   testing::MakeMedia(Join(kPicture, {"-c:v", "mpeg4", "-vtag", "FMP4"}), made);
   std::string bytes = testing::ReadFile(made);
-  for (size_t at = 0; (at = bytes.find("FMP4", at)) != std::string::npos;) bytes.replace(at, 4, "ZZZZ");
+  for (size_t at = 0; (at = bytes.find("FMP4", at)) != std::string::npos;)
+    bytes.replace(at, 4, "ZZZZ");
   testing::WriteFile(media_ / "odd.avi", bytes);
   const testing::ProcessResult result = Convert({media_ / "odd.avi"});
   EXPECT_EQ(result.exitCode, 1);
@@ -302,7 +302,11 @@ TEST_F(ConvertProgramTest, FullTemporaryFolderIsAnErrorNotASuccess) {
   testing::MakeMedia(Join({"-f", "lavfi", "-i", "testsrc=size=320x240:rate=25:duration=8"},
                           Join(kStereoSound, {"-c:v", "mpeg4", "-c:a", "pcm_s16le"})),
                      source_);
-  std::vector<std::string> argv{"unshare", "-r", "-m", "sh", "-c",
+  std::vector<std::string> argv{"unshare",
+                                "-r",
+                                "-m",
+                                "sh",
+                                "-c",
                                 "mount -t tmpfs -o size=64k none \"$0\" || exit 99; "
                                 "exec \"$@\"",
                                 tmp};

@@ -57,6 +57,10 @@ class ProgramsTest : public ::testing::Test {
                                                 "'\nexec '" + testing::ProgramDir() +
                                                 "/mmpeg' \"$@\"\n");
     fs::permissions(bin_ / "fake/mmpeg", fs::perms::owner_all);
+    fs::create_directories(bin_ / "broken");
+    fs::copy_file(testing::ProgramDir() + "/clipray-convert", bin_ / "broken/clipray-convert");
+    testing::WriteFile(bin_ / "broken/mmpeg", "#!/bin/sh\nexit 1\n");
+    fs::permissions(bin_ / "broken/mmpeg", fs::perms::owner_all);
     fs::create_directories(bin_ / "none");
     fs::copy_file(testing::ProgramDir() + "/clipray-convert", bin_ / "none/clipray-convert");
   }
@@ -127,6 +131,9 @@ TEST_F(ProgramsTest, CommandLinesGiveTheirStatusAndOutput) {
       {Convert({"--output-folder", out_ / "none", source_, source_}, bin_ / "none/clipray-convert"),
        1, "Fatal error: Could not load the library. Please re-install this program.\n",
        [&] { EXPECT_TRUE(FilesUnder(out_ / "none").empty()); }},
+      {Convert({"--output-folder", out_ / "broken", source_}, bin_ / "broken/clipray-convert"), 1,
+       "Fatal error: Could not load the library. Please re-install this program.\n",
+       [&] { EXPECT_TRUE(FilesUnder(out_ / "broken").empty()); }},
       {Convert({"--output-folder", out_ / "missing", media_ / "nothing.avi"}), 1, "",
        [&] { EXPECT_TRUE(FilesUnder(out_ / "missing").empty()); }},
   };
