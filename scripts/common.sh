@@ -1,23 +1,33 @@
 # Shared by ./run and ./test: install what is missing, then configure and build.
 
-# Debian packages the project needs to build, test and run.
+# Debian packages that building and running the programs need (./run).
 CLIPRAY_PACKAGES=(
   cmake g++ pkg-config ninja-build
   zlib1g-dev libpng-dev
   libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev
-  qt6-base-dev
+  qt6-base-dev libcli11-dev nlohmann-json3-dev help2man
+  nodejs npm xdg-utils
+)
+# What the tests need besides (./test): GoogleTest, the benchmark library, the
+# ffmpeg program for samples, clang for the fuzzers, a virtual display and a
+# browser for the window and page tests, and the tools that check the package.
+CLIPRAY_TEST_PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   ffmpeg clang libclang-rt-14-dev
-  xvfb xauth x11-utils chromium nodejs npm
+  xvfb xauth x11-utils chromium
+  dpkg-dev lintian
 )
 
+# Installs the packages named (default: those of CLIPRAY_PACKAGES) that are missing.
 clipray_install_missing() {
+  local wanted=("$@")
+  [ ${#wanted[@]} -eq 0 ] && wanted=("${CLIPRAY_PACKAGES[@]}")
   local missing=() pkg provided
   # Names that installed packages provide count as installed: a nodejs
   # package from elsewhere brings its own npm and conflicts with Debian's.
   provided=" $(dpkg-query -W -f='${db:Status-Abbrev}|${Provides}\n' 2>/dev/null |
     sed -n 's/^ii *|//p' | tr ',' '\n' | sed 's/(.*//; s/ //g' | tr '\n' ' ') "
-  for pkg in "${CLIPRAY_PACKAGES[@]}"; do
+  for pkg in "${wanted[@]}"; do
     [[ $provided == *" $pkg "* ]] && continue
     if ! dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed"; then
       missing+=("$pkg")

@@ -5,10 +5,14 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QFileInfo>
 #include <QIcon>
 #include <QPainter>
 #include <QPixmap>
 #include <QPolygonF>
+#include <QTimer>
 #include <cstdlib>
 #include <string>
 
@@ -64,9 +68,36 @@ QIcon ProgramIcon() {
   return QIcon(picture);
 }
 
+// Reads the command line before the window exists, so that --help and
+// --version need no display. The file to choose at start, absolute, or empty.
+// Options that are not ours are left to QApplication (-platform, -display, ...).
+QString FileToChoose(int argc, char** argv) {
+  QCoreApplication core(argc, argv);
+  QCoreApplication::setApplicationName(QStringLiteral("clipray"));
+  QCoreApplication::setApplicationVersion(QStringLiteral(CLIPRAY_VERSION));
+  QCommandLineParser parser;
+  parser.setApplicationDescription(QStringLiteral(
+      "The CLIPRAY converter window: turns video files (AVI, ASF, MPG, WMV, MOV, MP4, 3GP, "
+      "DIVX, ...) into Flash media for web pages: an FLV with a ready player and test page, a "
+      "bare FLV, or an SWF movie. clipray-convert does the same from a terminal."));
+  const QCommandLineOption help = parser.addHelpOption();
+  const QCommandLineOption version = parser.addVersionOption();
+  parser.addPositionalArgument(QStringLiteral("FILE"),
+                               QStringLiteral("a video file to choose when the window opens"),
+                               QStringLiteral("[FILE]"));
+  parser.parse(QCoreApplication::arguments());
+  if (parser.isSet(help)) parser.showHelp(0);
+  if (parser.isSet(version)) parser.showVersion();
+  for (const QString& file : parser.positionalArguments()) {
+    if (QFileInfo(file).isFile()) return QFileInfo(file).absoluteFilePath();
+  }
+  return {};
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  const QString chosen = FileToChoose(argc, argv);
   if (LockHeld("Tallowbrook")) return 0;
   QApplication application(argc, argv);
   QApplication::setApplicationName(QStringLiteral("CLIPRAY"));
@@ -74,5 +105,12 @@ int main(int argc, char** argv) {
   HoldLock("CLIPRAY");
   clipray::TfrmMain window;
   window.show();
+  // Once the window has restored its folders: the file's folder, then the file.
+  if (!chosen.isEmpty()) {
+    QTimer::singleShot(0, &window, [&window, chosen] {
+      window.FTreeChange(QFileInfo(chosen).absolutePath());
+      window.LV1SelectItem(chosen);
+    });
+  }
   return application.exec();
 }

@@ -1022,7 +1022,7 @@ void TfrmMain::ClearThumbnails() {
 
 void TfrmMain::FillPlayerThumbnails() {
   ClearThumbnails();
-  QDir players(Q(ProgramFolder()) + QStringLiteral("/Players"));
+  QDir players(Q(DataFolder()) + QStringLiteral("/Players"));
   QStringList names = players.entryList(QDir::Files | QDir::Readable, QDir::NoSort);
   std::sort(names.begin(), names.end(), NaturalLess);
   const QSize size = IEMView1->iconSize();

@@ -88,7 +88,7 @@ bool QtUserInterface::PreviewPage(const std::string& page) {
 void QtUserInterface::ShowHelpTopic(int topic) { openUrl(HelpUrl(topic)); }
 
 QUrl HelpUrl(int topic) {
-  QUrl url = QUrl::fromLocalFile(QString::fromStdString(ProgramFolder()) +
+  QUrl url = QUrl::fromLocalFile(QString::fromStdString(DataFolder()) +
                                  QStringLiteral("/help/index.html"));
   if (topic > 0) url.setFragment(QStringLiteral("topic%1").arg(topic));
   return url;

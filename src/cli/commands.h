@@ -1,5 +1,6 @@
 // The commands of clipray-convert, each taking the arguments after its name
-// and returning the exit status: 0 all done, 1 a failure, 2 a usage error.
+// and returning the exit status: 0 all done, 1 a failure, 2 a usage error,
+// 130 stopped by Ctrl+C.
 #pragma once
 
 #include <string>
@@ -9,7 +10,10 @@ namespace clipray {
 
 using Arguments = std::vector<std::string>;
 
-// Prints the usage text to standard error and returns 2.
+// Exit status of a command stopped by Ctrl+C, as shells report a SIGINT.
+inline constexpr int kInterruptedStatus = 130;
+
+// Prints the problem and where to find the usage to standard error; returns 2.
 int UsageError(const std::string& problem);
 
 // [options] FILE...: converts each file.

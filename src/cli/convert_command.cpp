@@ -1,57 +1,111 @@
 // clipray-convert [options] FILE...: each file inspected and converted as the
 // window would, several at once with --jobs.
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <ctime>
 #include <filesystem>
 #include <iostream>
 #include <mutex>
+#include <nlohmann/json.hpp>
 #include <thread>
 
 #include "app/interface_language.h"
 #include "app/settings.h"
+#include "cli/command_line.h"
 #include "cli/commands.h"
 #include "cli/convert_options.h"
-#include "cli/json_writer.h"
 #include "cli/terminal_ui.h"
 #include "convert/conversion_driver.h"
+#include "convert/encoder_command.h"
 #include "convert/process_runner.h"
 #include "inspect/preview.h"
 #include "inspect/source_properties.h"
 #include "platform/special_folders.h"
+#include "publish/trust_file.h"
+
+extern char** environ;
 
 namespace clipray {
 namespace {
 
-const char* EndingName(ConversionOutcome::Ending ending) {
-  switch (ending) {
-    case ConversionOutcome::Ending::Converted:
-      return "converted";
-    case ConversionOutcome::Ending::Failed:
-      return "failed";
-    case ConversionOutcome::Ending::Cancelled:
-      return "cancelled";
-  }
-  return "";
-}
+namespace fs = std::filesystem;
+
+constexpr const char* kOtherCommands = R"(Other commands (each with its own --help):
+  clipray-convert --inspect FILE... [--json]   print what the converter reads of each FILE
+  clipray-convert --preview FOLDER [--no-open] play FOLDER's test pages in the browser (Ruffle)
+  clipray-convert swf-from-flv IN.flv OUT.swf [--link URL] [--no-sound] [--size WxH]
+
+Each result goes into a folder of its own in the output folder, such as
+"clip_avi_FLV_player/". Ctrl+C (or Escape) stops the whole batch.
+Exit status: 0 all done (or skipped), 1 a failure, 2 a usage error, 130 stopped by Ctrl+C.
+Settings (language, output folder, quality) are shared with the window: ~/.config/Tervasto/CLIPRAY.conf.)";
 
 std::string CurrentFolder() {
   std::error_code error;
-  std::string folder = std::filesystem::current_path(error).string();
+  std::string folder = fs::current_path(error).string();
   return error ? std::string(".") : folder;
 }
 
 // The saved output folder and quality fill what the options leave open. The
 // settings' own fallback for the folder, the program's folder, is no place
-// for a batch's results: the current folder is taken instead.
+// for a batch's results: the current folder is taken instead. The saved folder
+// is not registered with the Flash Player here: the folder actually used is.
 void ApplySavedSettings(ConvertOptions& options) {
   if (options.outputFolder && options.quality) return;
-  const RestoredSettings saved = Readini();
+  SettingsPlaces places = DefaultSettingsPlaces();
+  places.trust = {};
+  const RestoredSettings saved = Readini(places);
   if (!options.quality) options.quality = saved.quality;
   if (!options.outputFolder) {
     options.outputFolder =
         saved.outputFolder == ProgramFolderWithSlash() ? CurrentFolder() : saved.outputFolder;
   }
+}
+
+// Makes `folder` with its missing parents. Returns the folders made, innermost
+// first (so that a stopped batch can take back the empty ones), or nothing
+// when the folder cannot be made or written in.
+std::optional<std::vector<std::string>> MakeOutputFolder(const std::string& folder) {
+  std::vector<std::string> made;
+  std::error_code error;
+  for (fs::path missing = folder; !missing.empty() && !fs::exists(missing, error);
+       missing = missing.parent_path()) {
+    made.push_back(missing.string());
+    if (missing == missing.parent_path()) break;
+  }
+  fs::create_directories(folder, error);
+  if (error || !fs::is_directory(folder, error)) return std::nullopt;
+  // A file made and taken back shows that results can be written there.
+  std::string probe = folder + "/.clipray-write-test-XXXXXX";
+  const int fd = ::mkstemp(probe.data());
+  if (fd < 0) return std::nullopt;
+  ::close(fd);
+  ::unlink(probe.c_str());
+  return made;
+}
+
+// The encoder is there and starts: `mmpeg -version` ends with 0.
+bool EncoderRuns() {
+  if (!EncoderPresent()) return false;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  std::string program = EncoderPath(), option = "-version";
+  char* argv[] = {program.data(), option.data(), nullptr};
+  pid_t child = 0;
+  const int failure = ::posix_spawn(&child, program.c_str(), &actions, nullptr, argv, environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (failure != 0) return false;
+  int status = 0;
+  while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  }
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 // The request the window would send for this source with these options.
@@ -84,7 +138,7 @@ ConversionRequest MakeRequest(const std::string& file, const ConvertOptions& opt
   request.linkUrl = options.link;
   request.outputFolder = options.outputFolder.value_or(CurrentFolder());
   request.skinIndex = options.skin;
-  request.skinImagePath = ProgramFolder() + "/Players/" +
+  request.skinImagePath = DataFolder() + "/Players/" +
                           (options.skin == 0 ? "player" : "skin" + std::to_string(options.skin)) +
                           ".png";
   request.firstFramePicture = source.firstFramePath;
@@ -93,9 +147,30 @@ ConversionRequest MakeRequest(const std::string& file, const ConvertOptions& opt
   return request;
 }
 
+enum class FileEnding { Converted, Failed, Skipped, Aborted, Cancelled };
+
+const char* EndingName(FileEnding ending) {
+  switch (ending) {
+    case FileEnding::Converted:
+      return "converted";
+    case FileEnding::Failed:
+      return "failed";
+    case FileEnding::Skipped:
+      return "skipped";
+    case FileEnding::Aborted:
+      return "aborted";
+    case FileEnding::Cancelled:
+      return "cancelled";
+  }
+  return "";
+}
+
 struct FileResult {
-  ConversionOutcome outcome;
-  std::string inspectionProblem;  // the memo's error line when inspection failed
+  FileEnding ending = FileEnding::Cancelled;
+  int code = 0;
+  std::vector<std::string> messages;  // every message shown for the file, in order
+  std::string folder;                 // its output sub-folder, "/" at the end
+  std::string output;                 // the movie (FLV or SWF), when it was made
 };
 
 FileResult ConvertOne(const std::string& file, const ConvertOptions& options, int job,
@@ -106,6 +181,7 @@ FileResult ConvertOne(const std::string& file, const ConvertOptions& options, in
   uiOptions.printPaths = !options.json;
   if (options.files.size() > 1) uiOptions.prefix = file + ": ";
   TerminalUserInterface ui(uiOptions);
+  ui.SetStopHint(StopHint(texts));
 
   // Temporary and preview names of this job alone.
   const std::string windowId = std::to_string(::getpid()) + "-" + std::to_string(job);
@@ -113,70 +189,159 @@ FileResult ConvertOne(const std::string& file, const ConvertOptions& options, in
   settings.firstFramePath = DefaultFirstFramePath("convert-" + windowId + ".png");
 
   FileResult result;
+  ConversionOutcome outcome;
   // A file that cannot be read is named with its cause before any encoder runs.
   if (auto refused = RefuseUnreadableSource(file, ui, texts)) {
-    result.outcome = *refused;
+    result.ending = FileEnding::Failed;
+    result.code = refused->code;
+    result.messages = ui.Messages();
     return result;
   }
   try {
     const InspectionResult inspection = ReadProperties(file, settings);
-    if (inspection.ending != InspectionEnding::Success) {
-      result.outcome.ending = ConversionOutcome::Ending::Failed;
-      result.inspectionProblem = inspection.memo.empty() ? file : inspection.memo.back();
-      ui.ShowMessage(result.inspectionProblem, MessageIcon::Error);
-    } else if (!ui.StopRequested()) {
-      result.outcome = AVIReCode(MakeRequest(file, options, inspection, windowId), ui, texts);
+    if (TerminalUserInterface::Interrupted() || ui.StopRequested()) {
+      // A file cut short has no properties to tell: only the stop is said.
+      outcome.ending = ConversionOutcome::Ending::Failed;
+      outcome.code = 3;
+      ui.ShowMessage(texts.Get("msgAborted"), MessageIcon::Error);
+    } else if (inspection.ending != InspectionEnding::Success) {
+      outcome.ending = ConversionOutcome::Ending::Failed;
+      outcome.code = inspection.errorCode != 0 ? inspection.errorCode : 24;
+      ui.ShowMessage(inspection.memo.empty() ? file : inspection.memo.back(), MessageIcon::Error);
+    } else {
+      outcome = AVIReCode(MakeRequest(file, options, inspection, windowId), ui, texts);
     }
   } catch (const std::exception& failure) {
     // What the window's last-resort handler does, for this file alone.
     ApplicationEvents1Exception(ui, texts, failure.what());
-    result.outcome = ConversionOutcome{};
-    result.outcome.ending = ConversionOutcome::Ending::Failed;
-    result.outcome.code = 10;
-    result.outcome.message = failure.what();
+    outcome = ConversionOutcome{};
+    outcome.ending = ConversionOutcome::Ending::Failed;
+    outcome.code = 10;
   }
   if (!settings.firstFramePath.empty()) ::unlink(settings.firstFramePath.c_str());
+
+  result.code = outcome.code;
+  result.messages = ui.Messages();
+  // The folder and movie where the driver said, else where they go (a failure
+  // after the movie was made, such as a page that could not be written).
+  const std::string sourceName = FileNamePart(file);
+  result.folder = outcome.paths.workFolder;
+  if (result.folder.empty() && outcome.code != 0 && !sourceName.empty()) {
+    const std::string folder =
+        (fs::path(*options.outputFolder) /
+         SubFolderName(options.format, sourceName, TimeStamp(std::time(nullptr))))
+            .string() +
+        "/";
+    std::error_code error;
+    if (fs::is_directory(folder, error)) result.folder = folder;
+  }
+  std::string output = outcome.paths.outputFile;
+  if (output.empty() && !result.folder.empty()) {
+    output = OutputFileName(result.folder, sourceName, options.format);
+  }
+  std::error_code error;
+  if (!output.empty() && fs::is_regular_file(output, error)) result.output = output;
+
+  if (outcome.ending == ConversionOutcome::Ending::Converted) {
+    result.ending = FileEnding::Converted;
+  } else if (outcome.code == 3 || TerminalUserInterface::Interrupted()) {
+    result.ending = FileEnding::Aborted;
+  } else if (outcome.ending == ConversionOutcome::Ending::Cancelled && ui.DeclinedOverwrite()) {
+    result.ending = FileEnding::Skipped;
+  } else {
+    result.ending = outcome.ending == ConversionOutcome::Ending::Cancelled ? FileEnding::Cancelled
+                                                                           : FileEnding::Failed;
+  }
   return result;
 }
 
+// The names in the result's folder, sorted: the files that exist after the run.
+std::vector<std::string> FilesIn(const std::string& folder) {
+  std::vector<std::string> names;
+  std::error_code error;
+  if (folder.empty()) return names;
+  for (const auto& entry : fs::directory_iterator(folder, error)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
 std::string ResultJson(const std::string& file, const FileResult& result) {
-  const ConversionOutcome& outcome = result.outcome;
-  JsonObject json;
-  json.Add("file", file)
-      .Add("ending", EndingName(outcome.ending))
-      .Add("code", outcome.code)
-      .Add("message", result.inspectionProblem.empty() ? outcome.message : result.inspectionProblem)
-      .Add("output", outcome.ending == ConversionOutcome::Ending::Converted
-                         ? outcome.paths.outputFile
-                         : std::string())
-      .Add("folder", outcome.paths.workFolder);
-  return json.str();
+  std::string message;
+  for (const std::string& line : result.messages) message += (message.empty() ? "" : "\n") + line;
+  nlohmann::ordered_json json;
+  json["file"] = file;
+  json["ending"] = EndingName(result.ending);
+  json["code"] = result.code;
+  json["message"] = message;
+  json["output"] = result.output;
+  json["folder"] = result.folder;
+  json["files"] = FilesIn(result.folder);
+  // Names need not be UTF-8: bytes that are not become U+FFFD, so that every
+  // line stays valid JSON.
+  return json.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
 }  // namespace
 
 int ConvertCommand(const Arguments& args) {
-  auto parsed = ParseConvertOptions(args);
-  if (auto* problem = std::get_if<std::string>(&parsed)) return UsageError(*problem);
-  ConvertOptions& options = std::get<ConvertOptions>(parsed);
-  ApplySavedSettings(options);
-
+  // From the start: Ctrl+C at any moment ends with the abort message and 130.
   TerminalUserInterface::InstallStopHandlers();
+  ConvertOptions options;
+  auto app = MakeApp("clipray-convert",
+                     "Converts video files (AVI, ASF, MPG, WMV, MOV, MP4, 3GP, DIVX, ...) into "
+                     "Flash media for web pages, as the CLIPRAY window does.");
+  AddConvertOptions(*app, options);
+  app->footer(kOtherCommands);
+  if (auto status = Parse(*app, args, options.files)) return *status;
+  if (auto problem = CheckConvertOptions(options)) return UsageError(*problem);
+  ApplySavedSettings(options);
   const LocalizedTexts texts = StartInterfaceLanguage().texts;
+
+  // What would fail every file is found before the first one.
+  std::error_code error;
+  options.outputFolder = fs::absolute(*options.outputFolder, error).lexically_normal().string();
+  while (options.outputFolder->size() > 1 && options.outputFolder->back() == '/') {
+    options.outputFolder->pop_back();
+  }
+  const auto madeFolders = MakeOutputFolder(*options.outputFolder);
+  if (!madeFolders) {
+    std::cerr << texts.Get("msgError") << " 6. " << texts.Get("msgCouldNotWrite") << std::endl;
+    return 1;
+  }
+  if (!EncoderRuns()) {
+    std::cerr << texts.Get("msgFatalError") << std::endl;
+    return 1;
+  }
+  try {
+    WriteTrust(*options.outputFolder + "/");
+  } catch (const std::exception& failure) {
+    // The results are made all the same; only their pages may not play from the disk.
+    std::cerr << "clipray-convert: " << failure.what() << std::endl;
+  }
+
   std::atomic<size_t> next{0};
-  std::atomic<bool> anyFailed{false};
+  std::atomic<bool> anyFailed{false}, abortSaid{false};
   std::mutex printMutex;
   auto work = [&](int job) {
     for (size_t i = next++; i < options.files.size(); i = next++) {
+      if (TerminalUserInterface::Interrupted()) break;
       const std::string& file = options.files[i];
       FileResult result = ConvertOne(file, options, job, texts);
-      if (result.outcome.ending != ConversionOutcome::Ending::Converted) anyFailed = true;
-      if (options.json) {
-        std::lock_guard lock(printMutex);
-        std::cout << ResultJson(file, result) << std::endl;
+      std::lock_guard lock(printMutex);
+      if (result.ending == FileEnding::Skipped) {
+        std::cerr << (options.files.size() > 1 ? file + ": " : std::string())
+                  << "skipped: " << (result.output.empty() ? file : result.output)
+                  << " exists (--overwrite replaces it)" << std::endl;
+      } else if (result.ending == FileEnding::Aborted) {
+        abortSaid = true;
+        // Nothing of the stopped file stays: its folder goes when empty.
+        if (!result.folder.empty()) ::rmdir(result.folder.c_str());
+      } else if (result.ending != FileEnding::Converted) {
+        anyFailed = true;
       }
-      // Ctrl+C ends the batch, not only the file under way.
-      if (result.outcome.code == 3) next = options.files.size();
+      if (options.json) std::cout << ResultJson(file, result) << std::endl;
     }
   };
   const int jobs = std::min<int>(options.jobs, static_cast<int>(options.files.size()));
@@ -184,6 +349,11 @@ int ConvertCommand(const Arguments& args) {
   for (int job = 2; job <= jobs; ++job) workers.emplace_back(work, job);
   work(1);
   for (std::thread& worker : workers) worker.join();
+  if (TerminalUserInterface::Interrupted()) {
+    if (!abortSaid) std::cerr << texts.Get("msgAborted") << std::endl;
+    for (const std::string& folder : *madeFolders) ::rmdir(folder.c_str());
+    return kInterruptedStatus;
+  }
   return anyFailed ? 1 : 0;
 }
 

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <map>
 
 namespace clipray {
 namespace {
@@ -37,86 +38,90 @@ bool ParseSize(const std::string& text, ConvertOptions& options) {
 
 }  // namespace
 
+void AddConvertOptions(CLI::App& app, ConvertOptions& o) {
+  static const std::map<std::string, OutputFormat> formats{{"flv-player", OutputFormat::FlvPlayer},
+                                                           {"flv", OutputFormat::Flv},
+                                                           {"swf", OutputFormat::Swf}};
+  static const std::map<std::string, int> audioQualities{{"best", 0}, {"good", 1}, {"poor", 2}};
+  app.add_option("--format", o.format,
+                 "flv-player (FLV with a player and a test page), flv or swf; default flv-player")
+      ->transform(CLI::CheckedTransformer(formats).description(""))
+      ->type_name("flv-player|flv|swf");
+  app.add_option("--output-folder", o.outputFolder,
+                 "where the results go, made when missing; default: the saved output folder, "
+                 "else the current folder")
+      ->check(CLI::Validator(
+          [](std::string& folder) { return folder.empty() ? "needs a folder" : ""; }, ""))
+      ->type_name("DIR");
+  app.add_option_function<std::string>(
+         "--size",
+         [&o](const std::string& size) {
+           if (!ParseSize(size, o)) {
+             throw CLI::ValidationError("--size is WxH (0 to 9999 each), not " + size);
+           }
+         },
+         "resize to WxH, Wx or xH (the other side follows the aspect ratio); default: the "
+         "source size")
+      ->type_name("WxH");
+  app.add_option("--quality", o.quality, "1 to 100; default: the saved quality, else 90")
+      ->check(CLI::Range(1, 100).description(""))
+      ->type_name("N");
+  app.add_option("--keyframe", o.keyframeText, "a key frame every N frames; default 20")
+      ->check(CLI::Range(0, 9999).description(""))
+      ->type_name("N");
+  CLI::Option* noAudio = app.add_flag("--no-audio", o.noAudio, "leave the sound out");
+  app.add_option("--audio-quality", o.audioQuality,
+                 "best, good or poor; default: the inspection's choice")
+      ->transform(CLI::CheckedTransformer(audioQualities).description(""))
+      ->type_name("best|good|poor")
+      ->excludes(noAudio);
+  CLI::Option* mono = app.add_flag_callback(
+                             "--mono", [&o] { o.stereo = false; }, "one sound channel")
+                          ->excludes(noAudio);
+  app.add_flag_callback(
+         "--stereo", [&o] { o.stereo = true; }, "two sound channels")
+      ->excludes(noAudio)
+      ->excludes(mono);
+  app.add_option("--link", o.link, "the web address that a click on the SWF movie opens")
+      ->type_name("URL");
+  app.add_option("--skin", o.skin, "the player's look, 0 to 14 (0: plain player)")
+      ->check(CLI::Range(0, 14).description(""))
+      ->type_name("N");
+  CLI::Option* overwrite = app.add_flag_callback(
+      "--overwrite", [&o] { o.overwrite = OverwriteAnswer::Yes; }, "replace earlier results");
+  app.add_flag_callback(
+         "--no-overwrite", [&o] { o.overwrite = OverwriteAnswer::No; },
+         "skip a file whose result exists (without either, the question is asked)")
+      ->excludes(overwrite);
+  app.add_option("--jobs", o.jobs, "convert N files at once; default 1")
+      ->check(CLI::Range(1, 64).description(""))
+      ->type_name("N");
+  app.add_flag("--json", o.json, "one JSON object per file on standard output");
+  static const std::map<std::string, RuffleMode> ruffleModes{
+      {"public", RuffleMode::Public}, {"copy", RuffleMode::Copy}, {"none", RuffleMode::None}};
+  app.add_option("--ruffle", o.ruffle,
+                 "how the test pages load the Ruffle Flash runtime: from its public address "
+                 "(public, the default), from a copy beside the page (copy), or not at all (none)")
+      ->transform(CLI::CheckedTransformer(ruffleModes).description(""))
+      ->type_name("public|copy|none");
+  app.add_option("files", o.files, "the video files to convert")->type_name("FILE");
+}
+
+std::optional<std::string> CheckConvertOptions(const ConvertOptions& options) {
+  if (options.files.empty()) return "no file to convert";
+  return std::nullopt;
+}
+
 std::variant<ConvertOptions, std::string> ParseConvertOptions(const Arguments& args) {
   ConvertOptions options;
-  bool optionsEnded = false;  // after "--" every argument is a file
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& arg = args[i];
-    if (optionsEnded || arg.empty() || arg[0] != '-' || arg == "-") {
-      options.files.push_back(arg);
-      continue;
-    }
-    if (arg == "--") {
-      optionsEnded = true;
-      continue;
-    }
-    // Options that stand alone.
-    if (arg == "--no-audio") {
-      options.noAudio = true;
-    } else if (arg == "--mono" || arg == "--stereo") {
-      options.stereo = arg == "--stereo";
-    } else if (arg == "--overwrite" || arg == "--no-overwrite") {
-      options.overwrite = arg == "--overwrite" ? OverwriteAnswer::Yes : OverwriteAnswer::No;
-    } else if (arg == "--json") {
-      options.json = true;
-    } else {
-      // Options with a value.
-      if (i + 1 >= args.size()) return arg + " needs a value";
-      const std::string& value = args[++i];
-      if (arg == "--format") {
-        if (value == "flv-player") {
-          options.format = OutputFormat::FlvPlayer;
-        } else if (value == "flv") {
-          options.format = OutputFormat::Flv;
-        } else if (value == "swf") {
-          options.format = OutputFormat::Swf;
-        } else {
-          return "--format is flv-player, flv or swf, not " + value;
-        }
-      } else if (arg == "--output-folder") {
-        if (value.empty()) return "--output-folder needs a folder";
-        options.outputFolder = value;
-      } else if (arg == "--size") {
-        if (!ParseSize(value, options)) return "--size is WxH (0 to 9999 each), not " + value;
-      } else if (arg == "--quality") {
-        options.quality = InRange(value, 1, 100);
-        if (!options.quality) return "--quality is a number from 1 to 100, not " + value;
-      } else if (arg == "--keyframe") {
-        if (!InRange(value, 0, 9999)) return "--keyframe is a number from 0 to 9999, not " + value;
-        options.keyframeText = value;
-      } else if (arg == "--audio-quality") {
-        if (value == "best") {
-          options.audioQuality = 0;
-        } else if (value == "good") {
-          options.audioQuality = 1;
-        } else if (value == "poor") {
-          options.audioQuality = 2;
-        } else {
-          return "--audio-quality is best, good or poor, not " + value;
-        }
-      } else if (arg == "--link") {
-        options.link = value;
-      } else if (arg == "--skin") {
-        std::optional<int32_t> skin = InRange(value, 0, 14);
-        if (!skin) return "--skin is a number from 0 to 14, not " + value;
-        options.skin = *skin;
-      } else if (arg == "--jobs") {
-        std::optional<int32_t> jobs = InRange(value, 1, 64);
-        if (!jobs) return "--jobs is a number from 1 to 64, not " + value;
-        options.jobs = *jobs;
-      } else if (arg == "--ruffle") {
-        std::optional<RuffleMode> ruffle = ParseRuffleMode(value);
-        if (!ruffle) return "--ruffle is public, copy or none, not " + value;
-        options.ruffle = *ruffle;
-      } else {
-        return "unknown option: " + arg;
-      }
-    }
+  auto app = MakeApp("clipray-convert", "");
+  AddConvertOptions(*app, options);
+  try {
+    if (auto problem = ParseQuietly(*app, args, options.files)) return *problem;
+  } catch (const CLI::ParseError& error) {
+    return ProblemOf(error);
   }
-  if (options.noAudio && (options.audioQuality || options.stereo)) {
-    return "--no-audio cannot go with --audio-quality, --mono or --stereo";
-  }
-  if (options.files.empty()) return "no file to convert";
+  if (auto problem = CheckConvertOptions(options)) return *problem;
   return options;
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <variant>
 
+#include "cli/command_line.h"
 #include "cli/commands.h"
 #include "cli/terminal_ui.h"
 #include "convert/conversion_request.h"
@@ -30,6 +31,12 @@ struct ConvertOptions {
   RuffleMode ruffle = RuffleMode::Public;
   std::vector<std::string> files;
 };
+
+// Declares the conversion's options and files on `app`, to be read into `options`.
+void AddConvertOptions(CLI::App& app, ConvertOptions& options);
+
+// The checks that the parser leaves to us: the usage problem, if any.
+std::optional<std::string> CheckConvertOptions(const ConvertOptions& options);
 
 // The options, or the usage problem to report.
 std::variant<ConvertOptions, std::string> ParseConvertOptions(const Arguments& args);

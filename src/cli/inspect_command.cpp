@@ -4,6 +4,7 @@
 #include <iostream>
 
 #include "app/interface_language.h"
+#include "cli/command_line.h"
 #include "cli/commands.h"
 #include "cli/json_writer.h"
 #include "cli/terminal_ui.h"
@@ -59,20 +60,12 @@ std::string InspectionJson(const std::string& file, const InspectionResult& resu
 int InspectCommand(const Arguments& args) {
   bool json = false;
   std::vector<std::string> files;
-  bool optionsEnded = false;  // after "--" every argument is a file
-  for (const std::string& arg : args) {
-    if (optionsEnded) {
-      files.push_back(arg);
-    } else if (arg == "--") {
-      optionsEnded = true;
-    } else if (arg == "--json") {
-      json = true;
-    } else if (arg.size() > 1 && arg[0] == '-') {
-      return UsageError("unknown option for --inspect: " + arg);
-    } else {
-      files.push_back(arg);
-    }
-  }
+  auto app = MakeApp("clipray-convert --inspect",
+                     "Prints what the converter reads of each file: container, codec, size, "
+                     "frames and sound. Also: clipray-convert inspect FILE...");
+  app->add_flag("--json", json, "one JSON object per file on standard output");
+  app->add_option("files", files, "the video files to inspect")->type_name("FILE");
+  if (auto status = Parse(*app, args, files, "unknown option for --inspect: ")) return *status;
   if (files.empty()) return UsageError("--inspect needs at least one file");
 
   TerminalUserInterface::Options options;
@@ -86,9 +79,10 @@ int InspectCommand(const Arguments& args) {
   settings.firstFramePath = DefaultFirstFramePath("inspect-" + std::to_string(::getpid()) + ".png");
 
   int status = 0;
-  for (size_t i = 0; i < files.size(); ++i) {
-    if (ui.StopRequested()) return 1;
+  for (size_t i = 0; i < files.size() && !TerminalUserInterface::Interrupted(); ++i) {
     const InspectionResult result = ReadProperties(files[i], settings);
+    // A file cut short by Ctrl+C has no properties to tell.
+    if (TerminalUserInterface::Interrupted()) break;
     if (result.ending != InspectionEnding::Success) status = 1;
     if (json) {
       std::cout << InspectionJson(files[i], result) << "\n";
@@ -99,7 +93,11 @@ int InspectCommand(const Arguments& args) {
     std::cout.flush();
   }
   if (!settings.firstFramePath.empty()) ::unlink(settings.firstFramePath.c_str());
-  return ui.StopRequested() ? 1 : status;
+  if (TerminalUserInterface::Interrupted()) {
+    std::cerr << texts.Get("msgAborted") << std::endl;
+    return kInterruptedStatus;
+  }
+  return status;
 }
 
 }  // namespace clipray

@@ -1,4 +1,5 @@
-// A small writer of one-line JSON objects for --json output.
+// One-line JSON objects for --inspect --json, in the order of their keys,
+// written with nlohmann-json: always valid UTF-8 JSON.
 #pragma once
 
 #include <string>
@@ -7,7 +8,8 @@
 
 namespace clipray {
 
-// The text as a JSON string literal, quotes included.
+// The text as a JSON string literal, quotes included; bytes that are not
+// UTF-8 become U+FFFD.
 std::string JsonString(std::string_view text);
 
 class JsonObject {

@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "cli/command_line.h"
 #include "cli/commands.h"
 #include "preview/preview_content.h"
 #include "preview/preview_error.h"
@@ -65,22 +66,20 @@ void OpenInBrowser(const std::string& url) {
 }  // namespace
 
 int PreviewCommand(const Arguments& args) {
-  std::string target;
-  bool open = true, optionsEnded = false;
-  for (const std::string& arg : args) {
-    if (!optionsEnded && arg == "--") {
-      optionsEnded = true;
-    } else if (!optionsEnded && arg == "--no-open") {
-      open = false;
-    } else if (!optionsEnded && arg.size() > 1 && arg.front() == '-') {
-      return UsageError("unknown option: " + arg);
-    } else if (!target.empty()) {
-      return UsageError("--preview takes one folder");
-    } else {
-      target = arg;
-    }
-  }
-  if (target.empty()) return UsageError("--preview needs a folder");
+  std::vector<std::string> targets;
+  bool noOpen = false;
+  auto app = MakeApp("clipray-convert --preview",
+                     "Serves a converted folder (or one test page) on 127.0.0.1 and opens it in "
+                     "the browser, where the Flash runtime Ruffle plays the movies, until Ctrl+C. "
+                     "Also: clipray-convert preview FOLDER");
+  app->add_flag("--no-open", noOpen, "only print the addresses; open no browser");
+  app->add_option("folder", targets, "a converted folder or a test page (.html)")
+      ->type_name("FOLDER");
+  if (auto status = Parse(*app, args, targets)) return *status;
+  if (targets.empty()) return UsageError("--preview needs a folder");
+  if (targets.size() > 1) return UsageError("--preview takes one folder");
+  const std::string& target = targets.front();
+  const bool open = !noOpen;
 
   // A page names its folder; a folder shows its pages.
   std::error_code error;

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "app/interface_language.h"
+#include "cli/command_line.h"
 #include "cli/commands.h"
 #include "cli/terminal_ui.h"
 #include "convert/conversion_request.h"
@@ -36,43 +37,47 @@ std::optional<std::pair<int32_t, int32_t>> ParseSize(const std::string& text) {
 int SwfFromFlvCommand(const Arguments& args) {
   SwfOutputOptions options;
   std::vector<std::string> files;
-  bool optionsEnded = false;  // after "--" every argument is a file
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& arg = args[i];
-    if (optionsEnded) {
-      files.push_back(arg);
-    } else if (arg == "--") {
-      optionsEnded = true;
-    } else if (arg == "--no-sound") {
-      options.audioEnabled = false;
-    } else if (arg == "--link" || arg == "--size") {
-      if (i + 1 == args.size()) return UsageError(arg + " needs a value");
-      const std::string& value = args[++i];
-      if (arg == "--link") {
-        options.linkUrl = value;
-        continue;
-      }
-      auto size = ParseSize(value);
-      if (!size) return UsageError("--size needs WxH, such as 320x240: " + value);
-      options.width = NormaliseWidth(size->first);
-      options.height = NormaliseHeight(size->second);
-    } else if (arg.size() > 1 && arg[0] == '-') {
-      return UsageError("unknown option for swf-from-flv: " + arg);
-    } else {
-      files.push_back(arg);
-    }
-  }
+  bool noSound = false;
+  auto app = MakeApp("clipray-convert swf-from-flv",
+                     "Builds an SWF movie from an FLV with its sound and, with --link, an "
+                     "invisible button that opens the link. The FLV stays as it is.");
+  app->add_option("--link", options.linkUrl, "the web address that a click on the movie opens")
+      ->type_name("URL");
+  app->add_flag("--no-sound", noSound, "leave the FLV's sound out");
+  app->add_option_function<std::string>(
+         "--size",
+         [&options](const std::string& text) {
+           auto size = ParseSize(text);
+           if (!size) throw CLI::ValidationError("--size needs WxH, such as 320x240: " + text);
+           options.width = NormaliseWidth(size->first);
+           options.height = NormaliseHeight(size->second);
+         },
+         "the movie's size (widths by 4, heights by 2); default: the FLV's picture size")
+      ->type_name("WxH");
+  app->add_option("files", files, "IN.flv OUT.swf")->type_name("FILE");
+  if (auto status = Parse(*app, args, files, "unknown option for swf-from-flv: ")) return *status;
   if (files.size() != 2) return UsageError("swf-from-flv needs IN.flv and OUT.swf");
+  options.audioEnabled = !noSound;
   options.flvFile = files[0];
   options.outputFile = files[1];
 
   TerminalUserInterface::Options uiOptions;
   uiOptions.printPaths = false;
   TerminalUserInterface ui(uiOptions);
+  TerminalUserInterface::InstallStopHandlers();
   const LocalizedTexts texts = StartInterfaceLanguage().texts;
+  ui.SetStopHint(StopHint(texts));
+  options.stopRequested = [&ui] {
+    ui.ProcessEvents();
+    return ui.StopRequested();
+  };
   ui.ShowGauge(true);
   const SwfOutputResult result = BuildSwfFromFlv(options, MovieProgress(ui, texts));
   ui.ShowGauge(false);
+  if (result.aborted) {
+    std::cerr << texts.Get("msgAborted") << std::endl;
+    return kInterruptedStatus;
+  }
   if (!result.ok) {
     std::cerr << "clipray-convert: " << result.error << "\n";
     return 1;

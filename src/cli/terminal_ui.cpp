@@ -76,6 +76,20 @@ void TerminalUserInterface::InstallStopHandlers() {
   if (::isatty(STDIN_FILENO)) RawTerminal::Instance();
 }
 
+bool TerminalUserInterface::Interrupted() { return interrupted.load(); }
+
+std::string StopHint(const LocalizedTexts& texts) {
+  std::string hint = texts.Get("msgESCtoAbort");
+  for (const char* key : {"ESC",
+                          "\xC3\x89"
+                          "chap",
+                          "Esc"}) {
+    const size_t at = hint.find(key);
+    if (at != std::string::npos) return hint.replace(at, std::string_view(key).size(), "Ctrl+C");
+  }
+  return "Ctrl+C: " + hint;
+}
+
 void TerminalUserInterface::ShowGauge(bool visible) {
   gaugeVisible_ = visible;
   if (visible)
@@ -99,9 +113,9 @@ void TerminalUserInterface::Draw() {
   constexpr int kWidth = 30;
   const int filled = percent_ * kWidth / 100;
   std::lock_guard lock(outputMutex);
-  std::fprintf(stderr, "\r\033[K%s%s[%s%s] %3d%%", options_.prefix.c_str(), hint_.c_str(),
+  std::fprintf(stderr, "\r\033[K%s%s[%s%s] %3d%%%s%s", options_.prefix.c_str(), hint_.c_str(),
                std::string(filled, '#').c_str(), std::string(kWidth - filled, '.').c_str(),
-               percent_);
+               percent_, stopHint_.empty() ? "" : "  ", stopHint_.c_str());
   std::fflush(stderr);
   lineDrawn_ = true;
 }
@@ -116,11 +130,18 @@ void TerminalUserInterface::ClearLine() {
 
 void TerminalUserInterface::ShowMessage(const std::string& text, MessageIcon) {
   ClearLine();
+  messages_.push_back(text);
   std::lock_guard lock(outputMutex);
   std::cerr << options_.prefix << text << std::endl;
 }
 
 bool TerminalUserInterface::AskYesNo(const std::string& text) {
+  const bool yes = Ask(text);
+  declined_ = !yes;
+  return yes;
+}
+
+bool TerminalUserInterface::Ask(const std::string& text) {
   if (options_.overwrite != OverwriteAnswer::Ask) return options_.overwrite == OverwriteAnswer::Yes;
   ClearLine();
   std::lock_guard lock(outputMutex);
@@ -160,7 +181,7 @@ void TerminalUserInterface::OpenFolder(const std::string& folder) {
 void TerminalUserInterface::OpenDocument(const std::string& path) { OpenFolder(path); }
 
 void TerminalUserInterface::ShowHelpTopic(int topic) {
-  OpenFolder(ProgramFolder() + "/help/index.html#topic" + std::to_string(topic));
+  OpenFolder(DataFolder() + "/help/index.html#topic" + std::to_string(topic));
 }
 
 }  // namespace clipray

@@ -4,7 +4,9 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
+#include "i18n/localized_texts.h"
 #include "platform/user_interface.h"
 
 namespace clipray {
@@ -36,8 +38,18 @@ class TerminalUserInterface : public UserInterface {
   // Routes Ctrl+C (SIGINT, SIGTERM) to every terminal interface's stop flag,
   // and Escape on the terminal while work runs.
   static void InstallStopHandlers();
+  // True once Ctrl+C (or SIGTERM) came: the whole run stops, not one file.
+  static bool Interrupted();
+
+  // Shown after the progress bar: how to stop.
+  void SetStopHint(const std::string& hint) { stopHint_ = hint; }
+  // Every message shown, in order: what --json reports as the message.
+  const std::vector<std::string>& Messages() const { return messages_; }
+  // True when the overwrite question was answered No (by option or at the prompt).
+  bool DeclinedOverwrite() const { return declined_; }
 
  private:
+  bool Ask(const std::string& text);
   void Draw();
   void ClearLine();
 
@@ -46,6 +58,13 @@ class TerminalUserInterface : public UserInterface {
   bool lineDrawn_ = false;
   std::string hint_;
   int percent_ = 0;
+  std::string stopHint_;
+  std::vector<std::string> messages_;
+  bool declined_ = false;
 };
+
+// "Press Ctrl+C to abort" in the chosen language: the window's "Press ESC to
+// abort" with the terminal's key.
+std::string StopHint(const LocalizedTexts& texts);
 
 }  // namespace clipray

@@ -173,7 +173,10 @@ class Conversion {
     paths_.outputFile = OutputFileName(paths_.workFolderShort, sourceName, request_.format);
     if (!CheckOutputNames()) return true;
     replacing_ = Exists(paths_.outputFile);
-    if (!ConfirmOverwrite(paths_.outputFile, ui_, texts_)) return false;
+    if (!ConfirmOverwrite(paths_.outputFile, ui_, texts_)) {
+      outcome_.paths = paths_;  // the caller may say which output was kept
+      return false;
+    }
     const int32_t width = TextToInt(request_.widthText);
     const int32_t height = TextToInt(request_.heightText);
     // A negative size can only come from a typed value; it ends like a 0.

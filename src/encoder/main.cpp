@@ -6,6 +6,9 @@
 #include <vector>
 
 extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/avutil.h>
 #include <libavutil/log.h>
 }
 
@@ -24,6 +27,47 @@ constexpr const char* kUsage =
     "options: -y -an -vn -f FORMAT -vcodec CODEC -ss TIME -vframes N -s WxH -qscale Q\n"
     "         -g FRAMES -ar HZ -ab KBITS -ac CHANNELS\n";
 
+// The longer help of -h and --help, on standard output.
+constexpr const char* kHelp =
+    "The encoder that the CLIPRAY converter runs for every description, first frame,\n"
+    "sound track and encode, over the FFmpeg libraries.\n"
+    "\n"
+    "Usage: mmpeg -i INPUT\n"
+    "  or:  mmpeg [OPTIONS] -i INPUT [-i SOUND] [OPTIONS] OUTPUT\n"
+    "\n"
+    "OUTPUT ending in .flv or .swf gets Sorenson H.263 video and MP3 sound; .wav gets\n"
+    "16-bit PCM sound; with -f rawvideo -vcodec png, PNG pictures.\n"
+    "\n"
+    "Options:\n"
+    "  -i FILE         an input; a second -i gives the sound\n"
+    "  -y              overwrite OUTPUT\n"
+    "  -an, -vn        no sound, no video\n"
+    "  -f FORMAT       output format (flv, swf, wav, rawvideo)\n"
+    "  -vcodec CODEC   video codec (flv, png)\n"
+    "  -ss TIME        start at TIME seconds\n"
+    "  -vframes N      at most N pictures\n"
+    "  -s WxH          picture size\n"
+    "  -qscale Q       video quantiser, 1 (best) to 31\n"
+    "  -g FRAMES       a key frame every FRAMES pictures\n"
+    "  -ar HZ          sound sample rate\n"
+    "  -ab KBITS       sound bit rate\n"
+    "  -ac CHANNELS    sound channels\n"
+    "  -h, --help      print this help and exit\n"
+    "  -version, --version\n"
+    "                  print the version and the FFmpeg libraries' versions and exit\n"
+    "\n"
+    "Exit status: 0 done, 1 a failure, 255 stopped by a signal.\n";
+
+void PrintVersion() {
+  std::printf("mmpeg %s\n", CLIPRAY_VERSION);
+  const auto print = [](const char* name, unsigned version) {
+    std::printf("%s %u.%u.%u\n", name, version >> 16, (version >> 8) & 0xff, version & 0xff);
+  };
+  print("libavformat", avformat_version());
+  print("libavcodec", avcodec_version());
+  print("libavutil", avutil_version());
+}
+
 // Exit status of a run stopped by a signal.
 constexpr int kStoppedStatus = 255;
 
@@ -37,6 +81,15 @@ int main(int argc, char** argv) {
   if (argc < 2) {
     std::fputs(kUsage, stderr);
     return 1;
+  }
+  const std::string first = argv[1];
+  if (argc == 2 && (first == "-h" || first == "--help" || first == "-help")) {
+    std::fputs(kHelp, stdout);
+    return 0;
+  }
+  if (argc == 2 && (first == "-version" || first == "--version")) {
+    PrintVersion();
+    return 0;
   }
   const mmpeg::ParsedCommandLine parsed =
       mmpeg::ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));

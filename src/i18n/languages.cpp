@@ -159,7 +159,7 @@ bool LanguageMenu::ShowTranslateCommand(int systemLanguage) const {
 }
 
 std::string LanguagesFolder() {
-  std::string folder = ProgramFolder();
+  std::string folder = DataFolder();
   if (folder.empty() || folder.back() != '/') folder += '/';
   return folder + "Languages/";
 }

@@ -53,7 +53,7 @@ class LanguageMenu {
   std::vector<LanguageItem> items_;
 };
 
-// The program's folder followed by "Languages/".
+// The data folder (DataFolder) followed by "Languages/".
 std::string LanguagesFolder();
 
 // The table id of a locale name such as "de_DE.UTF-8" or "pt_BR"; "C",

@@ -91,4 +91,14 @@ std::string ProgramFolder() {
 
 void OverrideProgramFolder(const std::string& folder) { ProgramFolderOverride() = folder; }
 
+std::string DataFolder() {
+  const std::string programs = ProgramFolder();
+  std::error_code error;
+  if (!ProgramFolderOverride().empty() || fs::is_directory(programs + "/Languages", error)) {
+    return programs;
+  }
+  const fs::path installed = fs::path(programs).parent_path() / "share" / "clipray";
+  return fs::is_directory(installed, error) ? installed.string() : programs;
+}
+
 }  // namespace clipray

@@ -16,10 +16,15 @@ std::string GetDir(const std::string& name);
 std::string GetShortFileName(const std::string& path);
 std::string GetShortName(const std::string& path);
 
-// The folder that holds the programs, Players/, Languages/ and the help pages:
+// The folder that holds the programs (the encoder is looked for there):
 // where this executable lives, unless overridden (tests and tools run from
 // elsewhere and point it at the build's program folder).
 std::string ProgramFolder();
 void OverrideProgramFolder(const std::string& folder);
+
+// The folder that holds Players/, Languages/ and the help pages: the program's
+// folder when it has them (a build folder, or an override), else the shared
+// data folder of an installed program, ../share/clipray beside its bin/.
+std::string DataFolder();
 
 }  // namespace clipray

@@ -216,7 +216,7 @@ struct PreviewServer::Connection {
 };
 
 std::string DefaultRuntimeFolder() {
-  return (std::filesystem::path(ProgramFolder()) / "Players" / "ruffle").string();
+  return (std::filesystem::path(DataFolder()) / "Players" / "ruffle").string();
 }
 
 bool IdleLimitReached(Clock::time_point lastRequest, Clock::time_point now,

@@ -33,7 +33,7 @@ bool IsFile(const std::string& path) {
 }  // namespace
 
 DeployedPlayer DeployPlayer(const ConversionRequest& request, const ConversionPaths& paths) {
-  const std::string players = WithSlash(ProgramFolder()) + "Players/";
+  const std::string players = WithSlash(DataFolder()) + "Players/";
   const std::string workFolder = WithSlash(paths.workFolder);
   DeployedPlayer deployed;
 

@@ -93,22 +93,74 @@ TEST(RunProgramTest, TheWindowAppearsWithItsCaptionOnAnXDisplay) {
   std::cout << "window shown after " << waited.count() << " ms" << std::endl;
 }
 
-TEST(RunProgramTest, InstallingPutsTheProgramFolderInOnePlaceWithAMenuEntry) {
+TEST(RunProgramTest, InstallingPutsProgramsInBinAndTheirDataInShare) {
   testing::TempDir prefix;
   const testing::ProcessResult installed = testing::RunProgram(
       {CLIPRAY_CMAKE, "--install", CLIPRAY_BUILD_DIR, "--prefix", prefix.path()});
   ASSERT_EQ(installed.exitCode, 0) << installed.output;
   for (const char* file :
-       {"lib/clipray/clipray", "lib/clipray/clipray-convert", "lib/clipray/help/index.html",
-        "lib/clipray/Languages/CLIPRAY_Ger.txt", "lib/clipray/Players/player.swf",
-        "share/applications/clipray.desktop", "share/icons/hicolor/scalable/apps/clipray.svg"}) {
+       {"bin/clipray", "bin/clipray-convert", "bin/mmpeg", "share/clipray/help/index.html",
+        "share/clipray/Languages/CLIPRAY_Ger.txt", "share/clipray/Players/player.swf",
+        "share/clipray/Players/ruffle/ruffle.js", "share/applications/clipray.desktop",
+        "share/icons/hicolor/scalable/apps/clipray.svg",
+        "share/metainfo/org.example.clipray.metainfo.xml",
+        "share/bash-completion/completions/clipray-convert", "share/man/man1/clipray.1.gz",
+        "share/man/man1/clipray-convert.1.gz", "share/man/man1/mmpeg.1.gz",
+        "share/doc/clipray/copyright"}) {
     EXPECT_TRUE(fs::is_regular_file(prefix / file)) << file;
   }
-  EXPECT_EQ(fs::read_symlink(prefix / "bin/clipray"), "../lib/clipray/clipray");
-  EXPECT_TRUE(fs::is_regular_file(prefix / "bin/clipray"));
+  EXPECT_FALSE(fs::exists(prefix / "lib"));
   const std::string entry = testing::ReadFile(prefix / "share/applications/clipray.desktop");
-  EXPECT_NE(entry.find("\nExec=clipray\n"), std::string::npos) << entry;
+  EXPECT_NE(entry.find("\nExec=clipray %F\n"), std::string::npos) << entry;
   EXPECT_NE(entry.find("\nIcon=clipray\n"), std::string::npos) << entry;
+  EXPECT_NE(entry.find("\nMimeType=video/"), std::string::npos) << entry;
+  // Installed, the programs find their data in share/clipray: the terminal
+  // front speaks German from the installed language file.
+  testing::TempDir home;
+  fs::create_directories(home / "config/Tervasto");
+  testing::WriteFile(home / "config/Tervasto/CLIPRAY.conf", "[1.5]\nLanguage=7\n");
+  testing::WriteFile(home / "file", "a file where the output folder would go");
+  const testing::ProcessResult run = testing::RunProgram(
+      {"env", "HOME=" + home.path(), "XDG_CONFIG_HOME=" + home.path() + "/config",
+       prefix.path() + "/bin/clipray-convert", "--output-folder", home / "file", "clip.avi"});
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_NE(run.output.find("Fehler 6."), std::string::npos) << run.output;
+}
+
+TEST(RunProgramTest, ThePackageHoldsWhatADebianSystemExpects) {
+  for (const char* tool : {"/usr/bin/dpkg-deb", "/usr/bin/dpkg-shlibdeps"}) {
+    if (!fs::exists(tool)) GTEST_SKIP() << tool << " is missing";
+  }
+  testing::TempDir packages;
+  const std::string cpack = fs::path(CLIPRAY_CMAKE).parent_path() / "cpack";
+  const testing::ProcessResult made =
+      testing::RunProgram({"sh", "-c", "cd \"$0\" && exec \"$1\" -B \"$2\"", CLIPRAY_BUILD_DIR,
+                           cpack, packages.path()});
+  ASSERT_EQ(made.exitCode, 0) << made.output;
+  const std::string deb = packages / "clipray_1.5-1_amd64.deb";
+  ASSERT_TRUE(fs::is_regular_file(deb)) << made.output;
+  const std::string info = testing::RunProgram({"dpkg-deb", "-I", deb}).output;
+  for (const char* field : {"Package: clipray", "Recommends: qt6-translations-l10n",
+                            "Section: video", "Depends: xdg-utils"}) {
+    EXPECT_NE(info.find(field), std::string::npos) << field << "\n" << info;
+  }
+  const std::string contents = testing::RunProgram({"dpkg-deb", "-c", deb}).output;
+  for (const char* file :
+       {"./usr/bin/clipray", "./usr/bin/clipray-convert", "./usr/bin/mmpeg",
+        "./usr/share/clipray/Players/ruffle/ruffle.js", "./usr/share/clipray/help/index.html",
+        "./usr/share/man/man1/clipray-convert.1.gz",
+        "./usr/share/bash-completion/completions/clipray-convert",
+        "./usr/share/doc/clipray/copyright",
+        "./usr/share/metainfo/org.example.clipray.metainfo.xml",
+        "./usr/share/applications/clipray.desktop"}) {
+    EXPECT_NE(contents.find(std::string(file) + "\n"), std::string::npos) << file;
+  }
+  EXPECT_EQ(contents.find("./usr/lib/"), std::string::npos);
+  if (fs::exists("/usr/bin/lintian")) {
+    const std::string said = testing::RunProgram({"lintian", deb}).output;
+    EXPECT_EQ(said.find("\nE: "), std::string::npos) << said;
+    EXPECT_NE(said.rfind("E: ", 0), 0u) << said;
+  }
 }
 
 }  // namespace

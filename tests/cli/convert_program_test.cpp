@@ -269,7 +269,7 @@ TEST_F(ConvertProgramTest, OverwriteAnswers) {
   const std::string flv = output_ / "Clip One_avi_FLV/Clip One.flv";
   testing::WriteFile(flv, "mine");
   testing::ProcessResult result = Convert({"--format", "flv", "--no-overwrite", source_});
-  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_EQ(result.exitCode, 0) << "a skip is no failure: " << result.output;
   EXPECT_EQ(testing::ReadFile(flv), "mine");
   result = Convert({"--format", "flv", "--overwrite", source_});
   EXPECT_EQ(result.exitCode, 0) << result.output;
@@ -327,9 +327,9 @@ TEST_F(ConvertProgramTest, InterruptStopsTheEncoderAndLeavesNothing) {
   int status = 0;
   ::waitpid(child, &status, 0);
   ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 1);
+  EXPECT_EQ(WEXITSTATUS(status), 130);
   EXPECT_TRUE(TemporaryFiles().empty());
-  EXPECT_TRUE(FilesIn(output_ / "long_avi_FLV").empty());
+  EXPECT_FALSE(fs::exists(output_ / "long_avi_FLV"));
   // No encoder of ours goes on running.
   EXPECT_NE(testing::RunProgram({"pgrep", "-f", home_.path() + "/tmp"}).exitCode, 0);
 }

@@ -1,0 +1,39 @@
+// The command lines of clipray-convert, parsed with CLI11: --help and -h print
+// the usage on standard output, --version the program's name and version, both
+// ending with 0; a usage error prints its problem on standard error and ends
+// with 2. --option=value works beside --option value.
+#pragma once
+
+#include <CLI/CLI.hpp>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "cli/commands.h"
+
+namespace clipray {
+
+// "clipray-convert 1.5".
+std::string VersionText();
+
+// A parser for `command` ("clipray-convert", "clipray-convert swf-from-flv", ...)
+// with --help, -h and --version. Unknown options are left for Parse to name.
+std::unique_ptr<CLI::App> MakeApp(const std::string& command, const std::string& description);
+
+// Parses `args` with `app`; the arguments after "--" are appended to `files`
+// as they stand. Empty when the command goes on; otherwise the exit status: 0
+// after help or version, 2 after a usage error, which names an unknown option
+// as `unknownOption` followed by the option.
+std::optional<int> Parse(CLI::App& app, const Arguments& args, std::vector<std::string>& files,
+                         const std::string& unknownOption = "unknown option: ");
+
+// `args` parsed by `app` as Parse does, but with the problem returned instead
+// of printed; help and version count as problems here.
+std::optional<std::string> ParseQuietly(CLI::App& app, const Arguments& args,
+                                        std::vector<std::string>& files,
+                                        const std::string& unknownOption = "unknown option: ");
+
+// The problem of a parse error as the commands say it.
+std::string ProblemOf(const CLI::ParseError& error);
+
+}  // namespace clipray
