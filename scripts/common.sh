@@ -5,7 +5,7 @@ CLIPRAY_PACKAGES=(
   cmake g++ pkg-config ninja-build
   zlib1g-dev libpng-dev
   libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev
-  qt6-base-dev
+  qt6-base-dev qt6-translations-l10n
   libgtest-dev libgmock-dev libbenchmark-dev
   ffmpeg clang libclang-rt-14-dev
   xvfb xauth x11-utils chromium nodejs npm

@@ -42,15 +42,14 @@ std::string CurrentFolder() {
 }
 
 // The saved output folder and quality fill what the options leave open. The
-// settings' own fallback for the folder, the program's folder, is no place
-// for a batch's results: the current folder is taken instead.
+// window's fallback for a folder never saved (or gone), the user's videos
+// folder, is no place for a batch's results: the current folder is taken instead.
 void ApplySavedSettings(ConvertOptions& options) {
   if (options.outputFolder && options.quality) return;
   const RestoredSettings saved = Readini();
   if (!options.quality) options.quality = saved.quality;
   if (!options.outputFolder) {
-    options.outputFolder =
-        saved.outputFolder == ProgramFolderWithSlash() ? CurrentFolder() : saved.outputFolder;
+    options.outputFolder = saved.outputFolderSaved ? saved.outputFolder : CurrentFolder();
   }
 }
 

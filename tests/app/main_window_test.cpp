@@ -185,7 +185,7 @@ class MainWindowTest : public ::testing::Test {
       opened_.push_back(url.toString().toStdString());
     };
     // The designed arrangement, whatever the offscreen screen's height.
-    window_->ArrangeForScreenHeight(1024);
+    window_->ArrangeForScreen(QSize(1280, 1024));
     window_->show();
     EXPECT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
     window_->FTreeChange(QString::fromStdString(sources_.path()));
@@ -256,8 +256,10 @@ TEST_F(MainWindowTest, StartsWithItsCaptionAndEveryOptionWaitingForAFile) {
   EXPECT_TRUE(window.chFLV_Player->isChecked());
   EXPECT_FALSE(window.Gauge->isVisible());
   EXPECT_EQ(window.Quality, 90);
-  EXPECT_EQ(window.OutputFolder, ProgramFolderWithSlash());
-  EXPECT_EQ(window.JamPathLabel1->Path().toStdString(), ProgramFolderWithSlash());
+  // Nothing saved: the user's own folder (here the home folder, with no videos folder).
+  EXPECT_EQ(window.OutputFolder, home_.path() + "/");
+  EXPECT_EQ(window.JamPathLabel1->Path().toStdString(), home_.path() + "/");
+  EXPECT_EQ(window.LastDir, home_.path());
 }
 
 TEST_F(MainWindowTest, OnAScreen600HighTheWindowStartsShorterWithTheLowerControlsMovedUp) {
@@ -265,7 +267,7 @@ TEST_F(MainWindowTest, OnAScreen600HighTheWindowStartsShorterWithTheLowerControl
   QApplication::processEvents();
   const int designedButtonTop = window.btnConvertNow->mapTo(&window, QPoint()).y();
   const int designedStripHeight = window.IEMView1->height();
-  window.ArrangeForScreenHeight(600);
+  window.ArrangeForScreen(QSize(800, 600));
   QApplication::processEvents();
   EXPECT_LE(window.height(), 540);
   EXPECT_LT(window.IEMView1->height(), designedStripHeight);
