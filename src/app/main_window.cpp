@@ -67,7 +67,7 @@ constexpr int kLowerPaneHeight = 196;
 constexpr int kOptionsWidth = 336;
 // What the design leaves around the window on a screen of 800 x 600: the
 // window's frame beside it, frame and panels above and below it.
-constexpr int kFrameWidth = 16;
+constexpr int kFrameWidth = 8;
 constexpr int kFrameHeight = 40;
 // The window's font gives way to fit a small screen, down to this size.
 constexpr double kSmallestPoints = 6;
@@ -156,6 +156,15 @@ class FileListModel : public QFileSystemModel {
       return captions_[caption];
     }
     return QFileSystemModel::headerData(section, orientation, role);
+  }
+
+  // Sizes and dates in the interface language (the default locale), short.
+  QVariant data(const QModelIndex& index, int role) const override {
+    if (role == Qt::DisplayRole && index.isValid() && !isDir(index)) {
+      if (index.column() == 1) return QLocale().formattedDataSize(size(index));
+      if (index.column() == 3) return QLocale().toString(lastModified(index), QLocale::ShortFormat);
+    }
+    return QFileSystemModel::data(index, role);
   }
 
  private:
@@ -613,6 +622,8 @@ void TfrmMain::ApplyLanguage() {
   SetLanguage(ActiveLanguage, languageMenu_, texts_);
   ApplyQtTranslations();
   ApplyTexts();
+  // Longer captions may need a smaller font to stay on the screen.
+  FitToScreen();
 }
 
 void TfrmMain::ApplyQtTranslations() {
@@ -664,13 +675,20 @@ void TfrmMain::tbTranslateClick() {
 }
 
 void TfrmMain::ArrangeForScreen(QSize screenSize, QSize available) {
-  if (!available.isValid()) available = screenSize;
-  // On a screen exactly 600 high the window starts 530 high: the lists and the
-  // strip of looks give up the difference.
-  const bool small = screenSize.height() == 600;
+  screenSize_ = screenSize;
+  available_ = available.isValid() ? available : screenSize;
+  FitToScreen();
+  // On a screen exactly 600 high the window starts 530 high.
+  resize(kDesignedWidth, screenSize_.height() == 600 ? 530 : kDesignedHeight);
+}
+
+void TfrmMain::FitToScreen() {
+  // On a screen exactly 600 high the lists and the strip of looks give up
+  // the difference to the shorter window.
+  const bool small = screenSize_.height() == 600;
   const int height = small ? 530 : kDesignedHeight;
-  const QSize room(available.width() - kFrameWidth,
-                   small ? height : available.height() - kFrameHeight);
+  const QSize room(available_.width() - kFrameWidth,
+                   small ? height : available_.height() - kFrameHeight);
   // Start from the desktop's font; where its captions make the window larger
   // than the screen, the font gives way step by step.
   QFont font = QApplication::font(this);
@@ -685,7 +703,7 @@ void TfrmMain::ArrangeForScreen(QSize screenSize, QSize available) {
     RzSplitter1->setMinimumHeight(height - statusBar()->sizeHint().height() - 14);
     RefreshLayouts(IEMView1);
     if (small) {
-      // Where the desktop's fonts make the options taller, the strip gives way.
+      // Where the captions make the options taller, the strip gives way.
       const int excess = layout()->minimumSize().height() - height;
       if (excess > 0) strip = std::max(kStripHeight / 3, strip - excess);
       IEMView1->setFixedHeight(strip);
@@ -700,7 +718,6 @@ void TfrmMain::ArrangeForScreen(QSize screenSize, QSize available) {
   // Thumbnails are square, 30 pixels less than the strip is high.
   IEMView1->setIconSize(QSize(strip - 30, strip - 30));
   RefreshLayouts(IEMView1);
-  resize(kDesignedWidth, height);
 }
 
 void TfrmMain::FitControlsToFont() {

@@ -198,6 +198,7 @@ class TfrmMain : public QMainWindow {
   void ApplyLanguage();
   void ApplyQtTranslations();
   void FitControlsToFont();
+  void FitToScreen();
   void ShowLastDirInTree();
   void ShowPlaceholder();
 
@@ -228,6 +229,7 @@ class TfrmMain : public QMainWindow {
   LanguageMenu languageMenu_;
   std::unique_ptr<QTranslator> qtTranslator_;
   QWidget* middlePane_ = nullptr;
+  QSize screenSize_{1280, 1024}, available_{1280, 1024};
   bool placeholderShown_ = false;
   bool treeFollowsLastDir_ = false;
   QString qualityBase_;
