@@ -16,6 +16,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QIdentityProxyModel>
 #include <QImageReader>
 #include <QKeyEvent>
 #include <QLibraryInfo>
@@ -138,6 +139,31 @@ bool NaturalLess(const QString& left, const QString& right) {
   return left < right;
 }
 
+// A file's size and date in the interface language (the default locale),
+// the date short; nothing for other columns and for folders.
+QVariant LocalizedFileData(const QFileSystemModel& model, const QModelIndex& index) {
+  if (!index.isValid() || model.isDir(index)) return {};
+  if (index.column() == 1) return QLocale().formattedDataSize(model.size(index));
+  if (index.column() == 3)
+    return QLocale().toString(model.lastModified(index), QLocale::ShortFormat);
+  return {};
+}
+
+// The folder dialog's list with its dates in the interface language.
+class LocalizedFileColumns : public QIdentityProxyModel {
+ public:
+  using QIdentityProxyModel::QIdentityProxyModel;
+  QVariant data(const QModelIndex& index, int role) const override {
+    const auto* files = qobject_cast<const QFileSystemModel*>(sourceModel());
+    if (role == Qt::DisplayRole && files && index.column() == 3) {
+      const QModelIndex source = mapToSource(index);
+      if (!files->isDir(source)) return LocalizedFileData(*files, source);
+      return QLocale().toString(files->lastModified(source), QLocale::ShortFormat);
+    }
+    return QIdentityProxyModel::data(index, role);
+  }
+};
+
 // The file list's model with the column captions of the interface language.
 class FileListModel : public QFileSystemModel {
  public:
@@ -160,9 +186,9 @@ class FileListModel : public QFileSystemModel {
 
   // Sizes and dates in the interface language (the default locale), short.
   QVariant data(const QModelIndex& index, int role) const override {
-    if (role == Qt::DisplayRole && index.isValid() && !isDir(index)) {
-      if (index.column() == 1) return QLocale().formattedDataSize(size(index));
-      if (index.column() == 3) return QLocale().toString(lastModified(index), QLocale::ShortFormat);
+    if (role == Qt::DisplayRole) {
+      const QVariant localized = LocalizedFileData(*this, index);
+      if (localized.isValid()) return localized;
     }
     return QFileSystemModel::data(index, role);
   }
@@ -1090,10 +1116,20 @@ void TfrmMain::ApplyInspection(const InspectionResult& result) {
 }
 
 void TfrmMain::btnSelectFolderClick() {
-  const QString chosen =
-      QFileDialog::getExistingDirectory(this, Q(texts_.Get("btnSelectFolder")), Q(OutputFolder));
-  if (chosen.isEmpty()) return;
-  SetOutputFolder(chosen.toStdString());
+  QFileDialog dialog(this, Q(texts_.Get("btnSelectFolder")), Q(OutputFolder));
+  dialog.setFileMode(QFileDialog::Directory);
+  dialog.setOption(QFileDialog::ShowDirsOnly);
+  // Qt's own dialog (where the desktop offers none) with its columns whole.
+  dialog.setProxyModel(new LocalizedFileColumns(&dialog));
+  dialog.resize(dialog.sizeHint().expandedTo(QSize(720, 440)));
+  if (auto* list = dialog.findChild<QTreeView*>(QStringLiteral("treeView"))) {
+    list->header()->setSectionResizeMode(2, QHeaderView::ResizeToContents);
+  }
+  if (auto* places = dialog.findChild<QSplitter*>(QStringLiteral("splitter"))) {
+    places->setSizes({180, 540});
+  }
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
+  SetOutputFolder(dialog.selectedFiles().first().toStdString());
 }
 
 void TfrmMain::ChB_ResizeClick() {

@@ -100,10 +100,17 @@ class MessageBoxAnswerer {
   QTimer timer_;
 };
 
-// Saved under build/screenshots/ for people to look at.
-void SaveScreenshot(QWidget& window, const std::string& name, int leastWidth = 784) {
-  const fs::path folder = fs::path(testing::ProgramDir()).parent_path() / "screenshots";
+// Saved under build/screenshots/ for people to look at: those taken on an X
+// display there, those of the offscreen platform in offscreen/ below it.
+fs::path ScreenshotFolder() {
+  fs::path folder = fs::path(testing::ProgramDir()).parent_path() / "screenshots";
+  if (QGuiApplication::platformName() != "xcb") folder /= "offscreen";
   fs::create_directories(folder);
+  return folder;
+}
+
+void SaveScreenshot(QWidget& window, const std::string& name, int leastWidth = 784) {
+  const fs::path folder = ScreenshotFolder();
   const QImage shot = window.grab().toImage();
   EXPECT_GE(shot.width(), leastWidth);
   EXPECT_TRUE(shot.save(QString::fromStdString((folder / name).string())));
@@ -920,6 +927,15 @@ TEST_F(MainWindowTest, OnAn800x600ScreenEveryControlIsWholeAndOnTheScreen) {
   EXPECT_LE(QRect(window.IEMView1->mapTo(&window, QPoint()), window.IEMView1->size()).bottom(),
             window.statusBar()->geometry().top());
   SaveScreenshot(window, "main-window-800x600.png", 700);
+  // On a real screen of that size, the whole screen with the window on it.
+  if (QScreen* screen = window.screen(); screen && screen->size() == QSize(800, 600)) {
+    window.move(0, 0);
+    QApplication::processEvents();
+    QTest::qWait(300);
+    EXPECT_TRUE(screen->availableGeometry().contains(window.frameGeometry()));
+    EXPECT_TRUE(screen->grabWindow(0).save(
+        QString::fromStdString((ScreenshotFolder() / "screen-800x600.png").string())));
+  }
 }
 
 TEST_F(MainWindowTest, AtTheDesignedSizeTheFilterBoxAndTheFileListAreWhole) {
