@@ -990,10 +990,15 @@ void TfrmMain::ShowPlaceholder() {
   picture.fill(QApplication::palette().color(QPalette::Button));
   QFont font = ChB_Preserve->font();
   font.setPointSizeF(font.pointSizeF() + 4);
+  const QString text = Q(texts_.Get("txtCouldNotPreview"));
+  // A longer translation gets a smaller font rather than losing its ends.
+  while (QFontMetrics(font).horizontalAdvance(text) > size.width() &&
+         font.pointSizeF() - 0.5 >= kSmallestPoints) {
+    font.setPointSizeF(font.pointSizeF() - 0.5);
+  }
   QPainter painter(&picture);
   painter.setFont(font);
   painter.setPen(QApplication::palette().color(QPalette::ButtonText));
-  const QString text = Q(texts_.Get("txtCouldNotPreview"));
   const QFontMetrics metrics(font);
   const int left = (size.width() - metrics.horizontalAdvance(text)) / 2;
   painter.drawText(left, size.height() / 2 + metrics.ascent(), text);

@@ -105,6 +105,9 @@ class TfrmMain : public QMainWindow {
   void ArrangeForScreen(QSize screen, QSize available = QSize());
   // Every caption and the texts of the popup menu, from the current language.
   void ApplyTexts();
+  // The "Could not preview" picture in the window's font and language; it is
+  // drawn again when the language changes.
+  void ShowPlaceholder();
   // Shows the output folder and registers it with the Flash Player.
   void SetOutputFolder(const std::string& folder);
 
@@ -200,7 +203,6 @@ class TfrmMain : public QMainWindow {
   void FitControlsToFont();
   void FitToScreen();
   void ShowLastDirInTree();
-  void ShowPlaceholder();
 
   void FormCreate();
   void FormShow();

@@ -977,6 +977,32 @@ TEST_F(MainWindowTest, ADeepSavedFolderIsScrolledIntoViewInTheTree) {
       deep);
 }
 
+TEST_F(MainWindowTest, ThePlaceholderIsDrawnInTheWindowsFontAndLanguage) {
+  TfrmMain& window = Open();
+  window.ShowPlaceholder();
+  const QImage english = window.ImageEn1->Picture();
+  ASSERT_EQ(english.size(), window.ImageEn1->size());
+  // Dark text from the middle down, none above.
+  const auto darkRows = [](const QImage& picture) {
+    int top = picture.height(), bottom = -1;
+    for (int y = 0; y < picture.height(); ++y) {
+      for (int x = 0; x < picture.width(); ++x) {
+        if (qGray(picture.pixel(x, y)) < 100) {
+          top = std::min(top, y);
+          bottom = std::max(bottom, y);
+        }
+      }
+    }
+    return std::make_pair(top, bottom);
+  };
+  const auto [top, bottom] = darkRows(english);
+  EXPECT_GE(top, english.height() / 2);
+  EXPECT_GT(bottom, top + 8) << "a real font, with descenders";
+  LanguageItem(window, 7)->trigger();
+  EXPECT_NE(window.ImageEn1->Picture(), english) << "drawn again in German";
+  SaveScreenshot(*window.ImageEn1, "placeholder-de.png", 100);
+}
+
 TEST_F(MainWindowTest, TheChosenLanguageComesBackAfterARestart) {
   Open();
   LanguageItem(*window_, 7)->trigger();
