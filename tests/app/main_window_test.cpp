@@ -796,7 +796,8 @@ TEST_F(MainWindowTest, QtsOwnTextsSpeakTheChosenLanguage) {
     buttons = TextsIn(box);
     SaveScreenshot(box, "message-box-de.png", 100);
   });
-  window.UserInterfaceOfWindow().AskYesNo(window.Texts().Get("msgFileExists"));
+  window.UserInterfaceOfWindow().AskYesNo(
+      ReplaceAll(window.Texts().Get("msgFileExists"), "%1", "clip.flv"));
   EXPECT_TRUE(buttons.contains("&Ja")) << buttons.join('|').toStdString();
   EXPECT_TRUE(buttons.contains("&Nein")) << buttons.join('|').toStdString();
 
@@ -868,6 +869,13 @@ TEST_F(MainWindowTest, ARightClickInTheWindowsFreeAreasOpensItsMenu) {
     WaitFor([&] { return opened != nullptr; });
     EXPECT_EQ(opened, window.TBPopupMenu1) << place->metaObject()->className();
   }
+  // The memo keeps its own menu, to copy its lines.
+  QWidget* opened = nullptr;
+  OnNextDialog([&](QWidget& menu) { opened = &menu; });
+  RightClick(window.Memo1->viewport(), QPoint(5, 5));
+  WaitFor([&] { return opened != nullptr; });
+  ASSERT_NE(opened, nullptr);
+  EXPECT_NE(opened, window.TBPopupMenu1);
 }
 
 TEST_F(MainWindowTest, OnAn800x600ScreenEveryControlIsWholeAndOnTheScreen) {
