@@ -5,7 +5,7 @@ CLIPRAY_PACKAGES=(
   cmake g++ pkg-config ninja-build
   zlib1g-dev libpng-dev
   libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev
-  qt6-base-dev libcli11-dev nlohmann-json3-dev help2man
+  qt6-base-dev qt6-translations-l10n libcli11-dev nlohmann-json3-dev help2man
   nodejs npm xdg-utils
 )
 # What the tests need besides (./test): GoogleTest, the benchmark library, the

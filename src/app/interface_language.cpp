@@ -6,7 +6,8 @@ InterfaceLanguage StartInterfaceLanguage(const SettingsPlaces& places,
                                          const std::string& languagesFolder) {
   InterfaceLanguage language;
   language.menu.SearchLanguages(languagesFolder);
-  language.active = SetSysLanguage(places);
+  language.active =
+      SetSysLanguage(places, language.menu.InstalledOrEnglish(SystemLanguageFromLocale()));
   SetLanguage(language.active, language.menu, language.texts);
   return language;
 }

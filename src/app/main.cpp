@@ -1,5 +1,6 @@
 // The converter window's program: refuses to start beside the program that
-// holds the "Tallowbrook" lock, then runs the window until it closes.
+// holds the "Tallowbrook" lock or beside a running copy of itself, then runs
+// the window until it closes.
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -13,6 +14,7 @@
 #include <QPixmap>
 #include <QPolygonF>
 #include <QTimer>
+#include <cerrno>
 #include <cstdlib>
 #include <string>
 
@@ -40,11 +42,12 @@ bool LockHeld(const std::string& name) {
   return held;
 }
 
-// Shared, so that a second copy of this program may run beside the first;
-// kept open until the program ends.
-void HoldLock(const std::string& name) {
+// Exclusive, so that one copy of this program runs at a time; kept open until
+// the program ends, when the system lets it go even after a crash. False
+// while another copy holds it; a lock file that cannot be opened stops nobody.
+bool HoldLock(const std::string& name) {
   const int fd = ::open(LockPath(name).c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (fd >= 0) ::flock(fd, LOCK_SH | LOCK_NB);
+  return fd < 0 || ::flock(fd, LOCK_EX | LOCK_NB) == 0 || errno != EWOULDBLOCK;
 }
 
 // The icon of clipray.svg, drawn here: Qt reads no SVG without an extra module.
@@ -98,11 +101,10 @@ QString FileToChoose(int argc, char** argv) {
 
 int main(int argc, char** argv) {
   const QString chosen = FileToChoose(argc, argv);
-  if (LockHeld("Tallowbrook")) return 0;
+  if (LockHeld("Tallowbrook") || !HoldLock("CLIPRAY")) return 0;
   QApplication application(argc, argv);
   QApplication::setApplicationName(QStringLiteral("CLIPRAY"));
   QApplication::setWindowIcon(ProgramIcon());
-  HoldLock("CLIPRAY");
   clipray::TfrmMain window;
   window.show();
   // Once the window has restored its folders: the file's folder, then the file.

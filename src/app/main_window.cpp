@@ -16,12 +16,16 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QIdentityProxyModel>
 #include <QImageReader>
 #include <QKeyEvent>
+#include <QLibraryInfo>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QLocale>
 #include <QMenu>
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -34,6 +38,7 @@
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTimer>
+#include <QTranslator>
 #include <QTreeView>
 #include <QVBoxLayout>
 #include <cmath>
@@ -61,6 +66,12 @@ constexpr int kStripHeight = 196;
 constexpr int kLowerPaneHeight = 196;
 // With the splitter's 428 and the margins, the designed width of 784.
 constexpr int kOptionsWidth = 336;
+// What the design leaves around the window on a screen of 800 x 600: the
+// window's frame beside it, frame and panels above and below it.
+constexpr int kFrameWidth = 8;
+constexpr int kFrameHeight = 40;
+// The window's font gives way to fit a small screen, down to this size.
+constexpr double kSmallestPoints = 6;
 
 const QStringList& VideoExtensions() {
   static const QStringList filters = {"*.asf", "*.avi",  "*.mpg",  "*.wmv", "*.mov",
@@ -101,7 +112,6 @@ QLineEdit* NumberField(const QString& text, QWidget* parent) {
   // Pasted text must hold digits only, as typed text does.
   field->setValidator(
       new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), field));
-  field->setFixedWidth(field->fontMetrics().horizontalAdvance(QStringLiteral("00000")) + 14);
   return field;
 }
 
@@ -127,6 +137,75 @@ bool NaturalLess(const QString& left, const QString& right) {
   }
   if (left.size() - i != right.size() - j) return left.size() - i < right.size() - j;
   return left < right;
+}
+
+// A file's size and date in the interface language (the default locale),
+// the date short; nothing for other columns and for folders.
+QVariant LocalizedFileData(const QFileSystemModel& model, const QModelIndex& index) {
+  if (!index.isValid() || model.isDir(index)) return {};
+  if (index.column() == 1) return QLocale().formattedDataSize(model.size(index));
+  if (index.column() == 3)
+    return QLocale().toString(model.lastModified(index), QLocale::ShortFormat);
+  return {};
+}
+
+// The folder dialog's list with its dates in the interface language.
+class LocalizedFileColumns : public QIdentityProxyModel {
+ public:
+  using QIdentityProxyModel::QIdentityProxyModel;
+  QVariant data(const QModelIndex& index, int role) const override {
+    const auto* files = qobject_cast<const QFileSystemModel*>(sourceModel());
+    if (role == Qt::DisplayRole && files && index.column() == 3) {
+      const QModelIndex source = mapToSource(index);
+      if (!files->isDir(source)) return LocalizedFileData(*files, source);
+      return QLocale().toString(files->lastModified(source), QLocale::ShortFormat);
+    }
+    return QIdentityProxyModel::data(index, role);
+  }
+};
+
+// The file list's model with the column captions of the interface language.
+class FileListModel : public QFileSystemModel {
+ public:
+  using QFileSystemModel::QFileSystemModel;
+
+  void SetCaptions(const QStringList& captions) {
+    captions_ = captions;
+    emit headerDataChanged(Qt::Horizontal, 0, columnCount() - 1);
+  }
+
+  QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
+    // Name, size, (type, hidden), date modified.
+    const int caption = section == 3 ? 2 : section;
+    if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section != 2 &&
+        caption < captions_.size()) {
+      return captions_[caption];
+    }
+    return QFileSystemModel::headerData(section, orientation, role);
+  }
+
+  // Sizes and dates in the interface language (the default locale), short.
+  QVariant data(const QModelIndex& index, int role) const override {
+    if (role == Qt::DisplayRole) {
+      const QVariant localized = LocalizedFileData(*this, index);
+      if (localized.isValid()) return localized;
+    }
+    return QFileSystemModel::data(index, role);
+  }
+
+ private:
+  QStringList captions_;
+};
+
+// Puts a dialog in the middle of the desktop it will show on.
+void CentreOnDesktop(QWidget* dialog, const QWidget* owner) {
+  const QScreen* screen =
+      owner && owner->screen() ? owner->screen() : QApplication::primaryScreen();
+  if (!screen) return;
+  dialog->adjustSize();
+  const QRect desktop = screen->availableGeometry();
+  const QSize size = dialog->frameGeometry().size().expandedTo(dialog->size());
+  dialog->move(desktop.center() - QPoint(size.width() / 2, size.height() / 2));
 }
 
 }  // namespace
@@ -241,7 +320,7 @@ QWidget* TfrmMain::BuildMiddlePane() {
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(9);
 
-  fileModel_ = new QFileSystemModel(this);
+  fileModel_ = new FileListModel(this);
   fileModel_->setFilter(QDir::Files | QDir::NoDotAndDotDot);
   // Matched without regard to case: ".AVI" and ".avi" both occur.
   fileModel_->setNameFilters(VideoExtensions());
@@ -259,7 +338,12 @@ QWidget* TfrmMain::BuildMiddlePane() {
   LV1->setSortingEnabled(true);
   LV1->sortByColumn(0, Qt::AscendingOrder);
   LV1->hideColumn(2);  // the type column repeats the extension
-  LV1->header()->resizeSection(0, 150);
+  // The name takes the room the size and the date leave: no sideways scrolling.
+  LV1->header()->setStretchLastSection(false);
+  LV1->header()->setSectionResizeMode(0, QHeaderView::Stretch);
+  LV1->header()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
+  LV1->header()->setSectionResizeMode(3, QHeaderView::ResizeToContents);
+  LV1->setTextElideMode(Qt::ElideMiddle);
   // The chosen file stays marked while another control has the focus.
   QPalette palette = LV1->palette();
   palette.setColor(QPalette::Inactive, QPalette::Highlight,
@@ -272,6 +356,7 @@ QWidget* TfrmMain::BuildMiddlePane() {
   CB1 = new QComboBox(pane);
   CB1->addItem(QStringLiteral("AVI, ASF, MPG, MOV, MPV, WMV, 3GP"));
   layout->addWidget(CB1);
+  middlePane_ = pane;
 
   Memo1 = new QPlainTextEdit(pane);
   Memo1->setObjectName(QStringLiteral("Memo1"));
@@ -456,7 +541,7 @@ void TfrmMain::BuildPopupMenu() {
   Help1->setShortcutContext(Qt::WindowShortcut);
   addAction(Help1);  // F1 works without opening the menu
   About1 = TBPopupMenu1->addAction(QString());
-  mnuPreviewLastOutput = TBPopupMenu1->addAction(QStringLiteral("Preview last output in browser"));
+  mnuPreviewLastOutput = TBPopupMenu1->addAction(QString());
   TBPopupMenu1->addSeparator();
   mnuLanguage = TBPopupMenu1->addMenu(QString());
   tbTranslate = mnuLanguage->addAction(QString());
@@ -511,6 +596,13 @@ void TfrmMain::ConnectHandlers() {
     }
   }
   for (QLineEdit* field : {E1, E2, EKey}) field->installEventFilter(this);
+  // A right click on a look opens the menu but leaves the chosen look alone.
+  IEMView1->viewport()->installEventFilter(this);
+  // A deep saved folder comes into view as the tree loads the folders above it.
+  connect(folderModel_, &QFileSystemModel::directoryLoaded, this, [this](const QString& loaded) {
+    if (treeFollowsLastDir_ && QDir::cleanPath(Q(LastDir)).startsWith(loaded)) ShowLastDirInTree();
+  });
+  connect(FTree, &QTreeView::pressed, this, [this] { treeFollowsLastDir_ = false; });
 }
 
 // ---------------------------------------------------------------- life cycle
@@ -520,7 +612,11 @@ void TfrmMain::FormCreate() {
   SystemLanguage = SystemLanguageFromLocale();
   PlayerIndex = 0;
   resize(kDesignedWidth, kDesignedHeight);
-  ArrangeForScreenHeight(screen() ? screen()->geometry().height() : 0);
+  if (const QScreen* desktop = screen()) {
+    ArrangeForScreen(desktop->geometry().size(), desktop->availableGeometry().size());
+  } else {
+    ArrangeForScreen(QSize(1280, 1024));
+  }
   ABox->setCurrentIndex(0);
   CB1->setCurrentIndex(0);
   ChB_Preserve->setChecked(true);
@@ -556,7 +652,29 @@ void TfrmMain::SearchLanguages() {
 
 void TfrmMain::ApplyLanguage() {
   SetLanguage(ActiveLanguage, languageMenu_, texts_);
+  ApplyQtTranslations();
   ApplyTexts();
+  // Longer captions may need a smaller font to stay on the screen.
+  FitToScreen();
+}
+
+void TfrmMain::ApplyQtTranslations() {
+  // Qt's own texts (buttons of message boxes, the folder dialog, the menus of
+  // text fields) in the language the window speaks, when Qt has them.
+  if (qtTranslator_) {
+    QCoreApplication::removeTranslator(qtTranslator_.get());
+    qtTranslator_.reset();
+  }
+  const int spoken = languageMenu_.InstalledOrEnglish(ActiveLanguage);
+  const QLocale locale(Q(LanguageCode(spoken)));
+  QLocale::setDefault(locale);
+  if (spoken == kEnglishLanguage) return;
+  auto translator = std::make_unique<QTranslator>();
+  if (translator->load(locale, QStringLiteral("qtbase"), QStringLiteral("_"),
+                       QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+    QCoreApplication::installTranslator(translator.get());
+    qtTranslator_ = std::move(translator);
+  }
 }
 
 void TfrmMain::mnuLanguagePopup() {
@@ -585,29 +703,61 @@ void TfrmMain::tbTranslateClick() {
   if (!invitation) return;
   frmTranslate->Invite(Q(invitation->caption), Q(invitation->text), Q(invitation->path),
                        Q(texts_.Get("btnOK")));
+  CentreOnDesktop(frmTranslate, this);
 }
 
-void TfrmMain::ArrangeForScreenHeight(int screenHeight) {
-  // On a screen exactly 600 high the window starts 530 high: the lists and the
-  // strip of looks give up the difference.
-  const bool small = screenHeight == 600;
+void TfrmMain::ArrangeForScreen(QSize screenSize, QSize available) {
+  screenSize_ = screenSize;
+  available_ = available.isValid() ? available : screenSize;
+  FitToScreen();
+  // On a screen exactly 600 high the window starts 530 high.
+  resize(kDesignedWidth, screenSize_.height() == 600 ? 530 : kDesignedHeight);
+}
+
+void TfrmMain::FitToScreen() {
+  // On a screen exactly 600 high the lists and the strip of looks give up
+  // the difference to the shorter window.
+  const bool small = screenSize_.height() == 600;
   const int height = small ? 530 : kDesignedHeight;
-  int strip = small ? kStripHeight - (kDesignedHeight - height) : kStripHeight;
-  IEMView1->setFixedHeight(strip);
-  // The designed size is also the smallest, unless the desktop's fonts need
-  // more: the layout keeps every caption whole and grows the window for it.
-  RzSplitter1->setMinimumHeight(height - statusBar()->sizeHint().height() - 14);
-  if (small) {
-    // Where the desktop's fonts make the options taller, the strip gives way.
-    RefreshLayouts(IEMView1);
-    const int excess = layout()->minimumSize().height() - height;
-    if (excess > 0) strip = std::max(kStripHeight / 3, strip - excess);
+  const QSize room(available_.width() - kFrameWidth,
+                   small ? height : available_.height() - kFrameHeight);
+  // Start from the desktop's font; where its captions make the window larger
+  // than the screen, the font gives way step by step.
+  QFont font = QApplication::font(this);
+  setFont(font);
+  int strip = kStripHeight;
+  for (;;) {
+    FitControlsToFont();
+    strip = small ? kStripHeight - (kDesignedHeight - height) : kStripHeight;
     IEMView1->setFixedHeight(strip);
+    // The designed size is also the smallest, unless the desktop's fonts need
+    // more: the layout keeps every caption whole and grows the window for it.
+    RzSplitter1->setMinimumHeight(height - statusBar()->sizeHint().height() - 14);
+    RefreshLayouts(IEMView1);
+    if (small) {
+      // Where the captions make the options taller, the strip gives way.
+      const int excess = layout()->minimumSize().height() - height;
+      if (excess > 0) strip = std::max(kStripHeight / 3, strip - excess);
+      IEMView1->setFixedHeight(strip);
+      RefreshLayouts(IEMView1);
+    }
+    const QSize needed = layout()->minimumSize();
+    const bool fits = needed.width() <= room.width() && needed.height() <= room.height();
+    if (fits || font.pointSizeF() - 0.5 < kSmallestPoints) break;
+    font.setPointSizeF(font.pointSizeF() - 0.5);
+    setFont(font);
   }
   // Thumbnails are square, 30 pixels less than the strip is high.
   IEMView1->setIconSize(QSize(strip - 30, strip - 30));
   RefreshLayouts(IEMView1);
-  resize(kDesignedWidth, height);
+}
+
+void TfrmMain::FitControlsToFont() {
+  // Number fields hold four digits; the filter box shows its whole text.
+  for (QLineEdit* field : {EKey, E1, E2}) {
+    field->setFixedWidth(field->fontMetrics().horizontalAdvance(QStringLiteral("00000")) + 10);
+  }
+  middlePane_->setMinimumWidth(std::max(210, CB1->sizeHint().width()));
 }
 
 void TfrmMain::RefreshLayouts(QWidget* changed) {
@@ -656,13 +806,20 @@ void TfrmMain::ApplyTexts() {
   Help1->setText(text("mnuHelp"));
   About1->setText(text("mnuAbout") + QStringLiteral("..."));
   mnuLanguage->setTitle(text("mnuSelectLanguage"));
+  mnuPreviewLastOutput->setText(text("mnuPreviewLastOutput"));
+  static_cast<FileListModel*>(fileModel_)
+      ->SetCaptions({text("txtColumnName"), text("txtColumnSize"), text("txtColumnDate")});
+  LV1->viewport()->update();
+  if (placeholderShown_) ShowPlaceholder();
   tbTranslate->setText(text("mnuTranslate"));
   frmAbout->ApplyTexts(text("mnuAbout"), text("txtTrademarks"), text("txtHomepage"),
                        text("txtEmail"), text("btnOK"));
 }
 
 void TfrmMain::FormShow() {
-  ActiveLanguage = SetSysLanguage();
+  // With no language chosen or set up, the locale's, when a file speaks it.
+  ActiveLanguage =
+      SetSysLanguage(DefaultSettingsPlaces(), languageMenu_.InstalledOrEnglish(SystemLanguage));
   ApplyLanguage();
   if (Memo1->toPlainText() == QStringLiteral("NO")) {
     Memo1->setPlainText(Q(texts_.Get("msgNoFileSelected")));
@@ -733,7 +890,8 @@ void TfrmMain::Readini() {
   }
   const QString last = QDir::cleanPath(Q(LastDir));
   FTree->setCurrentIndex(folderModel_->index(last));
-  FTree->scrollTo(folderModel_->index(last));
+  treeFollowsLastDir_ = true;
+  ShowLastDirInTree();
   FTreeChange(last);
 
   // The saved place and size as far as they were read; the rest stays designed.
@@ -742,6 +900,15 @@ void TfrmMain::Readini() {
   Quality = restored.quality;
   ui_->previewInBrowser = restored.previewInBrowser;
   CB_Ruffle->setCurrentIndex(CB_Ruffle->findData(static_cast<int>(restored.ruffle)));
+}
+
+void TfrmMain::ShowLastDirInTree() {
+  const QModelIndex index = folderModel_->index(QDir::cleanPath(Q(LastDir)));
+  if (!index.isValid()) return;
+  for (QModelIndex above = index.parent(); above.isValid(); above = above.parent()) {
+    FTree->expand(above);
+  }
+  FTree->scrollTo(index, QAbstractItemView::PositionAtCenter);
 }
 
 void TfrmMain::Writeini() {
@@ -825,7 +992,33 @@ void TfrmMain::SetMemo(const std::vector<std::string>& lines, bool windowColour)
   Memo1->setPlainText(text.join('\n'));
 }
 
+void TfrmMain::ShowPlaceholder() {
+  // "Could not preview" in the interface language and the check boxes' font,
+  // 4 points larger, centred across, its top at the middle, on button grey.
+  placeholderShown_ = true;
+  const QSize size = ImageEn1->size().expandedTo(QSize(1, 1));
+  QImage picture(size, QImage::Format_RGB888);
+  picture.fill(QApplication::palette().color(QPalette::Button));
+  QFont font = ChB_Preserve->font();
+  font.setPointSizeF(font.pointSizeF() + 4);
+  const QString text = Q(texts_.Get("txtCouldNotPreview"));
+  // A longer translation gets a smaller font rather than losing its ends.
+  while (QFontMetrics(font).horizontalAdvance(text) > size.width() &&
+         font.pointSizeF() - 0.5 >= kSmallestPoints) {
+    font.setPointSizeF(font.pointSizeF() - 0.5);
+  }
+  QPainter painter(&picture);
+  painter.setFont(font);
+  painter.setPen(QApplication::palette().color(QPalette::ButtonText));
+  const QFontMetrics metrics(font);
+  const int left = (size.width() - metrics.horizontalAdvance(text)) / 2;
+  painter.drawText(left, size.height() / 2 + metrics.ascent(), text);
+  painter.end();
+  ImageEn1->SetPicture(picture);
+}
+
 void TfrmMain::ShowPreview(const RgbImage& picture) {
+  placeholderShown_ = false;
   if (picture.Empty()) {
     ImageEn1->SetPicture(QImage());
     return;
@@ -897,7 +1090,10 @@ void TfrmMain::ApplyAudioChoice(const AudioChoice& choice) {
 void TfrmMain::ApplyInspection(const InspectionResult& result) {
   Source = result.source;
   SetMemo(result.memo, true);
-  ShowPreview(result.preview);
+  if (result.previewPlaceholder)
+    ShowPlaceholder();
+  else
+    ShowPreview(result.preview);
   if (result.audio) ApplyAudioChoice(*result.audio);
   if (result.ending != InspectionEnding::Success) {
     btnConvertNow->setEnabled(false);
@@ -936,10 +1132,20 @@ void TfrmMain::ApplyInspection(const InspectionResult& result) {
 }
 
 void TfrmMain::btnSelectFolderClick() {
-  const QString chosen =
-      QFileDialog::getExistingDirectory(this, Q(texts_.Get("btnSelectFolder")), Q(OutputFolder));
-  if (chosen.isEmpty()) return;
-  SetOutputFolder(chosen.toStdString());
+  QFileDialog dialog(this, Q(texts_.Get("btnSelectFolder")), Q(OutputFolder));
+  dialog.setFileMode(QFileDialog::Directory);
+  dialog.setOption(QFileDialog::ShowDirsOnly);
+  // Qt's own dialog (where the desktop offers none) with its columns whole.
+  dialog.setProxyModel(new LocalizedFileColumns(&dialog));
+  dialog.resize(dialog.sizeHint().expandedTo(QSize(720, 440)));
+  if (auto* list = dialog.findChild<QTreeView*>(QStringLiteral("treeView"))) {
+    list->header()->setSectionResizeMode(2, QHeaderView::ResizeToContents);
+  }
+  if (auto* places = dialog.findChild<QSplitter*>(QStringLiteral("splitter"))) {
+    places->setSizes({180, 540});
+  }
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
+  SetOutputFolder(dialog.selectedFiles().first().toStdString());
 }
 
 void TfrmMain::ChB_ResizeClick() {
@@ -1115,9 +1321,18 @@ void TfrmMain::Help1Click() {
   ui_->openUrl(HelpUrl(looks ? 1 : 0));
 }
 
-void TfrmMain::About1Click() { frmAbout->exec(); }
+void TfrmMain::About1Click() {
+  CentreOnDesktop(frmAbout, this);
+  frmAbout->exec();
+}
 
 bool TfrmMain::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == IEMView1->viewport() &&
+      (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease ||
+       event->type() == QEvent::MouseButtonDblClick)) {
+    // The right button only opens the menu; it chooses no look.
+    return static_cast<QMouseEvent*>(event)->button() == Qt::RightButton;
+  }
   if (event->type() == QEvent::KeyPress) {
     auto* key = static_cast<QKeyEvent*>(event);
     if (converting_ && key->key() == Qt::Key_Escape) {

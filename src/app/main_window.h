@@ -30,6 +30,7 @@ class QPushButton;
 class QRadioButton;
 class QSlider;
 class QSplitter;
+class QTranslator;
 class QTreeView;
 
 namespace clipray {
@@ -98,10 +99,15 @@ class TfrmMain : public QMainWindow {
   // The thumbnails of every readable picture in the program's Players/ folder,
   // in natural name order (player.png first, then skin1 ... skin14).
   void FillPlayerThumbnails();
-  // The designed arrangement, or the shorter one for screens exactly 600 high.
-  void ArrangeForScreenHeight(int screenHeight);
+  // The designed arrangement, or the shorter one for screens exactly 600 high;
+  // where the desktop's font makes the window larger than the screen's
+  // `available` part (the whole screen when not given), the font gives way.
+  void ArrangeForScreen(QSize screen, QSize available = QSize());
   // Every caption and the texts of the popup menu, from the current language.
   void ApplyTexts();
+  // The "Could not preview" picture in the window's font and language; it is
+  // drawn again when the language changes.
+  void ShowPlaceholder();
   // Shows the output folder and registers it with the Flash Player.
   void SetOutputFolder(const std::string& folder);
 
@@ -196,6 +202,10 @@ class TfrmMain : public QMainWindow {
   void ConnectHandlers();
   void SearchLanguages();
   void ApplyLanguage();
+  void ApplyQtTranslations();
+  void FitControlsToFont();
+  void FitToScreen();
+  void ShowLastDirInTree();
 
   void FormCreate();
   void FormShow();
@@ -222,6 +232,11 @@ class TfrmMain : public QMainWindow {
   QFileSystemModel* folderModel_ = nullptr;
   QFileSystemModel* fileModel_ = nullptr;
   LanguageMenu languageMenu_;
+  std::unique_ptr<QTranslator> qtTranslator_;
+  QWidget* middlePane_ = nullptr;
+  QSize screenSize_{1280, 1024}, available_{1280, 1024};
+  bool placeholderShown_ = false;
+  bool treeFollowsLastDir_ = false;
   QString qualityBase_;
   QImage placeholder_;
   uint64_t inspectionGeneration_ = 0;

@@ -140,12 +140,19 @@ std::string ProgramFolderWithSlash() {
   return folder;
 }
 
+std::string DefaultUserFolder() {
+  std::string folder = UserVideosFolder();
+  return folder.empty() ? ProgramFolderWithSlash() : folder;
+}
+
 RestoredSettings Readini(const SettingsPlaces& places) {
   const SettingsFile values = Load(places.userFile).values;
   RestoredSettings restored;
-  const std::string programFolder = ProgramFolderWithSlash();
+  const std::string defaultFolder = DefaultUserFolder();
 
-  restored.outputFolder = ExistingFolderOr(values.String("OutputFolder"), programFolder);
+  const std::optional<std::string> savedOutput = values.String("OutputFolder");
+  restored.outputFolder = ExistingFolderOr(savedOutput, defaultFolder);
+  restored.outputFolderSaved = savedOutput && restored.outputFolder == *savedOutput;
   if (places.trust.user.empty()) {
     restored.trustError = "cannot find the home folder for the Flash Player trust file";
   } else {
@@ -155,7 +162,7 @@ RestoredSettings Readini(const SettingsPlaces& places) {
       restored.trustError = failure.what();
     }
   }
-  restored.lastDir = ExistingFolderOr(values.String("LastDir"), programFolder);
+  restored.lastDir = ExistingFolderOr(values.String("LastDir"), defaultFolder);
   restored.previewInBrowser = values.Integer("PreviewInBrowser").value_or(1) != 0;
   restored.ruffle =
       ParseRuffleMode(values.String("Ruffle").value_or("")).value_or(RuffleMode::Public);
@@ -196,7 +203,7 @@ void StoreLanguage(int id, const SettingsPlaces& places) {
   Update(places.userFile, [&](SettingsFile& values) { values.SetInteger("Language", id); });
 }
 
-int SetSysLanguage(const SettingsPlaces& places) {
+int SetSysLanguage(const SettingsPlaces& places, int unchosen) {
   LoadedSettings user = Load(places.userFile);
   if (!user.readable) return kEnglish;
   int id = 0;
@@ -219,7 +226,7 @@ int SetSysLanguage(const SettingsPlaces& places) {
       }
     }
   }
-  return id == 0 ? kEnglish : id;
+  return id == 0 ? (unchosen == 0 ? kEnglish : unchosen) : id;
 }
 
 int ChooseLanguage(int id, const SettingsPlaces& places) {

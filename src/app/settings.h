@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "i18n/languages.h"
 #include "publish/ruffle.h"
 #include "publish/trust_file.h"
 
@@ -29,9 +30,15 @@ SettingsPlaces DefaultSettingsPlaces();
 // The program's folder, ending in "/": where missing folders fall back to.
 std::string ProgramFolderWithSlash();
 
+// Where the folders start when none was saved or the saved one is gone: the
+// user's videos folder, else the home folder (the installed program's folder
+// is not the user's to write), else the program's folder; ending in "/".
+std::string DefaultUserFolder();
+
 struct RestoredSettings {
-  std::string lastDir;       // an existing folder, else the program's folder
-  std::string outputFolder;  // an existing folder, else the program's folder
+  std::string lastDir;             // an existing folder, else DefaultUserFolder()
+  std::string outputFolder;        // an existing folder, else DefaultUserFolder()
+  bool outputFolderSaved = false;  // outputFolder is the saved one
   // "L", "T", "W", "H" up to the first one missing or not an integer; apply
   // the ones present, the window keeps its designed value for the rest.
   std::optional<int> left, top, width, height;
@@ -73,7 +80,10 @@ void Writeini(const SavedSettings& settings,
 // The interface language to use (`ActiveLanguage`): the user's stored
 // "Language", else characters 4 and 5 of the installer's "StrLanguage" (then
 // stored as "Language" for the next start), else English (9). 0 means none.
-int SetSysLanguage(const SettingsPlaces& places = DefaultSettingsPlaces());
+// `unchosen` is the language when neither file names one: the locale's when a
+// file for it is installed; it is not stored.
+int SetSysLanguage(const SettingsPlaces& places = DefaultSettingsPlaces(),
+                   int unchosen = kEnglishLanguage);
 
 // A language chosen in the menu (`EnglishClick`): stores `id` as "Language"
 // and returns the language to apply. When it cannot be stored the choice

@@ -51,9 +51,10 @@ std::string CurrentFolder() {
 }
 
 // The saved output folder and quality fill what the options leave open. The
-// settings' own fallback for the folder, the program's folder, is no place
-// for a batch's results: the current folder is taken instead. The saved folder
-// is not registered with the Flash Player here: the folder actually used is.
+// window's fallback for a folder never saved (or gone), the user's videos
+// folder, is no place for a batch's results: the current folder is taken instead.
+// The saved folder is not registered with the Flash Player here: the folder
+// actually used is.
 void ApplySavedSettings(ConvertOptions& options) {
   if (options.outputFolder && options.quality) return;
   SettingsPlaces places = DefaultSettingsPlaces();
@@ -61,8 +62,7 @@ void ApplySavedSettings(ConvertOptions& options) {
   const RestoredSettings saved = Readini(places);
   if (!options.quality) options.quality = saved.quality;
   if (!options.outputFolder) {
-    options.outputFolder =
-        saved.outputFolder == ProgramFolderWithSlash() ? CurrentFolder() : saved.outputFolder;
+    options.outputFolder = saved.outputFolderSaved ? saved.outputFolder : CurrentFolder();
   }
 }
 

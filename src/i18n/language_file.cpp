@@ -122,14 +122,19 @@ LanguageFile LanguageFile::Parse(std::string_view bytes) {
   return file;
 }
 
-std::string LanguageFile::Translate(std::string_view key) const {
+std::optional<std::string> LanguageFile::Value(std::string_view key) const {
   for (const std::string& line : lines_) {
     if (line.size() > key.size() && line.starts_with(key) && line[key.size()] == '=') {
       std::string value = line.substr(key.size() + 1);
-      return value.empty() ? std::string(key) : value;
+      if (value.empty()) return std::nullopt;
+      return value;
     }
   }
-  return std::string(key);
+  return std::nullopt;
+}
+
+std::string LanguageFile::Translate(std::string_view key) const {
+  return Value(key).value_or(std::string(key));
 }
 
 }  // namespace clipray

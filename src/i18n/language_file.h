@@ -35,6 +35,8 @@ class LanguageFile {
   // The value after the first "=" of the first line that begins with `key`
   // followed by "="; the key itself when no line does or the value is empty.
   std::string Translate(std::string_view key) const;
+  // The same value; nothing where Translate gives the key itself.
+  std::optional<std::string> Value(std::string_view key) const;
 
   const std::vector<std::string>& Lines() const { return lines_; }
 

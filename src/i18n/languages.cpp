@@ -189,7 +189,24 @@ void SetLanguage(int activeLanguage, const LanguageMenu& menu, LocalizedTexts& t
   std::optional<std::string> bytes = ReadLanguageFile(item->file);
   if (!bytes) return;
   const LanguageFile file = LanguageFile::Parse(*bytes);
-  for (std::string_view key : LocalizedTexts::Keys()) texts.SetTranslated(key, file.Translate(key));
+  for (std::string_view key : LocalizedTexts::Keys()) {
+    // A text the program added keeps its English when the file predates it.
+    std::optional<std::string> value = file.Value(key);
+    if (!value && LocalizedTexts::AddedByProgram(key)) continue;
+    texts.SetTranslated(key, value.value_or(std::string(key)));
+  }
+}
+
+int LanguageMenu::InstalledOrEnglish(int id) const {
+  const LanguageItem* item = FindById(id);
+  return item && item->visible && !item->file.empty() ? id : kEnglishLanguage;
+}
+
+std::string LanguageCode(int id) {
+  for (const Language& language : kLanguages) {
+    if (language.id == id) return std::string(language.codes.substr(0, language.codes.find(' ')));
+  }
+  return {};
 }
 
 }  // namespace clipray

@@ -49,6 +49,10 @@ class LanguageMenu {
   // no visible item is the user's own language.
   bool ShowTranslateCommand(int systemLanguage) const;
 
+  // `id` when a language file for it was found, else English: the language a
+  // user's locale chooses when no language was chosen or set up.
+  int InstalledOrEnglish(int id) const;
+
  private:
   std::vector<LanguageItem> items_;
 };
@@ -60,13 +64,18 @@ std::string LanguagesFolder();
 // "POSIX" and an empty name are English; a language outside the table is 0.
 int LanguageIdOfLocale(std::string_view locale);
 
+// The ISO 639 code of a language id ("de" for 7), empty for an id outside the table.
+std::string LanguageCode(int id);
+
 // `SystemLanguage`: the language of the user's messages locale (LC_ALL, else
 // LC_MESSAGES, else LANG).
 int SystemLanguageFromLocale();
 
 // Sets every text to its English default, then, unless `activeLanguage` is
 // English, to the values of the language file of its item (when that file
-// still exists and can be read) with the blank rules of the texts.
+// still exists and can be read) with the blank rules of the texts. A text the
+// program added that the file lacks stays English; other missing texts show
+// their key.
 void SetLanguage(int activeLanguage, const LanguageMenu& menu, LocalizedTexts& texts);
 
 }  // namespace clipray

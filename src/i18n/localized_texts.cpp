@@ -11,6 +11,9 @@ namespace {
 struct TextEntry {
   std::string_view key;
   std::string_view english;
+  // A text this program added to the classic set: older language files lack
+  // it, so a file without it leaves it English rather than showing its key.
+  bool added = false;
 };
 
 // The table of every named text. "msgNotEnoughSpace" is completed with the
@@ -82,26 +85,33 @@ constexpr std::array kTexts = {
     TextEntry{"msgESCtoAbort", "Press ESC to abort"},
     TextEntry{"msgNoFileSelected", "No file selected"},
     // Captions of the window and its dialogs that the language files translate too.
-    TextEntry{"txtFLV", "FLV"},
-    TextEntry{"txtSWF", "SWF"},
-    TextEntry{"txtRuffle", "How the test pages load Ruffle, the Flash player of today's browsers"},
-    TextEntry{"txtRufflePublic", "Ruffle: web"},
-    TextEntry{"txtRuffleCopy", "Ruffle: copy"},
-    TextEntry{"txtRuffleNone", "No Ruffle"},
-    TextEntry{"txtAudioBest", "Best (44,100 kHz; 128 KB/s)"},
-    TextEntry{"txtAudioGood", "Good (22,050 kHz; 64 KB/s)"},
-    TextEntry{"txtAudioPoor", "Poor (11,025 kHz; 32 KB/s)"},
-    TextEntry{"mnuTranslate", "Translate to your language..."},
-    TextEntry{"btnOK", "&OK"},
-    TextEntry{"txtHomepage", "Homepage:"},
-    TextEntry{"txtEmail", "E-mail:"},
+    TextEntry{"txtFLV", "FLV", true},
+    TextEntry{"txtSWF", "SWF", true},
+    TextEntry{"txtRuffle", "How the test pages load Ruffle, the Flash player of today's browsers", true},
+    TextEntry{"txtRufflePublic", "Ruffle: web", true},
+    TextEntry{"txtRuffleCopy", "Ruffle: copy", true},
+    TextEntry{"txtRuffleNone", "No Ruffle", true},
+    TextEntry{"txtAudioBest", "Best (44,100 kHz; 128 KB/s)", true},
+    TextEntry{"txtAudioGood", "Good (22,050 kHz; 64 KB/s)", true},
+    TextEntry{"txtAudioPoor", "Poor (11,025 kHz; 32 KB/s)", true},
+    TextEntry{"mnuTranslate", "Translate to your language...", true},
+    TextEntry{"btnOK", "&OK", true},
+    TextEntry{"txtHomepage", "Homepage:", true},
+    TextEntry{"txtEmail", "E-mail:", true},
     TextEntry{"txtTrademarks",
               "Macromedia, Flash, and Shockwave are trademarks or registered trademarks of "
-              "Macromedia, Inc."},
-    TextEntry{"txtTranslateCaption", "Translate me to %f!"},
+              "Macromedia, Inc.",
+              true},
+    TextEntry{"txtTranslateCaption", "Translate me to %f!", true},
     TextEntry{"txtTranslateInvitation",
               "Currently there is no %f translation of this program, but you can translate it by "
-              "yourself, it is not very hard. You can edit the file:"},
+              "yourself, it is not very hard. You can edit the file:",
+              true},
+    TextEntry{"mnuPreviewLastOutput", "Preview last output in browser", true},
+    TextEntry{"txtColumnName", "Name", true},
+    TextEntry{"txtColumnSize", "Size", true},
+    TextEntry{"txtColumnDate", "Date Modified", true},
+    TextEntry{"txtCouldNotPreview", "Could not preview", true},
 };
 
 bool IsOneOf(std::string_view key, std::initializer_list<std::string_view> keys) {
@@ -125,6 +135,11 @@ std::vector<std::string_view> LocalizedTexts::Keys() {
   std::vector<std::string_view> keys;
   for (const TextEntry& entry : kTexts) keys.push_back(entry.key);
   return keys;
+}
+
+bool LocalizedTexts::AddedByProgram(std::string_view key) {
+  return std::any_of(kTexts.begin(), kTexts.end(),
+                     [&](const TextEntry& entry) { return entry.key == key && entry.added; });
 }
 
 std::string LocalizedTexts::EnglishDefault(std::string_view key) {

@@ -31,6 +31,9 @@ class LocalizedTexts {
   // The English default of `key` (with the real temporary folder in
   // "msgNotEnoughSpace"), or empty for an unknown key.
   static std::string EnglishDefault(std::string_view key);
+  // Whether `key` is one this program added to the classic set of texts (a
+  // language file made for that set cannot know it).
+  static bool AddedByProgram(std::string_view key);
 
  private:
   std::map<std::string, std::string, std::less<>> texts_;

@@ -48,6 +48,7 @@ Preview::Preview(std::string firstFramePath, int width, int height)
 
 bool Preview::LoadFirstFrame() {
   try {
+    placeholder_ = false;
     picture_ = LoadPng(firstFramePath_);
   } catch (const PlatformError&) {
     picture_ = RgbImage{};
@@ -75,7 +76,10 @@ bool Preview::ExtractFirstFrame(const std::string& source, bool containerKnown, 
   return true;
 }
 
-void Preview::ShowNoPreview() { picture_ = NoPreviewPicture(width_, height_); }
+void Preview::ShowNoPreview() {
+  picture_ = NoPreviewPicture(width_, height_);
+  placeholder_ = true;
+}
 
 bool Preview::OpenDecodedSource(const std::string& source) {
   reader_.Close();
@@ -86,7 +90,10 @@ void Preview::SaveDecodedPreview() {
   if (reader_.IsOpen()) {
     const int64_t last = reader_.FrameCount() - 1;
     const int64_t index = std::max<int64_t>(0, std::min(kDecodedPreviewFrame, last));
-    if (auto frame = reader_.ReadFrame(index)) picture_ = std::move(*frame);
+    if (auto frame = reader_.ReadFrame(index)) {
+      picture_ = std::move(*frame);
+      placeholder_ = false;
+    }
   }
   reader_.Close();
   if (firstFramePath_.empty()) throw PlatformError("no private temporary folder for the preview");

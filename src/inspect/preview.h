@@ -30,7 +30,13 @@ class Preview {
 
   const RgbImage& Picture() const { return picture_; }
   const std::string& FirstFramePath() const { return firstFramePath_; }
-  void Clear() { picture_ = RgbImage{}; }
+  void Clear() {
+    picture_ = RgbImage{};
+    placeholder_ = false;
+  }
+  // Whether the picture is the "Could not preview" placeholder, which the
+  // window may draw again in its own font and language.
+  bool ShowsPlaceholder() const { return placeholder_; }
 
   // Has the encoder write the frame one second in (else the very first) at
   // width x height, loads it and saves it again as our own PNG. Succeeds when
@@ -56,6 +62,7 @@ class Preview {
   std::string firstFramePath_;
   int width_, height_;
   RgbImage picture_;
+  bool placeholder_ = false;
   MediaReader reader_;
 };
 

@@ -53,6 +53,7 @@ class Inspection {
       result_.errorCode = 0;
     }
     result_.preview = preview_.Picture();
+    result_.previewPlaceholder = preview_.ShowsPlaceholder();
     return std::move(result_);
   }
 

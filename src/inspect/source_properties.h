@@ -60,6 +60,7 @@ struct InspectionResult {
   SoundState sound;
   std::optional<AudioChoice> audio;  // nothing: the audio options stay as they are
   RgbImage preview;
+  bool previewPlaceholder = false;  // preview is the "Could not preview" picture
   std::string probeOutput;
 };
 

@@ -84,6 +84,16 @@ std::string GetShortFileName(const std::string& path) {
 
 std::string GetShortName(const std::string& path) { return GetShortFileName(path); }
 
+std::string UserVideosFolder() {
+  std::error_code error;
+  for (std::string folder : {XdgUserDir("VIDEOS", "Videos"), HomeFolder()}) {
+    if (folder.empty() || !fs::is_directory(folder, error)) continue;
+    if (folder.back() != '/') folder += '/';
+    return folder;
+  }
+  return {};
+}
+
 std::string ProgramFolder() {
   const std::string& folder = ProgramFolderOverride();
   return folder.empty() ? ExecutableFolder() : folder;

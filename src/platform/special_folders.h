@@ -16,6 +16,11 @@ std::string GetDir(const std::string& name);
 std::string GetShortFileName(const std::string& path);
 std::string GetShortName(const std::string& path);
 
+// Where a user's own files go when no folder was chosen yet: the XDG videos
+// folder when it exists, else the home folder; ending in "/", empty when
+// neither is known.
+std::string UserVideosFolder();
+
 // The folder that holds the programs (the encoder is looked for there):
 // where this executable lives, unless overridden (tests and tools run from
 // elsewhere and point it at the build's program folder).

@@ -9,8 +9,10 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileDialog>
 #include <QFileSystemModel>
 #include <QFocusEvent>
 #include <QGroupBox>
@@ -24,6 +26,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
+#include <QScrollBar>
 #include <QSlider>
 #include <QStatusBar>
 #include <QTest>
@@ -96,13 +100,48 @@ class MessageBoxAnswerer {
   QTimer timer_;
 };
 
-// Saved under build/screenshots/ for people to look at.
-void SaveScreenshot(QWidget& window, const std::string& name) {
-  const fs::path folder = fs::path(testing::ProgramDir()).parent_path() / "screenshots";
+// Saved under build/screenshots/ for people to look at: those taken on an X
+// display there, those of the offscreen platform in offscreen/ below it.
+fs::path ScreenshotFolder() {
+  fs::path folder = fs::path(testing::ProgramDir()).parent_path() / "screenshots";
+  if (QGuiApplication::platformName() != "xcb") folder /= "offscreen";
   fs::create_directories(folder);
+  return folder;
+}
+
+void SaveScreenshot(QWidget& window, const std::string& name, int leastWidth = 784) {
+  const fs::path folder = ScreenshotFolder();
   const QImage shot = window.grab().toImage();
-  EXPECT_GE(shot.width(), 784);
+  EXPECT_GE(shot.width(), leastWidth);
   EXPECT_TRUE(shot.save(QString::fromStdString((folder / name).string())));
+}
+
+// Runs `check` on the dialog or menu that opens next, then closes it.
+void OnNextDialog(const std::function<void(QWidget&)>& check) {
+  auto* timer = new QTimer;
+  timer->setInterval(20);
+  QObject::connect(timer, &QTimer::timeout, [timer, check] {
+    QWidget* open = QApplication::activeModalWidget();
+    if (!open) open = QApplication::activePopupWidget();
+    if (!open || !open->isVisible()) return;
+    timer->stop();
+    timer->deleteLater();
+    QApplication::processEvents();
+    check(*open);
+    if (auto* dialog = qobject_cast<QDialog*>(open))
+      dialog->reject();
+    else
+      open->close();
+  });
+  timer->start();
+}
+
+// The texts of every button and label inside a dialog.
+QStringList TextsIn(QWidget& dialog) {
+  QStringList texts;
+  for (QAbstractButton* button : dialog.findChildren<QAbstractButton*>()) texts << button->text();
+  for (QLabel* label : dialog.findChildren<QLabel*>()) texts << label->text();
+  return texts;
 }
 
 std::vector<std::string> Lines(const std::string& path) {
@@ -185,7 +224,7 @@ class MainWindowTest : public ::testing::Test {
       opened_.push_back(url.toString().toStdString());
     };
     // The designed arrangement, whatever the offscreen screen's height.
-    window_->ArrangeForScreenHeight(1024);
+    window_->ArrangeForScreen(QSize(1280, 1024));
     window_->show();
     EXPECT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
     window_->FTreeChange(QString::fromStdString(sources_.path()));
@@ -225,6 +264,12 @@ class MainWindowTest : public ::testing::Test {
   static void Click(QRadioButton* button) {
     QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(6, button->height() / 2));
   }
+  // A right click as the desktop delivers it: the button, then the menu request.
+  static void RightClick(QWidget* place, QPoint at) {
+    QTest::mouseClick(place, Qt::RightButton, {}, at);
+    QContextMenuEvent request(QContextMenuEvent::Mouse, at, place->mapToGlobal(at));
+    QApplication::sendEvent(place, &request);
+  }
   static void Leave(QWidget* field) {
     QFocusEvent leave(QEvent::FocusOut, Qt::TabFocusReason);
     QApplication::sendEvent(field, &leave);
@@ -256,8 +301,9 @@ TEST_F(MainWindowTest, StartsWithItsCaptionAndEveryOptionWaitingForAFile) {
   EXPECT_TRUE(window.chFLV_Player->isChecked());
   EXPECT_FALSE(window.Gauge->isVisible());
   EXPECT_EQ(window.Quality, 90);
-  EXPECT_EQ(window.OutputFolder, ProgramFolderWithSlash());
-  EXPECT_EQ(window.JamPathLabel1->Path().toStdString(), ProgramFolderWithSlash());
+  // Nothing saved: the user's own folder (here the home folder, with no videos folder).
+  EXPECT_EQ(window.OutputFolder, home_.path() + "/");
+  EXPECT_EQ(window.JamPathLabel1->Path().toStdString(), home_.path() + "/");
 }
 
 TEST_F(MainWindowTest, OnAScreen600HighTheWindowStartsShorterWithTheLowerControlsMovedUp) {
@@ -265,7 +311,7 @@ TEST_F(MainWindowTest, OnAScreen600HighTheWindowStartsShorterWithTheLowerControl
   QApplication::processEvents();
   const int designedButtonTop = window.btnConvertNow->mapTo(&window, QPoint()).y();
   const int designedStripHeight = window.IEMView1->height();
-  window.ArrangeForScreenHeight(600);
+  window.ArrangeForScreen(QSize(800, 600));
   QApplication::processEvents();
   EXPECT_LE(window.height(), 540);
   EXPECT_LT(window.IEMView1->height(), designedStripHeight);
@@ -645,6 +691,9 @@ TEST_F(MainWindowTest, HelpAndAbout) {
     QWidget* about = QApplication::activeModalWidget();
     ASSERT_NE(about, nullptr);
     EXPECT_EQ(about->windowTitle().toStdString(), "About");
+    // In the middle of the desktop.
+    const QPoint middle = about->screen()->availableGeometry().center();
+    EXPECT_LE((about->frameGeometry().center() - middle).manhattanLength(), 4);
     QTest::keyClick(about, Qt::Key_Escape);
   });
   window.About1->trigger();
@@ -728,6 +777,258 @@ TEST_F(MainWindowTest, LanguageMenuSwitchesToGermanAndBack) {
   EXPECT_EQ(window.Memo1->toPlainText().split('\n').first().toStdString(), "Filename: pal.AVI");
 }
 
+TEST_F(MainWindowTest, TheLocaleChoosesTheLanguageWhenNoneWasChosenWithoutStoringIt) {
+  setenv("LC_ALL", "de_DE.UTF-8", 1);
+  {
+    TfrmMain& window = Open();
+    EXPECT_EQ(window.ActiveLanguage, 7);
+    EXPECT_EQ(window.Memo1->toPlainText().toStdString(), "Keine Datei ausgewählt");
+    EXPECT_EQ(window.L_Poor->text().toStdString(), "Niedrig");
+    EXPECT_EQ(window.LV1->model()
+                  ->headerData(1, Qt::Horizontal, Qt::DisplayRole)
+                  .toString()
+                  .toStdString(),
+              "Größe");
+    EXPECT_EQ(window.mnuPreviewLastOutput->text().toStdString(),
+              "Letzte Ausgabe im Browser ansehen");
+    window.close();
+  }
+  window_.reset();
+  EXPECT_EQ(testing::ReadFile(home_ / "config/Tervasto/CLIPRAY.conf").find("Language="),
+            std::string::npos);
+  // A choice of English stands against the German locale.
+  Open();
+  LanguageItem(*window_, 9)->trigger();
+  window_->close();
+  window_.reset();
+  TfrmMain& window = Open();
+  EXPECT_EQ(window.ActiveLanguage, 9);
+  EXPECT_EQ(window.L_Poor->text().toStdString(), "Poor");
+}
+
+TEST_F(MainWindowTest, QtsOwnTextsSpeakTheChosenLanguage) {
+  TfrmMain& window = Open();
+  LanguageItem(window, 7)->trigger();
+  QStringList buttons;
+  OnNextDialog([&](QWidget& box) {
+    buttons = TextsIn(box);
+    SaveScreenshot(box, "message-box-de.png", 100);
+  });
+  window.UserInterfaceOfWindow().AskYesNo(
+      ReplaceAll(window.Texts().Get("msgFileExists"), "%1", "clip.flv"));
+  EXPECT_TRUE(buttons.contains("&Ja")) << buttons.join('|').toStdString();
+  EXPECT_TRUE(buttons.contains("&Nein")) << buttons.join('|').toStdString();
+
+  QStringList folderDialog;
+  QString title;
+  OnNextDialog([&](QWidget& dialog) {
+    folderDialog = TextsIn(dialog);
+    title = dialog.windowTitle();
+    SaveScreenshot(dialog, "folder-dialog-de.png", 100);
+  });
+  window.btnSelectFolderClick();
+  EXPECT_EQ(title.toStdString(), "Ordner auswählen:");
+  for (const char* german : {"Suchen in:", "Abbrechen"}) {
+    EXPECT_TRUE(folderDialog.contains(german))
+        << german << ": " << folderDialog.join('|').toStdString();
+  }
+
+  // Back in English, Qt speaks English again.
+  LanguageItem(window, 9)->trigger();
+  OnNextDialog([&](QWidget& box) { buttons = TextsIn(box); });
+  window.UserInterfaceOfWindow().AskYesNo("?");
+  EXPECT_TRUE(buttons.contains("&Yes")) << buttons.join('|').toStdString();
+}
+
+TEST_F(MainWindowTest, AnOlderLanguageFileLeavesTheProgramsOwnTextsEnglish) {
+  // Only the classic keys, as a translator's file of the time holds them.
+  std::string older;
+  for (const std::string& line : Lines(programs_ / "Languages/CLIPRAY_Ger.txt")) {
+    const std::string key = line.substr(0, line.find('='));
+    if (!LocalizedTexts::AddedByProgram(key)) older += line + "\n";
+  }
+  testing::WriteFile(programs_ / "Languages/CLIPRAY_Ger.txt", older);
+  TfrmMain& window = Open();
+  LanguageItem(window, 7)->trigger();
+  EXPECT_EQ(window.L_Poor->text().toStdString(), "Niedrig");
+  EXPECT_EQ(window.chFLV->text().toStdString(), "FLV");
+  EXPECT_EQ(window.chSWF->text().toStdString(), "SWF");
+  EXPECT_EQ(window.ABox->itemText(0).toStdString(), "Best (44,100 kHz; 128 KB/s)");
+  EXPECT_EQ(window.ABox->itemText(1).toStdString(), "Good (22,050 kHz; 64 KB/s)");
+  EXPECT_EQ(window.ABox->itemText(2).toStdString(), "Poor (11,025 kHz; 32 KB/s)");
+}
+
+TEST_F(MainWindowTest, ARightClickOnALookOpensTheMenuAndKeepsTheChoice) {
+  TfrmMain& window = Open();
+  Choose("clip.avi");
+  WaitFor([&] { return window.btnConvertNow->isEnabled(); });
+  ASSERT_GE(window.IEMView1->count(), 3);
+  window.IEMView1->setCurrentRow(1);
+  ASSERT_EQ(window.PlayerIndex, 1);
+  QWidget* opened = nullptr;
+  OnNextDialog([&](QWidget& menu) { opened = &menu; });
+  const QRect look = window.IEMView1->visualItemRect(window.IEMView1->item(2));
+  RightClick(window.IEMView1->viewport(), look.center());
+  WaitFor([&] { return opened != nullptr; });
+  EXPECT_EQ(opened, window.TBPopupMenu1);
+  EXPECT_EQ(window.PlayerIndex, 1);
+  EXPECT_EQ(window.IEMView1->currentRow(), 1);
+}
+
+TEST_F(MainWindowTest, ARightClickInTheWindowsFreeAreasOpensItsMenu) {
+  TfrmMain& window = Open();
+  // Free places: a disabled caption, a group's frame, the status bar, the preview.
+  for (QWidget* place :
+       std::initializer_list<QWidget*>{window.L_Poor, window.Gr_AudioSettings, window.statusBar(),
+                                       window.ImageEn1, window.lbl_Player}) {
+    QWidget* opened = nullptr;
+    OnNextDialog([&](QWidget& menu) { opened = &menu; });
+    RightClick(place, QPoint(3, 3));
+    WaitFor([&] { return opened != nullptr; });
+    EXPECT_EQ(opened, window.TBPopupMenu1) << place->metaObject()->className();
+  }
+  // The memo keeps its own menu, to copy its lines.
+  QWidget* opened = nullptr;
+  OnNextDialog([&](QWidget& menu) { opened = &menu; });
+  RightClick(window.Memo1->viewport(), QPoint(5, 5));
+  WaitFor([&] { return opened != nullptr; });
+  ASSERT_NE(opened, nullptr);
+  EXPECT_NE(opened, window.TBPopupMenu1);
+}
+
+TEST_F(MainWindowTest, OnAn800x600ScreenEveryControlIsWholeAndOnTheScreen) {
+  TfrmMain& window = Open();
+  window.ArrangeForScreen(QSize(800, 600));
+  QApplication::processEvents();
+  // Room for a frame of 4 pixels each side, the height of the design.
+  EXPECT_LE(window.width(), 792);
+  EXPECT_LE(window.height(), 530);
+  const QRect inside = window.rect();
+  for (QWidget* control : std::initializer_list<QWidget*>{window.FTree,
+                                                          window.ImageEn1,
+                                                          window.LV1,
+                                                          window.CB1,
+                                                          window.Memo1,
+                                                          window.L_QualitySize,
+                                                          window.ScrollBar1,
+                                                          window.L_Poor,
+                                                          window.L_Best,
+                                                          window.L_KeyFrame,
+                                                          window.EKey,
+                                                          window.L_Width,
+                                                          window.E1,
+                                                          window.L_Height,
+                                                          window.E2,
+                                                          window.ChB_Preserve,
+                                                          window.ChB_Resize,
+                                                          window.L_URL,
+                                                          window.URL,
+                                                          window.L_AudioQuality,
+                                                          window.ABox,
+                                                          window.ChB_EnableAudio,
+                                                          window.ChB_Stereo,
+                                                          window.chFLV_Player,
+                                                          window.chFLV,
+                                                          window.chSWF,
+                                                          window.JamPathLabel1,
+                                                          window.btnSelectFolder,
+                                                          window.btnConvertNow,
+                                                          window.lbl_Player,
+                                                          window.IEMView1}) {
+    const QRect place(control->mapTo(&window, QPoint()), control->size());
+    SCOPED_TRACE(std::string(control->metaObject()->className()) + " " +
+                 control->objectName().toStdString());
+    EXPECT_TRUE(control->isVisible());
+    EXPECT_TRUE(inside.contains(place))
+        << place.x() << "," << place.y() << " " << place.width() << "x" << place.height();
+    // Nothing squeezed below what its text needs (a combo box shows its
+    // longest item whole; its smallest size is measured once, in the first font).
+    const QSize needs =
+        qobject_cast<QComboBox*>(control) ? control->sizeHint() : control->minimumSizeHint();
+    EXPECT_GE(place.width(), needs.width());
+    EXPECT_GE(place.height(), needs.height());
+  }
+  // The filter box shows its whole text.
+  EXPECT_GE(window.CB1->width(), window.CB1->sizeHint().width());
+  EXPECT_LE(QRect(window.IEMView1->mapTo(&window, QPoint()), window.IEMView1->size()).bottom(),
+            window.statusBar()->geometry().top());
+  SaveScreenshot(window, "main-window-800x600.png", 700);
+  // On a real screen of that size, the whole screen with the window on it.
+  if (QScreen* screen = window.screen(); screen && screen->size() == QSize(800, 600)) {
+    window.move(0, 0);
+    QApplication::processEvents();
+    QTest::qWait(300);
+    EXPECT_TRUE(screen->availableGeometry().contains(window.frameGeometry()));
+    EXPECT_TRUE(screen->grabWindow(0).save(
+        QString::fromStdString((ScreenshotFolder() / "screen-800x600.png").string())));
+  }
+}
+
+TEST_F(MainWindowTest, AtTheDesignedSizeTheFilterBoxAndTheFileListAreWhole) {
+  TfrmMain& window = Open();
+  QApplication::processEvents();
+  EXPECT_GE(window.CB1->width(), window.CB1->sizeHint().width());
+  ListedFiles();
+  QApplication::processEvents();
+  EXPECT_FALSE(window.LV1->horizontalScrollBar()->isVisible());
+  // The size column is as wide as its widest entry.
+  const QModelIndex root = window.LV1->rootIndex();
+  for (int row = 0; row < Files().rowCount(root); ++row) {
+    const QString size = Files().index(row, 1, root).data().toString();
+    EXPECT_GE(window.LV1->columnWidth(1), window.LV1->fontMetrics().horizontalAdvance(size))
+        << size.toStdString();
+  }
+}
+
+TEST_F(MainWindowTest, ADeepSavedFolderIsScrolledIntoViewInTheTree) {
+  // A folder among many, three levels down.
+  for (int i = 0; i < 300; ++i)
+    fs::create_directories(home_ / ("many/d" + std::to_string(1000 + i)));
+  const std::string deep = home_ / "many/d1290/inner/deeper";
+  fs::create_directories(deep);
+  fs::create_directories(home_ / "config/Tervasto");
+  testing::WriteFile(home_ / "config/Tervasto/CLIPRAY.conf", "[1.5]\nLastDir=" + deep + "\n");
+  window_ = std::make_unique<TfrmMain>();
+  window_->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
+  QTreeView& tree = *window_->FTree;
+  const auto visible = [&] {
+    const QRect place = tree.visualRect(tree.currentIndex());
+    return place.isValid() && tree.viewport()->rect().contains(place);
+  };
+  WaitFor(visible);
+  EXPECT_TRUE(visible());
+  EXPECT_EQ(
+      static_cast<QFileSystemModel*>(tree.model())->filePath(tree.currentIndex()).toStdString(),
+      deep);
+}
+
+TEST_F(MainWindowTest, ThePlaceholderIsDrawnInTheWindowsFontAndLanguage) {
+  TfrmMain& window = Open();
+  window.ShowPlaceholder();
+  const QImage english = window.ImageEn1->Picture();
+  ASSERT_EQ(english.size(), window.ImageEn1->size());
+  // Dark text from the middle down, none above.
+  const auto darkRows = [](const QImage& picture) {
+    int top = picture.height(), bottom = -1;
+    for (int y = 0; y < picture.height(); ++y) {
+      for (int x = 0; x < picture.width(); ++x) {
+        if (qGray(picture.pixel(x, y)) < 100) {
+          top = std::min(top, y);
+          bottom = std::max(bottom, y);
+        }
+      }
+    }
+    return std::make_pair(top, bottom);
+  };
+  const auto [top, bottom] = darkRows(english);
+  EXPECT_GE(top, english.height() / 2);
+  EXPECT_GT(bottom, top + 8) << "a real font, with descenders";
+  LanguageItem(window, 7)->trigger();
+  EXPECT_NE(window.ImageEn1->Picture(), english) << "drawn again in German";
+  SaveScreenshot(*window.ImageEn1, "placeholder-de.png", 100);
+}
+
 TEST_F(MainWindowTest, TheChosenLanguageComesBackAfterARestart) {
   Open();
   LanguageItem(*window_, 7)->trigger();
@@ -750,6 +1051,8 @@ TEST_F(MainWindowTest, UsersWithoutTheirLanguageAreInvitedToTranslate) {
   EXPECT_EQ(window.frmTranslate->Edit1->text().toStdString(),
             programs_ / "Languages/CLIPRAY_Fin.txt");
   EXPECT_TRUE(testing::Exists(programs_ / "Languages/CLIPRAY_Fin.txt"));
+  const QPoint middle = window.frmTranslate->screen()->availableGeometry().center();
+  EXPECT_LE((window.frmTranslate->frameGeometry().center() - middle).manhattanLength(), 4);
   QApplication::processEvents();
   const QImage shot = window.frmTranslate->grab().toImage();
   EXPECT_GE(shot.width(), 394);

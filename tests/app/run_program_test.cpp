@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -51,6 +52,19 @@ class Started {
     ::waitpid(pid_, &status, 0);
   }
   bool Running() const { return pid_ > 0 && ::waitpid(pid_, nullptr, WNOHANG) == 0; }
+  // The exit code once the program ended by itself within `limit`, else -1.
+  int ExitCodeWithin(std::chrono::milliseconds limit) {
+    const auto start = std::chrono::steady_clock::now();
+    while (pid_ > 0 && std::chrono::steady_clock::now() - start < limit) {
+      int status = 0;
+      if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+        pid_ = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return -1;
+  }
 
  private:
   pid_t pid_ = -1;
@@ -91,6 +105,42 @@ TEST(RunProgramTest, TheWindowAppearsWithItsCaptionOnAnXDisplay) {
   ASSERT_TRUE(shown) << windows;
   EXPECT_TRUE(window.Running());
   std::cout << "window shown after " << waited.count() << " ms" << std::endl;
+}
+
+TEST(RunProgramTest, ASecondCopyIsRefusedWhileOneRunsButAStaleLockStopsNobody) {
+  const std::string program = testing::ProgramDir() + "/clipray";
+  testing::TempDir home;
+  const std::vector<std::string> environment = {
+      "HOME=" + home.path(), "XDG_CONFIG_HOME=" + home.path() + "/config",
+      "XDG_RUNTIME_DIR=" + home.path(), "QT_QPA_PLATFORM=offscreen"};
+  const std::string lock = home / "CLIPRAY.lock";
+  {
+    // A running copy holds the lock: the second start ends at once.
+    const int fd = ::open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
+    Started second({program}, environment);
+    EXPECT_EQ(second.ExitCodeWithin(std::chrono::seconds(20)), 0);
+    ::close(fd);
+  }
+  // The file a crashed copy left behind holds nothing: the program starts and
+  // then holds the lock itself.
+  ASSERT_TRUE(fs::exists(lock));
+  Started first({program}, environment);
+  const int fd = ::open(lock.c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  bool taken = false;
+  for (int i = 0; i < 500 && !taken && first.Running(); ++i) {
+    taken = ::flock(fd, LOCK_SH | LOCK_NB) != 0;
+    if (!taken) ::flock(fd, LOCK_UN);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  ::close(fd);
+  EXPECT_TRUE(taken);
+  EXPECT_TRUE(first.Running());
+  Started second({program}, environment);
+  EXPECT_EQ(second.ExitCodeWithin(std::chrono::seconds(20)), 0);
+  EXPECT_TRUE(first.Running());
 }
 
 TEST(RunProgramTest, InstallingPutsProgramsInBinAndTheirDataInShare) {

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -22,9 +23,32 @@ using testing::ReadFile;
 using testing::TempDir;
 using testing::WriteFile;
 
+// Sets an environment variable for the life of the object.
+class ScopedVariable {
+ public:
+  ScopedVariable(const char* name, const std::string& value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    setenv(name, value.c_str(), 1);
+  }
+  ~ScopedVariable() {
+    if (old_)
+      setenv(name_, old_->c_str(), 1);
+    else
+      unsetenv(name_);
+  }
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
 class SettingsTest : public ::testing::Test {
  protected:
   SettingsTest() {
+    // The user's videos folder, named as a German desktop names it.
+    fs::create_directories(temp_ / "home/.config");
+    fs::create_directories(temp_ / "home/Filme");
+    WriteFile(temp_ / "home/.config/user-dirs.dirs", "XDG_VIDEOS_DIR=\"$HOME/Filme\"\n");
     places_.userFile = temp_ / "config/Tervasto/CLIPRAY.conf";
     places_.systemFile = temp_ / "etc/Tervasto/CLIPRAY.conf";
     places_.trust = {temp_ / "trust/", temp_ / "no-system-trust/"};
@@ -42,16 +66,18 @@ class SettingsTest : public ::testing::Test {
   std::string TrustFile() { return ReadFile(temp_ / "trust/CLIPRAY.cfg"); }
 
   TempDir temp_;
+  ScopedVariable home_{"HOME", temp_ / "home"};
+  ScopedVariable config_{"XDG_CONFIG_HOME", temp_ / "home/.config"};
   SettingsPlaces places_;
 };
 
-TEST_F(SettingsTest, FirstRunFallsBackToTheProgramsFolder) {
+TEST_F(SettingsTest, FirstRunStartsInTheUsersVideosFolder) {
   RestoredSettings restored = Readini(places_);
-  const std::string programFolder = ProgramFolderWithSlash();
-  ASSERT_FALSE(programFolder.empty());
-  EXPECT_EQ(programFolder.back(), '/');
+  const std::string programFolder = temp_ / "home/Filme/";
+  EXPECT_EQ(DefaultUserFolder(), programFolder);
   EXPECT_EQ(restored.lastDir, programFolder);
   EXPECT_EQ(restored.outputFolder, programFolder);
+  EXPECT_FALSE(restored.outputFolderSaved);
   EXPECT_EQ(restored.left, std::nullopt);
   EXPECT_EQ(restored.width, std::nullopt);
   EXPECT_EQ(restored.quality, 90);
@@ -77,14 +103,20 @@ TEST_F(SettingsTest, RestoresWhatWasSaved) {
                                             "\nL=10\nT=-20\nW=900\nH=700\nSWF_Q=42\n");
 }
 
-TEST_F(SettingsTest, DeletedFoldersFallBackToTheProgramsFolder) {
+TEST_F(SettingsTest, DeletedFoldersFallBackToTheVideosFolderElseHome) {
   Writeini({temp_ / "videos", temp_ / "out", 0, 0, 800, 600, 90}, places_);
+  EXPECT_TRUE(Readini(places_).outputFolderSaved);
   fs::remove(temp_ / "out");
   fs::remove(temp_ / "videos");
   RestoredSettings restored = Readini(places_);
-  EXPECT_EQ(restored.outputFolder, ProgramFolderWithSlash());
-  EXPECT_EQ(restored.lastDir, ProgramFolderWithSlash());
+  EXPECT_EQ(restored.outputFolder, temp_ / "home/Filme/");
+  EXPECT_FALSE(restored.outputFolderSaved);
+  EXPECT_EQ(restored.lastDir, temp_ / "home/Filme/");
   EXPECT_EQ(restored.width, 800);
+  // Without a videos folder, the home folder.
+  fs::remove(temp_ / "home/Filme");
+  EXPECT_EQ(Readini(places_).outputFolder, temp_ / "home/");
+  EXPECT_EQ(Readini(places_).lastDir, temp_ / "home/");
 }
 
 TEST_F(SettingsTest, TheFirstMissingPlacementValueEndsTheStep) {
@@ -136,7 +168,7 @@ TEST_F(SettingsTest, ACorruptFileIsReadAsFarAsItIsValidAndSavedClean) {
     RestoredSettings restored = Readini(places_);
     EXPECT_EQ(restored.left, c.left) << c.title;
     EXPECT_EQ(restored.width, std::nullopt) << c.title;
-    EXPECT_EQ(restored.lastDir, ProgramFolderWithSlash()) << c.title;
+    EXPECT_EQ(restored.lastDir, DefaultUserFolder()) << c.title;
     EXPECT_EQ(restored.quality, 90) << c.title;
     EXPECT_EQ(SetSysLanguage(places_), c.language) << c.title;
 
@@ -173,7 +205,7 @@ TEST_F(SettingsTest, AFileThatCannotBeReadIsNotSavedOver) {
     const fs::file_type type = fs::symlink_status(places_.userFile).type();
     RestoredSettings restored = Readini(places_);
     EXPECT_EQ(restored.quality, 90);
-    EXPECT_EQ(restored.outputFolder, ProgramFolderWithSlash());
+    EXPECT_EQ(restored.outputFolder, DefaultUserFolder());
     EXPECT_THROW(Writeini({temp_ / "videos", temp_ / "out", 1, 2, 3, 4, 5}, places_),
                  SettingsError);
     EXPECT_EQ(fs::symlink_status(places_.userFile).type(), type) << "left as it was";

@@ -227,6 +227,23 @@ TEST_F(SetLanguageTest, AppliesTheFileWithTheBlankRules) {
   EXPECT_EQ(texts_.Get("infoFilename"), "infoFilename ");
 }
 
+TEST_F(SetLanguageTest, TextsTheProgramAddedStayEnglishWhereAnOlderFileLacksThem) {
+  SetLanguage(7, menu_, texts_);
+  EXPECT_EQ(texts_.Get("txtFLV"), "FLV");
+  EXPECT_EQ(texts_.Get("txtSWF"), "SWF");
+  EXPECT_EQ(texts_.Get("txtAudioGood"), "Good (22,050 kHz; 64 KB/s)");
+  EXPECT_EQ(texts_.Get("txtColumnSize"), "Size");
+  EXPECT_EQ(texts_.Get("txtCouldNotPreview"), "Could not preview");
+  // The classic texts it lacks still show their names.
+  EXPECT_EQ(texts_.Get("txtStereo"), "txtStereo");
+  for (std::string_view key : {"txtFLV", "mnuPreviewLastOutput", "txtColumnName"}) {
+    EXPECT_TRUE(LocalizedTexts::AddedByProgram(key)) << key;
+  }
+  for (std::string_view key : {"txtPoor", "msgNoFileSelected", "btnSelectFolder"}) {
+    EXPECT_FALSE(LocalizedTexts::AddedByProgram(key)) << key;
+  }
+}
+
 TEST_F(SetLanguageTest, EnglishRestoresEveryTextWithTheTemporaryFolder) {
   SetLanguage(7, menu_, texts_);
   SetLanguage(9, menu_, texts_);

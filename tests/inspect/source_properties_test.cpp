@@ -165,6 +165,7 @@ TEST_F(ReadPropertiesTest, ShortAviPreviewsItsLastFrame) {
   EXPECT_EQ(result.ending, InspectionEnding::Success);
   EXPECT_EQ(result.memo.back(), "Sound: No");
   EXPECT_EQ(result.preview.pixels[0], 4 * 9);
+  EXPECT_FALSE(result.previewPlaceholder);
 }
 
 TEST_F(ReadPropertiesTest, AviWhoseCodecIsMissingShowsThePlaceholder) {
@@ -183,6 +184,7 @@ TEST_F(ReadPropertiesTest, AviWhoseCodecIsMissingShowsThePlaceholder) {
   EXPECT_EQ(result.source.sourceRoute, SourceRoute::CodecMissing);
   EXPECT_EQ(result.source.missingCodec, "ZZZZ");
   EXPECT_EQ(result.preview.width, 200);
+  EXPECT_TRUE(result.previewPlaceholder);
   EXPECT_EQ(LoadPng(preview_).pixels, NoPreviewPicture(200, 100).pixels);
 }
 

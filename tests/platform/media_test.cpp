@@ -89,6 +89,17 @@ TEST(NoPreviewPicture, DrawsTheTextFromTheMiddleDownOnButtonGrey) {
     }
     EXPECT_GT(dark, 0) << size.width;
     EXPECT_EQ(darkAboveMiddle, 0);
+    // The "p" reaches below the baseline that "C" stands on.
+    if (size.width >= 100) {
+      const int scale = size.width >= 17 * 6 * 2 ? 2 : 1;
+      int below = 0;
+      for (int y = size.height / 2 + 7 * scale; y < size.height; ++y) {
+        for (int x = 0; x < size.width; ++x) {
+          below += picture.pixels[(static_cast<size_t>(y) * size.width + x) * 3] != 0xF0;
+        }
+      }
+      EXPECT_GT(below, 0) << size.width;
+    }
     // Centred: as much room on the left as on the right, give or take a glyph column.
     if (size.width >= 100) {
       EXPECT_NEAR(darkLeft, size.width - 1 - darkRight, 3) << size.width;
