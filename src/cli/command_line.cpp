@@ -18,6 +18,9 @@ std::unique_ptr<CLI::App> MakeApp(const std::string& command, const std::string&
   app->set_version_flag("--version", VersionText(), "Print the program's name and version");
   app->set_help_flag("-h,--help", "Print this help and exit");
   app->allow_extras();
+  // As with most programs, an option given twice takes its last value: scripts
+  // add their own after a default.
+  app->option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
   app->get_formatter()->column_width(34);
   return app;
 }

@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <iostream>
@@ -68,8 +70,9 @@ void ApplySavedSettings(ConvertOptions& options) {
 
 // Makes `folder` with its missing parents. Returns the folders made, innermost
 // first (so that a stopped batch can take back the empty ones), or nothing
-// when the folder cannot be made or written in.
-std::optional<std::vector<std::string>> MakeOutputFolder(const std::string& folder) {
+// when the folder cannot be made or written in (`problem` then says why).
+std::optional<std::vector<std::string>> MakeOutputFolder(const std::string& folder,
+                                                         std::string& problem) {
   std::vector<std::string> made;
   std::error_code error;
   for (fs::path missing = folder; !missing.empty() && !fs::exists(missing, error);
@@ -78,11 +81,19 @@ std::optional<std::vector<std::string>> MakeOutputFolder(const std::string& fold
     if (missing == missing.parent_path()) break;
   }
   fs::create_directories(folder, error);
-  if (error || !fs::is_directory(folder, error)) return std::nullopt;
+  if (!error && !fs::is_directory(folder, error))
+    error = std::make_error_code(std::errc::not_a_directory);
+  if (error) {
+    problem = error.message();
+    return std::nullopt;
+  }
   // A file made and taken back shows that results can be written there.
   std::string probe = folder + "/.clipray-write-test-XXXXXX";
   const int fd = ::mkstemp(probe.data());
-  if (fd < 0) return std::nullopt;
+  if (fd < 0) {
+    problem = std::strerror(errno);
+    return std::nullopt;
+  }
   ::close(fd);
   ::unlink(probe.c_str());
   return made;
@@ -305,9 +316,11 @@ int ConvertCommand(const Arguments& args) {
   while (options.outputFolder->size() > 1 && options.outputFolder->back() == '/') {
     options.outputFolder->pop_back();
   }
-  const auto madeFolders = MakeOutputFolder(*options.outputFolder);
+  std::string folderProblem;
+  const auto madeFolders = MakeOutputFolder(*options.outputFolder, folderProblem);
   if (!madeFolders) {
-    std::cerr << texts.Get("msgError") << " 6. " << texts.Get("msgCouldNotWrite") << std::endl;
+    std::cerr << texts.Get("msgError") << " 6. " << texts.Get("msgCouldNotWrite") << " ("
+              << *options.outputFolder << ": " << folderProblem << ")" << std::endl;
     return 1;
   }
   if (!EncoderRuns()) {

@@ -238,17 +238,27 @@ TEST_F(ProgramsTest, CtrlCStopsTheWholeBatchAndLeavesNothing) {
       ::_exit(127);
     }
     ::close(pipeFds[1]);
-    std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
-    ::kill(child, SIGINT);
+    // On a fast machine the batch may be over before the later moments.
+    int status = 0;
+    bool endedFirst = false;
+    for (auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(delayMs);
+         !endedFirst && std::chrono::steady_clock::now() < until;) {
+      endedFirst = ::waitpid(child, &status, WNOHANG) == child;
+      if (!endedFirst) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    if (!endedFirst) ::kill(child, SIGINT);
     std::string said;
     char buffer[4096];
     for (ssize_t n; (n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0;) said.append(buffer, n);
     ::close(pipeFds[0]);
-    int status = 0;
-    ::waitpid(child, &status, 0);
+    if (!endedFirst) ::waitpid(child, &status, 0);
     ASSERT_TRUE(WIFEXITED(status)) << said;
-    EXPECT_EQ(WEXITSTATUS(status), 130) << said;
-    EXPECT_NE(said.find("File conversion has been aborted."), std::string::npos) << said;
+    if (endedFirst) {
+      EXPECT_EQ(WEXITSTATUS(status), 0) << said;
+    } else {
+      EXPECT_EQ(WEXITSTATUS(status), 130) << said;
+      EXPECT_NE(said.find("File conversion has been aborted."), std::string::npos) << said;
+    }
     EXPECT_EQ(said.find("Error 24"), std::string::npos) << said;
     // Only the results said to be complete stay.
     for (const std::string& file : FilesUnder(out)) {

@@ -380,7 +380,10 @@ TEST_F(ConversionProgramTest, EveryFinalNameHoldsACompleteFileWhateverStopsTheRu
       } else if (signal == SIGKILL) {
         EXPECT_EQ(status, 128 + SIGKILL) << log;
       } else {
-        EXPECT_EQ(log.find("successfully"), std::string::npos) << log;
+        // A stop that comes after the movie was reported made leaves that movie whole.
+        if (log.find("successfully") != std::string::npos) {
+          EXPECT_EQ(left.at("clip_mp4_SWF/clip.swf"), expected.at("clip_mp4_SWF/clip.swf")) << log;
+        }
         EXPECT_TRUE(status == 130 || status == 1) << status << "\n" << log;
       }
 
