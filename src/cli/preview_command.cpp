@@ -17,6 +17,7 @@
 #include "preview/preview_content.h"
 #include "preview/preview_error.h"
 #include "preview/preview_server.h"
+#include "publish/ruffle.h"
 
 extern char** environ;
 
@@ -109,7 +110,7 @@ int PreviewCommand(const Arguments& args) {
 
   std::unique_ptr<PreviewServer> server;
   try {
-    server = std::make_unique<PreviewServer>(PreviewOptions{folder, DefaultRuntimeFolder()});
+    server = std::make_unique<PreviewServer>(PreviewOptions{folder, ShippedRuffleFolder()});
   } catch (const PreviewError& failure) {
     std::cerr << "clipray-convert: " << failure.what() << "\n";
     return 1;

@@ -2,6 +2,8 @@
 
 #include <filesystem>
 
+#include "publish/ruffle.h"
+
 namespace clipray {
 
 std::string PagePreview::AddressOf(const std::string& page) {
@@ -10,7 +12,7 @@ std::string PagePreview::AddressOf(const std::string& page) {
   const std::string folder = path.parent_path().string();
   if (!server_ || !server_->Running() || folder != folder_) {
     Stop();
-    server_ = std::make_unique<PreviewServer>(PreviewOptions{folder, DefaultRuntimeFolder()});
+    server_ = std::make_unique<PreviewServer>(PreviewOptions{folder, ShippedRuffleFolder()});
     folder_ = folder;
   }
   return server_->UrlFor(path.filename().string());

@@ -62,8 +62,8 @@ std::optional<PreviewTarget> RouteRequestTarget(std::string_view target, std::st
   while (true) {
     size_t slash = target.find('/');
     std::optional<std::string> part = PercentDecode(target.substr(0, slash));
-    if (!part || part->empty() || part->find_first_of(std::string_view("/\0", 2)) !=
-                                      std::string::npos) {
+    if (!part || part->empty() ||
+        part->find_first_of(std::string_view("/\0", 2)) != std::string::npos) {
       return std::nullopt;
     }
     parts.push_back(std::move(*part));

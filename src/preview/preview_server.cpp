@@ -16,7 +16,6 @@
 #include <filesystem>
 #include <optional>
 
-#include "platform/special_folders.h"
 #include "preview/http_request.h"
 #include "preview/preview_content.h"
 #include "preview/preview_error.h"
@@ -214,10 +213,6 @@ struct PreviewServer::Connection {
   std::thread thread;
   std::atomic<bool> done{false};
 };
-
-std::string DefaultRuntimeFolder() {
-  return (std::filesystem::path(DataFolder()) / "Players" / "ruffle").string();
-}
 
 bool IdleLimitReached(Clock::time_point lastRequest, Clock::time_point now,
                       std::chrono::milliseconds idleLimit, int connectionsInFlight) {

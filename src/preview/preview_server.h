@@ -23,9 +23,6 @@ struct PreviewOptions {
   std::chrono::milliseconds idleLimit = std::chrono::minutes(30);
 };
 
-// The runtime shipped in the program's folder: Players/ruffle.
-std::string DefaultRuntimeFolder();
-
 // The decision of the idle stop: nothing in flight and the limit reached.
 bool IdleLimitReached(std::chrono::steady_clock::time_point lastRequest,
                       std::chrono::steady_clock::time_point now,

@@ -87,7 +87,7 @@ bool CopyRuffle(const std::string& runtimeFolder, const std::string& workFolder)
 }
 
 std::string ShippedRuffleFolder() {
-  return (fs::path(ProgramFolder()) / "Players" / "ruffle").string();
+  return (fs::path(DataFolder()) / "Players" / "ruffle").string();
 }
 
 }  // namespace clipray
