@@ -3,7 +3,7 @@
 # Debian packages the project needs to build, test and run.
 CLIPRAY_PACKAGES=(
   cmake g++ pkg-config ninja-build
-  zlib1g-dev libpng-dev
+  zlib1g-dev libisal-dev libpng-dev
   libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev
   qt6-base-dev
   libgtest-dev libgmock-dev libbenchmark-dev
