@@ -125,13 +125,24 @@ struct Piece {
   bool last = false;
   uint64_t consumedAfter = 0;  // input bytes of the stream up to the end of this piece
 
-  // Set by the compressing thread.
-  std::vector<uint8_t> output;
+  // Set by the compressing thread; the buffer is kept when the piece is used again.
+  std::unique_ptr<uint8_t[]> output;
+  size_t outputCapacity = 0;
+  size_t outputSize = 0;
   uint32_t adler = 1;
   int error = COMP_OK;
   bool done = false;
 
   size_t Size() const { return input.size() - dictionary; }
+
+  // Room for `capacity` bytes of output, keeping the first `kept`; not zero-filled.
+  void ReserveOutput(size_t capacity, size_t kept) {
+    if (capacity <= outputCapacity) return;
+    auto grown = std::make_unique_for_overwrite<uint8_t[]>(capacity);
+    if (kept > 0) std::copy_n(output.get(), kept, grown.get());
+    output = std::move(grown);
+    outputCapacity = capacity;
+  }
 };
 
 void Compress(Piece& piece, std::vector<uint8_t>& levelBuffer) {
@@ -152,19 +163,19 @@ void Compress(Piece& piece, std::vector<uint8_t>& levelBuffer) {
   stream.end_of_stream = piece.last ? 1 : 0;
   stream.flush = piece.last ? NO_FLUSH : SYNC_FLUSH;
   // Incompressible bytes grow by a few bytes per stored block.
-  piece.output.resize(piece.Size() + piece.Size() / 64 + 1024);
+  piece.ReserveOutput(piece.Size() + piece.Size() / 64 + 1024, 0);
   for (;;) {
-    stream.next_out = piece.output.data() + stream.total_out;
-    stream.avail_out = static_cast<uint32_t>(piece.output.size() - stream.total_out);
+    stream.next_out = piece.output.get() + stream.total_out;
+    stream.avail_out = static_cast<uint32_t>(piece.outputCapacity - stream.total_out);
     piece.error = isal_deflate(&stream);
     if (piece.error != COMP_OK) return;
     // A flush is complete once all input is taken and the output was not filled up.
     const bool complete = piece.last ? stream.internal_state.state == ZSTATE_END
                                      : stream.avail_in == 0 && stream.avail_out > 0;
     if (complete) break;
-    piece.output.resize(piece.output.size() * 2);
+    piece.ReserveOutput(piece.outputCapacity * 2, stream.total_out);
   }
-  piece.output.resize(stream.total_out);
+  piece.outputSize = stream.total_out;
   piece.adler = isal_adler32(1, begin, piece.Size());
 }
 
@@ -212,9 +223,23 @@ class IsalDeflateStream final : public DeflateStream {
   }
 
  private:
+  // A fresh piece, or a written one again, with its buffers: new buffers would cost the
+  // system time of mapping their pages afresh for every piece.
   std::shared_ptr<Piece> NewPiece(const Piece* previous = nullptr) {
-    auto piece = std::make_shared<Piece>();
-    piece->input.reserve(kDictionarySize + kPieceSize);
+    std::shared_ptr<Piece> piece;
+    if (spare_.empty()) {
+      piece = std::make_shared<Piece>();
+      piece->input.reserve(kDictionarySize + kPieceSize);
+    } else {
+      piece = std::move(spare_.back());
+      spare_.pop_back();
+      piece->input.clear();
+      piece->dictionary = 0;
+      piece->outputSize = 0;
+      piece->adler = 1;
+      piece->error = COMP_OK;
+      piece->done = false;
+    }
     if (previous) {
       const size_t dictionary = std::min(previous->Size(), kDictionarySize);
       piece->input.assign(previous->input.end() - static_cast<ptrdiff_t>(dictionary),
@@ -268,9 +293,11 @@ class IsalDeflateStream final : public DeflateStream {
       output_.Write(kHeader, sizeof kHeader, 0, 0);
       headerWritten_ = true;
     }
-    output_.Write(piece->output.data(), piece->output.size(), before, piece->consumedAfter);
+    output_.Write(piece->output.get(), piece->outputSize, before, piece->consumedAfter);
     adler_ = static_cast<uint32_t>(
         adler32_combine64(adler_, piece->adler, static_cast<z_off64_t>(piece->Size())));
+    // The worker is done with it.
+    spare_.push_back(std::move(piece));
   }
 
   void Work() {
@@ -301,6 +328,7 @@ class IsalDeflateStream final : public DeflateStream {
   // Submitted and not yet written, in the stream's order (the caller's thread only).
   std::deque<std::shared_ptr<Piece>> inOrder_;
   std::vector<uint8_t> callerBuffer_;
+  std::vector<std::shared_ptr<Piece>> spare_;
 
   std::mutex mutex_;
   std::condition_variable changed_;
