@@ -10,7 +10,6 @@
 //    program writing an SWF from it in one command, with the same codecs and settings.
 // Usage: bench_swf_from_flv [runs]   (default 3)
 #include <fcntl.h>
-#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -51,20 +50,22 @@ struct Usage {
 };
 
 // Runs a program quietly; its times and peak resident memory, or nothing when it failed.
+// Forked, not spawned: a child made with vfork (as posix_spawn does) counts its parent's peak
+// memory as its own, while a forked one starts from the parent's memory at the moment, which
+// the benchmark keeps small whenever it runs a program.
 std::optional<Usage> RunMeasuring(const std::vector<std::string>& argv) {
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
   std::vector<char*> args;
   for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
   args.push_back(nullptr);
   const auto start = std::chrono::steady_clock::now();
-  pid_t pid;
-  const int spawned = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) return std::nullopt;
+  const pid_t pid = ::fork();
+  if (pid < 0) return std::nullopt;
+  if (pid == 0) {
+    const int null = ::open("/dev/null", O_RDWR);
+    for (int fd = 0; fd <= 2; ++fd) ::dup2(null, fd);
+    ::execvp(args[0], args.data());
+    ::_exit(127);
+  }
   int status = 0;
   struct rusage usage {};
   ::wait4(pid, &status, 0, &usage);
@@ -172,7 +173,8 @@ size_t OurDeflate(const std::string& body, int threads) {
 // ISA-L's zlib stream of `body` at `level`, in one call: its size.
 size_t IsalDeflate(const std::string& body, uint32_t level) {
   std::vector<uint8_t> levelBuffer(ISAL_DEF_LVL3_DEFAULT);
-  std::vector<uint8_t> output(body.size() + body.size() / 16 + 65536);
+  // Level 0 makes more than it takes from video.
+  std::vector<uint8_t> output(body.size() + body.size() / 2 + 65536);
   isal_zstream stream;
   isal_deflate_init(&stream);
   stream.level = level;
@@ -260,21 +262,24 @@ int main(int argc, char** argv) {
   }
   const uint64_t flvSize = std::filesystem::file_size(flv);
 
-  // 1. swf-from-flv against zlib level 6 alone, run for run.
+  // 1. swf-from-flv against zlib level 6 alone, run for run. The body is in memory only while
+  // zlib compresses it.
   if (!RunMeasuring({program, "swf-from-flv", flv, ours})) return fail("swf-from-flv failed");
-  const std::string body = Inflated(ReadAll(ours));
-  if (body.empty()) return fail("our movie does not inflate");
+  size_t bodySize = 0;
   Series oursSeries, zlibSeries;
   size_t zlibSize = 0;
   for (int run = 0; run < runs; ++run) {
     std::optional<Usage> usage = RunMeasuring({program, "swf-from-flv", flv, ours});
     if (!usage) return fail("swf-from-flv failed");
     oursSeries.Add(*usage);
+    const std::string body = Inflated(ReadAll(ours));
+    if (body.empty()) return fail("our movie does not inflate");
+    bodySize = body.size();
     zlibSeries.Add(MeasureHere([&] { zlibSize = ZlibDeflate(body); }));
   }
   const uint64_t oursSize = std::filesystem::file_size(ours) - 8;
   std::printf("FLV %.1f MiB (H.263 1280x720 q2 + MP3 128k), body %.1f MiB; median of %d runs\n",
-              flvSize / kMiB, body.size() / kMiB, runs);
+              flvSize / kMiB, bodySize / kMiB, runs);
   std::printf("  clipray-convert swf-from-flv       %6.2f s wall %6.2f s cpu  %.1f MiB peak\n",
               oursSeries.Wall(), oursSeries.Cpu(), oursSeries.peakBytes / kMiB);
   std::printf("  zlib level 6 alone on the body     %6.2f s wall %6.2f s cpu\n", zlibSeries.Wall(),
@@ -287,25 +292,28 @@ int main(int argc, char** argv) {
 
   // 2. The choices behind it, on the same body.
 #ifdef CLIPRAY_HAVE_ISAL
-  std::printf("ISA-L levels on the body, one call each, against zlib level 6 (%.1f MiB):\n",
-              zlibSize / kMiB);
-  for (uint32_t level = 0; level <= 3; ++level) {
-    size_t size = 0;
-    const Usage usage = MeasureHere([&] { size = IsalDeflate(body, level); });
-    std::printf("  level %u: size %.4f, cpu %.3f of zlib's\n", level,
-                static_cast<double>(size) / static_cast<double>(zlibSize),
-                usage.cpuSeconds / zlibSeries.Cpu());
-  }
-  std::printf("our compressor on the body (1 MiB pieces), median of %d runs:\n", runs);
-  for (int threads = 0; threads <= 2; ++threads) {
-    Series series;
-    size_t size = 0;
-    for (int run = 0; run < runs; ++run) {
-      series.Add(MeasureHere([&] { size = OurDeflate(body, threads); }));
+  {
+    const std::string body = Inflated(ReadAll(ours));
+    std::printf("ISA-L levels on the body, one call each, against zlib level 6 (%.1f MiB):\n",
+                zlibSize / kMiB);
+    for (uint32_t level = 0; level <= 3; ++level) {
+      size_t size = 0;
+      const Usage usage = MeasureHere([&] { size = IsalDeflate(body, level); });
+      std::printf("  level %u: size %.4f, cpu %.3f of zlib's\n", level,
+                  static_cast<double>(size) / static_cast<double>(zlibSize),
+                  usage.cpuSeconds / zlibSeries.Cpu());
     }
-    std::printf("  %d threads of its own: %6.3f s wall %6.3f s cpu, size %.4f of zlib's\n", threads,
-                series.Wall(), series.Cpu(),
-                static_cast<double>(size) / static_cast<double>(zlibSize));
+    std::printf("our compressor on the body (1 MiB pieces), median of %d runs:\n", runs);
+    for (int threads = 0; threads <= 2; ++threads) {
+      Series series;
+      size_t size = 0;
+      for (int run = 0; run < runs; ++run) {
+        series.Add(MeasureHere([&] { size = OurDeflate(body, threads); }));
+      }
+      std::printf("  %d threads of its own: %6.3f s wall %6.3f s cpu, size %.4f of zlib's\n",
+                  threads, series.Wall(), series.Cpu(),
+                  static_cast<double>(size) / static_cast<double>(zlibSize));
+    }
   }
 #endif
 
@@ -336,41 +344,38 @@ int main(int argc, char** argv) {
             "-b:a",   "192k",  clip})) {
     return fail("cannot make the 300 s clip");
   }
-  Series convertSeries, ffmpegSeries;
+  Series convertSeries, ffmpegSeries, stepSeries;
+  const std::string clipFlv = folder + "/clip.flv";
+  // The ffmpeg program with the converter's codecs and settings: FLV1 at quantiser 6, a key
+  // frame every 20, MP3 at 44.1 kHz 128 kbit/s stereo.
+  auto Encode = [&clip](std::vector<std::string> output) {
+    std::vector<std::string> args{
+        "ffmpeg", "-y", "-loglevel", "error",      "-i",  clip,    "-c:v", "flv1", "-q:v", "6",
+        "-g",     "20", "-c:a",      "libmp3lame", "-ar", "44100", "-b:a", "128k", "-ac",  "2"};
+    args.insert(args.end(), output.begin(), output.end());
+    return args;
+  };
   for (int run = 0; run < runs; ++run) {
     std::optional<Usage> usage = RunMeasuring(
         {program, "--format", "swf", "--link", "http://example.com/", "--quality", "90",
          "--audio-quality", "best", "--stereo", "--overwrite", "--output-folder", folder, clip});
     if (!usage) return fail("clipray-convert --format swf --link failed");
     convertSeries.Add(*usage);
-    // The same codecs and settings: FLV1 at quantiser 6, a key frame every 20, MP3 at 44.1 kHz
-    // 128 kbit/s stereo.
-    usage = RunMeasuring({"ffmpeg",
-                          "-y",
-                          "-loglevel",
-                          "error",
-                          "-i",
-                          clip,
-                          "-c:v",
-                          "flv1",
-                          "-q:v",
-                          "6",
-                          "-g",
-                          "20",
-                          "-c:a",
-                          "libmp3lame",
-                          "-ar",
-                          "44100",
-                          "-b:a",
-                          "128k",
-                          "-ac",
-                          "2",
-                          "-f",
-                          "swf",
-                          folder + "/reference.swf"});
+    usage = RunMeasuring(Encode({"-f", "swf", folder + "/reference.swf"}));
     if (!usage) return fail("ffmpeg's SWF failed");
     ffmpegSeries.Add(*usage);
   }
+  // The share of the SWF step: the step alone, on the FLV that the same encode makes.
+  if (!Run(Encode({clipFlv}))) {
+    return fail("cannot make the clip's FLV");
+  }
+  for (int run = 0; run < runs; ++run) {
+    std::optional<Usage> usage =
+        RunMeasuring({program, "swf-from-flv", "--link", "http://example.com/", clipFlv, ours});
+    if (!usage) return fail("swf-from-flv of the clip's FLV failed");
+    stepSeries.Add(*usage);
+  }
+  const uint64_t clipFlvSize = std::filesystem::file_size(clipFlv);
   std::filesystem::remove_all(folder);
   std::printf("300 s 640x480 MPEG-4 AVI with stereo MP3 to a linked SWF, median of %d runs:\n",
               runs);
@@ -380,5 +385,9 @@ int main(int argc, char** argv) {
               ffmpegSeries.Wall(), ffmpegSeries.Cpu());
   PrintRatio("ratio (wall)", convertSeries.Wall(), ffmpegSeries.Wall(), "  (goal at most 1.0)");
   PrintRatio("ratio (cpu)", convertSeries.Cpu(), ffmpegSeries.Cpu(), "");
+  std::printf(
+      "  of which the SWF step (swf-from-flv --link on the same FLV, %.1f MiB): %.2f s "
+      "wall %.2f s cpu\n",
+      clipFlvSize / kMiB, stepSeries.Wall(), stepSeries.Cpu());
   return 0;
 }
