@@ -10,6 +10,7 @@
 //    program writing an SWF from it in one command, with the same codecs and settings.
 // Usage: bench_swf_from_flv [runs]   (default 3)
 #include <fcntl.h>
+#include <malloc.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -52,8 +53,10 @@ struct Usage {
 // Runs a program quietly; its times and peak resident memory, or nothing when it failed.
 // Forked, not spawned: a child made with vfork (as posix_spawn does) counts its parent's peak
 // memory as its own, while a forked one starts from the parent's memory at the moment, which
-// the benchmark keeps small whenever it runs a program.
+// the benchmark keeps small whenever it runs a program (big buffers freed, and the freed
+// memory given back).
 std::optional<Usage> RunMeasuring(const std::vector<std::string>& argv) {
+  ::malloc_trim(0);
   std::vector<char*> args;
   for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
   args.push_back(nullptr);

@@ -184,9 +184,7 @@ void Compress(Piece& piece, std::vector<uint8_t>& levelBuffer) {
 class IsalDeflateStream final : public DeflateStream {
  public:
   IsalDeflateStream(OutputStream& dest, OutputReport report, int threads)
-      : output_(dest, std::move(report)) {
-    if (threads <= 0) callerBuffer_.resize(kLevelBuffer);
-    for (int i = 0; i < threads; ++i) workers_.emplace_back([this] { Work(); });
+      : output_(dest, std::move(report)), threads_(threads) {
     current_ = NewPiece();
   }
 
@@ -255,7 +253,13 @@ class IsalDeflateStream final : public DeflateStream {
     piece->consumedAfter = consumed_;
     if (!last) current_ = NewPiece(piece.get());
     inOrder_.push_back(piece);
-    if (workers_.empty()) {
+    // The threads start once the body is longer than a piece: a short one is not worth them.
+    // The caller, who has nothing else left to do, compresses the last piece itself.
+    if (!last && workers_.empty()) {
+      for (int i = 0; i < threads_; ++i) workers_.emplace_back([this] { Work(); });
+    }
+    if (workers_.empty() || last) {
+      if (callerBuffer_.empty()) callerBuffer_.resize(kLevelBuffer);
       Compress(*piece, callerBuffer_);
       piece->done = true;
     } else {
@@ -321,6 +325,7 @@ class IsalDeflateStream final : public DeflateStream {
   }
 
   OutputCounter output_;
+  const int threads_;
   std::shared_ptr<Piece> current_;
   uint64_t consumed_ = 0;
   uint32_t adler_ = 1;
