@@ -105,8 +105,8 @@ class ZlibDeflateStream final : public DeflateStream {
 
 #ifdef CLIPRAY_HAVE_ISAL
 
-// Level 2 of 0 to 3: on H.263 and VP6 video with MP3 it stays within 0.5 % of zlib's default
-// level, which level 1 does not; level 3 is slower and no smaller.
+// Level 2 of 0 to 3: on a movie of H.263 video and MP3 it comes within 0.3 % of zlib's default
+// level at a fifth of its time; level 1 is 0.7 % larger, level 3 slower and no smaller.
 constexpr uint32_t kIsalLevel = 2;
 constexpr size_t kLevelBuffer = ISAL_DEF_LVL2_DEFAULT;
 // Large enough that a piece's flush and fresh dictionary cost nothing measurable, small enough
@@ -354,13 +354,15 @@ bool HasDeflateEngine([[maybe_unused]] DeflateEngine engine) {
 #endif
 }
 
+// Two threads beside the caller's building and writing took a fifth less time than one on two
+// cores, for the same processor time; more cores would wait for the disk.
 int DeflateSettings::DefaultDeflateThreads() {
   return std::min<int>(2, static_cast<int>(std::thread::hardware_concurrency()));
 }
 
 std::unique_ptr<DeflateStream> MakeDeflateStream(OutputStream& dest,
                                                  DeflateStream::OutputReport report,
-                                                 const DeflateSettings& settings) {
+                                                 [[maybe_unused]] const DeflateSettings& settings) {
 #ifdef CLIPRAY_HAVE_ISAL
   if (settings.engine == DeflateEngine::kIsal) {
     return std::make_unique<IsalDeflateStream>(dest, std::move(report), settings.threads);
