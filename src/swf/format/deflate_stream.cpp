@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <condition_variable>
 #include <deque>
+#include <exception>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -131,6 +132,7 @@ struct Piece {
   size_t outputSize = 0;
   uint32_t adler = 1;
   int error = COMP_OK;
+  std::exception_ptr failure;  // such as no memory for the output
   bool done = false;
 
   size_t Size() const { return input.size() - dictionary; }
@@ -236,6 +238,7 @@ class IsalDeflateStream final : public DeflateStream {
       piece->outputSize = 0;
       piece->adler = 1;
       piece->error = COMP_OK;
+      piece->failure = nullptr;
       piece->done = false;
     }
     if (previous) {
@@ -287,6 +290,7 @@ class IsalDeflateStream final : public DeflateStream {
       changed_.wait(lock, [&] { return piece->done; });
     }
     inOrder_.pop_front();
+    if (piece->failure) std::rethrow_exception(piece->failure);
     if (piece->error != COMP_OK) {
       throw SwfError("cannot compress the movie body with ISA-L: error " +
                      std::to_string(piece->error));
@@ -315,7 +319,11 @@ class IsalDeflateStream final : public DeflateStream {
         piece = std::move(waiting_.front());
         waiting_.pop_front();
       }
-      Compress(*piece, levelBuffer);
+      try {
+        Compress(*piece, levelBuffer);
+      } catch (...) {
+        piece->failure = std::current_exception();
+      }
       {
         std::lock_guard lock(mutex_);
         piece->done = true;
@@ -354,8 +362,8 @@ bool HasDeflateEngine([[maybe_unused]] DeflateEngine engine) {
 #endif
 }
 
-// Two threads beside the caller's building and writing took a fifth less time than one on two
-// cores, for the same processor time; more cores would wait for the disk.
+// Two threads beside the caller's building and writing took a fifth less time than none on two
+// cores, for the same processor time.
 int DeflateSettings::DefaultDeflateThreads() {
   return std::min<int>(2, static_cast<int>(std::thread::hardware_concurrency()));
 }
