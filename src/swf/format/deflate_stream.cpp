@@ -259,7 +259,11 @@ class IsalDeflateStream final : public DeflateStream {
     // The threads start once the body is longer than a piece: a short one is not worth them.
     // The caller, who has nothing else left to do, compresses the last piece itself.
     if (!last && workers_.empty()) {
-      for (int i = 0; i < threads_; ++i) workers_.emplace_back([this] { Work(); });
+      // Their memory is taken here, where a failure reaches the caller.
+      levelBuffers_.resize(threads_, std::vector<uint8_t>(kLevelBuffer));
+      for (auto& levelBuffer : levelBuffers_) {
+        workers_.emplace_back([this, &levelBuffer] { Work(levelBuffer); });
+      }
     }
     if (workers_.empty() || last) {
       if (callerBuffer_.empty()) callerBuffer_.resize(kLevelBuffer);
@@ -308,8 +312,7 @@ class IsalDeflateStream final : public DeflateStream {
     spare_.push_back(std::move(piece));
   }
 
-  void Work() {
-    std::vector<uint8_t> levelBuffer(kLevelBuffer);
+  void Work(std::vector<uint8_t>& levelBuffer) {
     for (;;) {
       std::shared_ptr<Piece> piece;
       {
@@ -347,6 +350,7 @@ class IsalDeflateStream final : public DeflateStream {
   std::condition_variable changed_;
   std::deque<std::shared_ptr<Piece>> waiting_;  // not yet taken by a worker
   bool closing_ = false;
+  std::vector<std::vector<uint8_t>> levelBuffers_;  // one per worker
   std::vector<std::thread> workers_;
 };
 
