@@ -366,8 +366,8 @@ bool HasDeflateEngine([[maybe_unused]] DeflateEngine engine) {
 #endif
 }
 
-// Two threads beside the caller's building and writing took a fifth less time than none on two
-// cores, for the same processor time.
+// Two threads beside the caller's building and writing took 10 to 25 % less time than none on
+// two busy cores, for the same processor time.
 int DeflateSettings::DefaultDeflateThreads() {
   return std::min<int>(2, static_cast<int>(std::thread::hardware_concurrency()));
 }
