@@ -3,7 +3,7 @@
 # Debian packages that building and running the programs need (./run).
 CLIPRAY_PACKAGES=(
   cmake g++ pkg-config ninja-build
-  zlib1g-dev libpng-dev
+  zlib1g-dev libisal-dev libpng-dev
   libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev
   qt6-base-dev qt6-translations-l10n libcli11-dev nlohmann-json3-dev help2man
   nodejs npm xdg-utils

@@ -1,13 +1,19 @@
 #include "convert/swf_output.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <exception>
 #include <new>
 #include <string>
+#include <utility>
 
 #include "flv/flv_input.h"
+#include "platform/files.h"
 #include "swf/format/swf_error.h"
 
 namespace clipray {
@@ -16,10 +22,67 @@ namespace {
 // The largest side in pixels whose twips fit a frame RECT.
 constexpr int32_t kLargestSide = ((1 << 30) - 1) / 20;
 
-// Unwinds the step when a stop is requested.
+// Raised through the movie builder when a stop is requested.
 struct StopRequested {};
 
 bool HasLink(const std::string& link) { return !link.empty() && link != "http://"; }
+
+// A new file in the output's folder that becomes the output once the movie is complete, and
+// is removed otherwise. Its short fixed-length name works beside any output name the file
+// system takes, and a later conversion knows it as a leftover if this one is killed.
+class TemporaryOutput {
+ public:
+  explicit TemporaryOutput(const std::string& output) : output_(output) {
+    if (output.empty() || output.back() == '/') {
+      throw SwfError("cannot create " + output + ": " +
+                     std::strerror(output.empty() ? ENOENT : EISDIR));
+    }
+    try {
+      path_ = CreateFileBeside(output, fd_);
+    } catch (const PlatformError& error) {
+      throw SwfError(error.what());
+    }
+    // Keep the permissions of the movie being replaced; a new one gets the usual 0644 rather
+    // than the owner-only mode of a new temporary file.
+    struct stat old {};
+    ::fchmod(fd_, ::stat(output.c_str(), &old) == 0 ? (old.st_mode & 07777) : 0644);
+  }
+  ~TemporaryOutput() {
+    if (fd_ >= 0) ::close(fd_);
+    if (!path_.empty()) ::unlink(path_.c_str());
+  }
+  TemporaryOutput(const TemporaryOutput&) = delete;
+  TemporaryOutput& operator=(const TemporaryOutput&) = delete;
+
+  // The open file, handed over to the caller who closes it.
+  int TakeFd() { return std::exchange(fd_, -1); }
+
+  // Puts the complete file in the output's place.
+  void Replace() {
+    if (::rename(path_.c_str(), output_.c_str()) != 0) {
+      throw SwfError("cannot write " + output_ + ": " + std::strerror(errno));
+    }
+    path_.clear();
+  }
+
+ private:
+  std::string output_;
+  std::string path_;
+  int fd_ = -1;
+};
+
+// Refuses an output that exists and is not a regular file (a folder, a device, a named pipe:
+// left as they are) or that is the FLV itself (by any path or link).
+void CheckOutput(const std::string& output, const std::string& flvFile, const struct stat* flv) {
+  struct stat status {};
+  if (::stat(output.c_str(), &status) != 0) return;  // a new file, or an error on creating it
+  const std::string refused = "cannot write the movie to " + output + ": ";
+  if (flv && status.st_dev == flv->st_dev && status.st_ino == flv->st_ino) {
+    throw SwfError(refused + "it is the FLV " + flvFile + " itself");
+  }
+  if (S_ISDIR(status.st_mode)) throw SwfError(refused + "it is a folder");
+  if (!S_ISREG(status.st_mode)) throw SwfError(refused + "it is not a regular file");
+}
 
 // Refuses an FLV from which no movie can be built, before anything is written.
 void CheckFlv(const TFLVData& flv) {
@@ -35,7 +98,8 @@ void CheckFlv(const TFLVData& flv) {
 }  // namespace
 
 void BuildSwfMovie(TFlashMovie& movie, std::unique_ptr<TFLVData> flvData,
-                   const SwfOutputOptions& options, const SwfOutputProgress& progress) {
+                   const SwfOutputOptions& options, const SwfOutputProgress& progress,
+                   OutputStream* file) {
   movie.SetPixelUnits(true);
   movie.SetSwfVersion(7);
   movie.SetCompressed(true);
@@ -73,11 +137,17 @@ void BuildSwfMovie(TFlashMovie& movie, std::unique_ptr<TFLVData> flvData,
   if (!options.loop) movie.FrameActions();
   movie.ShowFrames(flv.VideoFrameCount());
 
-  if (progress) {
-    movie.SetProgressHandler(
-        [&progress](TBasedSWFStream&, int percent, int stage) { progress(stage, percent); });
+  if (progress || options.stopRequested) {
+    movie.SetProgressHandler([&progress, &options](TBasedSWFStream&, int percent, int stage) {
+      if (options.stopRequested && options.stopRequested()) throw StopRequested();
+      if (progress) progress(stage, percent);
+    });
   }
-  movie.BuildBody();
+  if (file) {
+    movie.StreamMovie(*file);
+  } else {
+    movie.BuildBody();
+  }
 }
 
 SwfOutputResult BuildSwfFromFlv(const SwfOutputOptions& options,
@@ -88,20 +158,30 @@ SwfOutputResult BuildSwfFromFlv(const SwfOutputOptions& options,
       throw SwfError("a movie of " + std::to_string(options.width) + " x " +
                      std::to_string(options.height) + " pixels is too large for an SWF frame");
     }
+    // Only a regular file is opened: opening a named pipe would wait for a writer.
+    struct stat flvStatus {};
+    const bool flvFound = ::stat(options.flvFile.c_str(), &flvStatus) == 0;
+    if (flvFound && S_ISDIR(flvStatus.st_mode)) throw FlvError(options.flvFile + ": is a folder");
+    if (flvFound && !S_ISREG(flvStatus.st_mode)) {
+      throw FlvError(options.flvFile + ": not a regular file");
+    }
+    CheckOutput(options.outputFile, options.flvFile, flvFound ? &flvStatus : nullptr);
+    auto flv = std::make_unique<TFLVData>(options.flvFile);
+
+    TemporaryOutput temporary(options.outputFile);
+    FileStream file(temporary.TakeFd(), options.outputFile);
     TFlashMovie movie(0, 0, std::max(options.width, 0) * 20, std::max(options.height, 0) * 20, 12.0,
                       false);
-    const SwfOutputProgress polled = [&](int stage, int percent) {
-      if (progress) progress(stage, percent);
-      if (options.stopRequested && options.stopRequested()) throw StopRequested{};
-    };
-    BuildSwfMovie(movie, std::make_unique<TFLVData>(options.flvFile), options, polled);
-    if (options.stopRequested && options.stopRequested()) throw StopRequested{};
-    // Writing removes its file again when it is left by an exception.
-    movie.WriteMovieFile(options.outputFile);
+    BuildSwfMovie(movie, std::move(flv), options, progress, &file);
+    file.Close();
+    if (options.stopRequested && options.stopRequested()) throw StopRequested();
+    // Whatever took the output's name meanwhile is not replaced unless it is a file.
+    CheckOutput(options.outputFile, options.flvFile, flvFound ? &flvStatus : nullptr);
+    temporary.Replace();
     result.ok = true;
   } catch (const StopRequested&) {
     result.aborted = true;
-    result.error = "stopped on request";
+    result.error = "stopped: " + options.outputFile + " was not written";
   } catch (const std::bad_alloc&) {
     result.error = options.flvFile + ": not enough memory to build the movie";
   } catch (const std::exception& error) {

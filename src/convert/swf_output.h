@@ -36,16 +36,23 @@ struct SwfOutputResult {
   bool aborted = false;  // stopped on request; nothing left at the output
 };
 
-// Builds the movie and writes it, zlib-compressed, to options.outputFile. Every failure (an
-// FLV that cannot be read, is not an FLV, has no video frames or more than 65,535, a sound
-// that cannot be streamed, a failed write) comes back as an error, and then no file is left
-// at the output path.
+// Builds the movie and writes it, zlib-compressed, to options.outputFile while it is built, so
+// that memory does not grow with the movie. The output name only ever holds a complete movie:
+// the movie goes to a temporary file in the same folder, with a name no longer than the
+// output's, which replaces the output once complete. Refused before anything is written: an
+// FLV that is not a regular file (never opened, so a named pipe cannot block), an output that
+// exists and is not a regular file, or that is the FLV itself. Every failure (those, an FLV
+// that cannot be read, is not an FLV, has no video frames or more than 65,535, a sound that
+// cannot be streamed, a failed write) and a stop come back as an error, and then the output
+// is as it was and no temporary file is left.
 SwfOutputResult BuildSwfFromFlv(const SwfOutputOptions& options, const SwfOutputProgress& progress);
 
 // The building part of the step: fills `movie` (made with the frame size in twips, rate 12)
-// from `flv` as BuildSwfFromFlv does and builds its body. Raises FlvError or SwfError.
+// from `flv` as BuildSwfFromFlv does, then streams the movie into `file` as BuildSwfFromFlv
+// does, or without a file builds its body in memory. Raises FlvError or SwfError.
 void BuildSwfMovie(TFlashMovie& movie, std::unique_ptr<TFLVData> flv,
-                   const SwfOutputOptions& options, const SwfOutputProgress& progress);
+                   const SwfOutputOptions& options, const SwfOutputProgress& progress,
+                   OutputStream* file = nullptr);
 
 // Shows the step's progress on the gauge with the hints "infoSWFcreation" (stage 1) and
 // "infoSWFsaving" (stage 2), letting the interface process its events after each report.

@@ -22,7 +22,8 @@ std::string Describe(const std::string& fileName, const std::string& reason, int
 }  // namespace
 
 FlvFileInput::FlvFileInput(const std::string& fileName) : fileName_(fileName) {
-  fd_ = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
+  // Without blocking: opening a named pipe would wait for a writer; it is refused below.
+  fd_ = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd_ < 0) throw FlvError(Describe(fileName, "cannot open", errno));
   struct stat status;
   if (::fstat(fd_, &status) != 0) {

@@ -1,5 +1,7 @@
 // clipray-convert swf-from-flv, run as a program.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -115,6 +117,43 @@ TEST(SwfFromFlvCommand, FailuresAndUsageErrors) {
     EXPECT_EQ(result.output.substr(0, c.message.size()), c.message);
     EXPECT_FALSE(testing::Exists(dir / "out.swf"));
   }
+}
+
+TEST(SwfFromFlvCommand, NeverWritesOverItsInputOrWhatIsNotAFile) {
+  testing::TempDir dir;
+  const std::string flv = dir / "in.flv";
+  testing::WriteFile(flv, SmallFlv());
+  ASSERT_EQ(::symlink("in.flv", (dir / "link.flv").c_str()), 0);
+  ASSERT_EQ(::mkdir((dir / "folder").c_str(), 0755), 0);
+  ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0644), 0);
+  struct Case {
+    std::string in, out;
+    std::string message;
+  };
+  const std::string itself = ": it is the FLV " + flv + " itself\n";
+  const Case cases[] = {
+      {flv, flv, "cannot write the movie to " + flv + itself},
+      {flv, dir / "./in.flv", "cannot write the movie to " + (dir / "./in.flv") + itself},
+      {flv, dir / "link.flv", "cannot write the movie to " + (dir / "link.flv") + itself},
+      {flv, dir / "folder", "cannot write the movie to " + (dir / "folder") + ": it is a folder\n"},
+      {flv, dir / "pipe",
+       "cannot write the movie to " + (dir / "pipe") + ": it is not a regular file\n"},
+      // A named pipe is refused without waiting for a writer.
+      {dir / "pipe", dir / "out.swf", dir / "pipe" + ": not a regular file\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.in + " " + c.out);
+    testing::ProcessResult result = Convert({"--size", "320x240", c.in, c.out});
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.output, "clipray-convert: " + c.message);
+    EXPECT_TRUE(testing::ReadFile(flv) == SmallFlv());
+    EXPECT_FALSE(testing::Exists(dir / "out.swf"));
+  }
+  // A name as long as a name can be (255 bytes) is written as well.
+  const std::string longName = dir / std::string(251, 'm') + ".swf";
+  testing::ProcessResult result = Convert({"--size", "320x240", flv, longName});
+  EXPECT_EQ(result.exitCode, 0) << result.output;
+  EXPECT_EQ(testing::ReadSwf(testing::ReadFile(longName)).frameCount, 3);
 }
 
 }  // namespace

@@ -2,14 +2,24 @@
 // errors, its progress, and whole movies read back by ffprobe and ffmpeg.
 #include "convert/swf_output.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <future>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "flv/flv_bytes.h"
+#include "platform/files.h"
 #include "support/test_support.h"
 #include "swf/movie/swf_tag_reader.h"
 
@@ -207,7 +217,8 @@ TEST(BuildSwfFromFlv, FilesThatCannotBeOpenedOrWritten) {
   unwritable.options.outputFile = unwritable.dir / "no/such/folder/out.swf";
   result = unwritable.Run();
   EXPECT_FALSE(result.ok);
-  EXPECT_NE(result.error.find("cannot create " + unwritable.options.outputFile), std::string::npos)
+  EXPECT_NE(result.error.find("cannot create " + unwritable.dir / "no/such/folder/"),
+            std::string::npos)
       << result.error;
 }
 
@@ -241,6 +252,211 @@ TEST(BuildSwfFromFlv, ReportsBuildingThenSaving) {
     last = step.reports[i].second;
   }
   EXPECT_GT(last, 80);
+}
+
+// The names in a folder, sorted.
+std::vector<std::string> Listing(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// Ten frames of noise of 40 KB each, which deflate cannot shrink.
+std::string NoisyFlv() {
+  std::string flv = FlvHeader();
+  for (int i = 0; i < 10; ++i) {
+    flv += FlvTag(9, static_cast<uint32_t>(i * 40), Hex("22") + Noise(40000, i));
+  }
+  return flv;
+}
+
+TEST(BuildSwfFromFlv, OutputNameOnlyEverHoldsACompleteMovie) {
+  // While the movie is written, a temporary file of a short fixed-length name stands beside
+  // the output, which is missing or still the old file.
+  for (const std::string& name :
+       std::vector<std::string>{"x", "ab", "movie.swf", std::string(255, 'n')}) {
+    for (bool existing : {false, true}) {
+      SCOPED_TRACE(std::to_string(name.size()) + (existing ? " existing" : ""));
+      testing::TempDir dir;
+      SwfOutputOptions options;
+      options.flvFile = dir / "in.flv";
+      options.outputFile = dir / name;
+      testing::WriteFile(options.flvFile, NoisyFlv());
+      if (existing) testing::WriteFile(options.outputFile, "an older movie");
+      int checks = 0;
+      SwfOutputResult result = BuildSwfFromFlv(options, [&](int stage, int) {
+        if (stage != 1) return;
+        ++checks;
+        std::vector<std::string> names = Listing(dir.path());
+        const auto temporary = std::find_if(
+            names.begin(), names.end(),
+            [&](const std::string& entry) { return entry != "in.flv" && entry != name; });
+        ASSERT_NE(temporary, names.end());
+        EXPECT_TRUE(IsNameOfFileBeside(*temporary)) << *temporary;
+        EXPECT_EQ(names.size(), existing ? 3u : 2u);
+        if (existing) {
+          EXPECT_EQ(testing::ReadFile(options.outputFile), "an older movie");
+        }
+      });
+      ASSERT_TRUE(result.ok) << result.error;
+      EXPECT_EQ(checks, 11);
+      std::vector<std::string> expected{"in.flv", name};
+      std::sort(expected.begin(), expected.end());
+      EXPECT_EQ(Listing(dir.path()), expected);
+      EXPECT_EQ(ReadSwf(testing::ReadFile(options.outputFile)).frameCount, 10);
+    }
+  }
+}
+
+TEST(BuildSwfFromFlv, RefusesTheFlvItselfAndOutputsThatAreNotFiles) {
+  testing::TempDir dir;
+  const std::string flv = dir / "in.flv";
+  const std::string bytes = Flv(3, 8);
+  testing::WriteFile(flv, bytes);
+  ASSERT_EQ(::mkdir((dir / "folder").c_str(), 0755), 0);
+  testing::WriteFile(dir / "folder/kept", "kept");
+  ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0644), 0);
+  ASSERT_EQ(::symlink("/dev/null", (dir / "device").c_str()), 0);
+  ASSERT_EQ(::symlink("in.flv", (dir / "link.flv").c_str()), 0);
+  ASSERT_EQ(::link(flv.c_str(), (dir / "hard.flv").c_str()), 0);
+  const std::string folderName = std::filesystem::path(dir.path()).filename().string();
+  struct Case {
+    std::string output;
+    const char* message;
+  };
+  const Case cases[] = {
+      {flv, "it is the FLV"},
+      {dir / "./in.flv", "it is the FLV"},
+      {dir / ("../" + folderName + "/in.flv"), "it is the FLV"},
+      {dir / "link.flv", "it is the FLV"},
+      {dir / "hard.flv", "it is the FLV"},
+      {dir / "folder", "it is a folder"},
+      {dir / "pipe", "it is not a regular file"},
+      {dir / "device", "it is not a regular file"},
+  };
+  const std::vector<std::string> before = Listing(dir.path());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.output);
+    SwfOutputOptions options;
+    options.flvFile = flv;
+    options.outputFile = c.output;
+    SwfOutputResult result = BuildSwfFromFlv(options, nullptr);
+    EXPECT_FALSE(result.ok);
+    EXPECT_EQ(result.error,
+              "cannot write the movie to " + c.output + ": " + c.message +
+                  (std::string(c.message) == "it is the FLV" ? " " + flv + " itself" : ""));
+    EXPECT_TRUE(testing::ReadFile(flv) == bytes);
+    EXPECT_EQ(Listing(dir.path()), before);
+  }
+  EXPECT_EQ(testing::ReadFile(dir / "folder/kept"), "kept");
+  struct stat status {};
+  ASSERT_EQ(::lstat((dir / "pipe").c_str(), &status), 0);
+  EXPECT_TRUE(S_ISFIFO(status.st_mode));
+  ASSERT_EQ(::stat((dir / "device").c_str(), &status), 0);
+  EXPECT_TRUE(S_ISCHR(status.st_mode));
+}
+
+TEST(BuildSwfFromFlv, FlvThatIsNotARegularFileIsNeverOpened) {
+  testing::TempDir dir;
+  ASSERT_EQ(::mkfifo((dir / "pipe.flv").c_str(), 0644), 0);
+  ASSERT_EQ(::symlink("pipe.flv", (dir / "link.flv").c_str()), 0);
+  ASSERT_EQ(::mkdir((dir / "folder.flv").c_str(), 0755), 0);
+  struct Case {
+    const char* flv;
+    const char* message;
+  };
+  for (const Case c : {Case{"pipe.flv", "not a regular file"},
+                       Case{"link.flv", "not a regular file"}, Case{"folder.flv", "is a folder"}}) {
+    SCOPED_TRACE(c.flv);
+    SwfOutputOptions options;
+    options.flvFile = dir / c.flv;
+    options.outputFile = dir / "out.swf";
+    std::future<SwfOutputResult> step =
+        std::async(std::launch::async, [&] { return BuildSwfFromFlv(options, nullptr); });
+    if (step.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+      // A reader waiting for a writer is let go, so that the test ends.
+      ::close(::open((dir / "pipe.flv").c_str(), O_WRONLY | O_NONBLOCK));
+      ADD_FAILURE() << "the step waits on the named pipe";
+    }
+    SwfOutputResult result = step.get();
+    EXPECT_FALSE(result.ok);
+    EXPECT_EQ(result.error, options.flvFile + ": " + c.message);
+    EXPECT_FALSE(testing::Exists(options.outputFile));
+  }
+}
+
+// Files of this process may grow to `limit` bytes only, as on a full disk; SIGXFSZ is ignored
+// meanwhile, so that a write beyond fails with EFBIG.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t limit) {
+    ::getrlimit(RLIMIT_FSIZE, &saved_);
+    previous_ = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limited = saved_;
+    limited.rlim_cur = limit;
+    ::setrlimit(RLIMIT_FSIZE, &limited);
+  }
+  ~FileSizeLimit() {
+    ::setrlimit(RLIMIT_FSIZE, &saved_);
+    std::signal(SIGXFSZ, previous_);
+  }
+
+ private:
+  rlimit saved_{};
+  void (*previous_)(int) = nullptr;
+};
+
+TEST(BuildSwfFromFlv, FailureOrStopPartWayLeavesTheOutputAsItWas) {
+  struct Case {
+    const char* name;
+    int stopAt;  // the poll of stopRequested that answers true; 0: never
+    bool full;   // the disk fills up after 100 KB
+  };
+  // 11 objects polled while building, once with the report that the file is written, and once
+  // more before it replaces the output.
+  const Case cases[] = {{"stop at once", 1, false},
+                        {"stop part way", 6, false},
+                        {"stop once written", 12, false},
+                        {"stop at the end", 13, false},
+                        {"disk full part way", 0, true}};
+  for (const Case& c : cases) {
+    for (bool existing : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (existing ? ", existing output" : ""));
+      Step step(NoisyFlv());
+      if (existing) testing::WriteFile(step.options.outputFile, "an older movie");
+      int polls = 0;
+      step.options.stopRequested = [&] { return ++polls == c.stopAt; };
+      SwfOutputResult result;
+      {
+        std::optional<FileSizeLimit> limit;
+        if (c.full) limit.emplace(100000);
+        result = step.Run();
+      }
+      EXPECT_FALSE(result.ok);
+      EXPECT_EQ(result.aborted, c.stopAt > 0);
+      if (c.stopAt > 0) {
+        EXPECT_EQ(polls, c.stopAt);
+        EXPECT_EQ(result.error, "stopped: " + step.options.outputFile + " was not written");
+      } else {
+        EXPECT_EQ(result.error, "cannot write " + step.options.outputFile + ": File too large");
+      }
+      std::vector<std::string> expected{"in.flv"};
+      if (existing) expected.push_back("out.swf");
+      EXPECT_EQ(Listing(step.dir.path()), expected);
+      if (existing) {
+        EXPECT_EQ(testing::ReadFile(step.options.outputFile), "an older movie");
+      }
+    }
+  }
+  // Without a stop, every object is polled.
+  Step step(NoisyFlv());
+  int polls = 0;
+  step.options.stopRequested = [&] { return ++polls == 0; };
+  ASSERT_TRUE(step.Run().ok);
+  EXPECT_EQ(polls, 13);
 }
 
 TEST(MovieProgress, GaugeWithTheStageHint) {
@@ -316,6 +532,26 @@ TEST(BuildSwfFromFlv, FfmpegReadsEveryFrameOfTheMovie) {
         {"ffprobe", "-v", "error", "-count_frames", "-select_streams", "v", "-show_entries",
          "stream=nb_read_frames,width,height", "-of", "csv=p=0", plain});
     EXPECT_EQ(count.output, "176,144,30\n");
+
+    // The movie written as it is built is the movie of the body built whole in memory, plain,
+    // byte for byte, and every decoded picture and sound frame is the same.
+    TFlashMovie whole(0, 0, 0, 0, 12.0, false);
+    BuildSwfMovie(whole, std::make_unique<TFLVData>(flv), options, nullptr);
+    whole.SetCompressed(false);
+    MemoryStream wholeFile;
+    whole.WriteMovieStream(wholeFile);
+    EXPECT_TRUE(wholeFile.ToString() == testing::ReadFile(plain));
+    const std::string wholePlain = dir / "whole.swf";
+    testing::WriteFile(wholePlain, wholeFile.ToString());
+    auto decoded = [](const std::string& file) {
+      testing::ProcessResult md5 = testing::RunProgram(
+          {"ffmpeg", "-v", "error", "-nostdin", "-i", file, "-f", "framemd5", "-"});
+      EXPECT_EQ(md5.exitCode, 0) << md5.output;
+      return md5.output;
+    };
+    const std::string frames = decoded(plain);
+    EXPECT_EQ(frames, decoded(wholePlain));
+    EXPECT_GE(std::count(frames.begin(), frames.end(), '\n'), 30 + c.soundTags);
   }
 }
 

@@ -1,5 +1,5 @@
 // The SWF output step over arbitrary FLV bytes: the movie built with its link button and sound
-// and written compressed, all in memory. Bad input must end in FlvError or SwfError.
+// and streamed compressed, all in memory. Bad input must end in FlvError or SwfError.
 #include <cstdint>
 #include <memory>
 #include <string_view>
@@ -20,9 +20,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   options.height = size % 3 == 0 ? 0 : 48;
   try {
     TFlashMovie movie(0, 0, options.width * 20, options.height * 20, 12.0, false);
-    BuildSwfMovie(movie, std::make_unique<TFLVData>(input, "fuzz.flv"), options, nullptr);
     MemoryStream file;
-    movie.WriteMovieStream(file);
+    BuildSwfMovie(movie, std::make_unique<TFLVData>(input, "fuzz.flv"), options, nullptr, &file);
     // Every frame of the FLV is a frame of the movie.
     if (movie.FrameCount() != movie.Videos().Item(0).Reader().VideoFrameCount()) __builtin_trap();
   } catch (const FlvError&) {

@@ -1,5 +1,7 @@
 #include "swf/format/output_stream.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -47,6 +49,15 @@ std::string MemoryStream::ToString() const {
 FileStream::FileStream(const std::string& path) : path_(path) {
   file_ = std::fopen(path.c_str(), "wb");
   if (!file_) Fail("cannot create", errno);
+}
+
+FileStream::FileStream(int fd, const std::string& name) : path_(name) {
+  file_ = ::fdopen(fd, "wb");
+  if (!file_) {
+    const int error = errno;
+    ::close(fd);
+    Fail("cannot write", error);
+  }
 }
 
 FileStream::~FileStream() {

@@ -54,6 +54,8 @@ class MemoryStream final : public OutputStream {
 class FileStream final : public OutputStream {
  public:
   explicit FileStream(const std::string& path);
+  // Writes to `fd`, a file open for writing that the stream closes; errors name `name`.
+  FileStream(int fd, const std::string& name);
   ~FileStream() override;
   FileStream(const FileStream&) = delete;
   FileStream& operator=(const FileStream&) = delete;

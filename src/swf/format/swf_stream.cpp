@@ -1,87 +1,16 @@
 #include "swf/format/swf_stream.h"
 
 #include <unistd.h>
-#include <zlib.h>
 
 #include <algorithm>
 #include <cmath>
-#include <functional>
 #include <string>
-#include <vector>
 
 #include "swf/format/bits_engine.h"
 #include "swf/format/swf_error.h"
 
 namespace clipray {
 namespace {
-
-constexpr size_t kCompressedBufferSize = 65536;
-// zlib counts its input in 32-bit amounts; feed a large body in pieces.
-constexpr size_t kCompressorFeed = size_t{1} << 30;
-
-// A zlib stream (header, deflate data, Adler-32) at the default level, passing every filled
-// 64 KiB output buffer on to `dest`.
-class ZlibCompressor {
- public:
-  using BufferPassed = std::function<void(uint64_t consumed)>;
-
-  ZlibCompressor(OutputStream& dest, BufferPassed onBufferPassed)
-      : dest_(dest), onBufferPassed_(std::move(onBufferPassed)), buffer_(kCompressedBufferSize) {
-    if (deflateInit(&stream_, Z_DEFAULT_COMPRESSION) != Z_OK) Fail("cannot start");
-    ResetOutput();
-  }
-  ~ZlibCompressor() { deflateEnd(&stream_); }
-  ZlibCompressor(const ZlibCompressor&) = delete;
-  ZlibCompressor& operator=(const ZlibCompressor&) = delete;
-
-  void Write(const uint8_t* data, size_t size) {
-    while (size > 0) {
-      const size_t piece = std::min(size, kCompressorFeed);
-      stream_.next_in = const_cast<Bytef*>(data);
-      stream_.avail_in = static_cast<uInt>(piece);
-      while (stream_.avail_in > 0) Deflate(Z_NO_FLUSH);
-      data += piece;
-      size -= piece;
-    }
-  }
-
-  // Finishes the zlib stream and writes what is left in the buffer.
-  void Finish() {
-    stream_.next_in = nullptr;
-    stream_.avail_in = 0;
-    while (Deflate(Z_FINISH) != Z_STREAM_END) {
-    }
-    const size_t pending = kCompressedBufferSize - stream_.avail_out;
-    if (pending > 0) dest_.Write(buffer_.data(), pending);
-  }
-
- private:
-  int Deflate(int flush) {
-    const int result = deflate(&stream_, flush);
-    if (result == Z_STREAM_ERROR) Fail("cannot compress");
-    if (stream_.avail_out == 0) {
-      dest_.Write(buffer_.data(), kCompressedBufferSize);
-      ResetOutput();
-      if (onBufferPassed_) onBufferPassed_(stream_.total_in);
-    }
-    return result;
-  }
-
-  void ResetOutput() {
-    stream_.next_out = buffer_.data();
-    stream_.avail_out = static_cast<uInt>(kCompressedBufferSize);
-  }
-
-  [[noreturn]] void Fail(const char* action) {
-    throw SwfError(std::string(action) +
-                   " the movie body with zlib: " + (stream_.msg ? stream_.msg : "internal error"));
-  }
-
-  OutputStream& dest_;
-  BufferPassed onBufferPassed_;
-  std::vector<Bytef> buffer_;
-  z_stream stream_{};
-};
 
 void WriteLittleEndian(OutputStream& dest, uint64_t value, int byteCount) {
   uint8_t bytes[8];
@@ -96,6 +25,16 @@ int32_t ScaledCoordinate(int32_t value, int scale) {
 }
 
 }  // namespace
+
+// The file being written by StreamMovie.
+struct TBasedSWFStream::StreamedFile {
+  OutputStream& dest;
+  uint64_t start;  // where the file begins in dest
+  DeflateSettings deflate;
+  std::unique_ptr<DeflateStream> compressor;  // after the first 8 bytes; none for a plain file
+  uint64_t bodyBytes = 0;
+  bool headerWritten = false;
+};
 
 TBasedSWFStream::TBasedSWFStream() = default;
 
@@ -204,16 +143,17 @@ void TBasedSWFStream::WriteCompressedBody(OutputStream& dest) {
   // The progress base leaves out a header's worth of bytes, so the last reports come out near
   // (or a little over) 100; a body shorter than that never fills an output buffer anyway.
   const double base = std::max<double>(static_cast<double>(body.Size()) - 22, 1);
-  ZlibCompressor compressor(dest, [this, base](uint64_t consumed) {
-    if (progressHandler_) {
-      progressHandler_(*this, static_cast<int>(std::nearbyint(consumed / base * 100)), 2);
-    }
-  });
+  std::unique_ptr<DeflateStream> compressor =
+      MakeDeflateStream(dest, [this, base](uint64_t consumed) {
+        if (progressHandler_) {
+          progressHandler_(*this, static_cast<int>(std::nearbyint(consumed / base * 100)), 2);
+        }
+      });
   MemoryStream headerRest;
   WriteHeader(headerRest, HeaderPart::kRest);
-  compressor.Write(headerRest.Data(), headerRest.Size());
-  compressor.Write(body.Data(), body.Size());
-  compressor.Finish();
+  compressor->Write(headerRest.Data(), headerRest.Size());
+  compressor->Write(body.Data(), body.Size());
+  compressor->Finish();
 }
 
 void TBasedSWFStream::WriteMovieFile(const std::string& path) {
@@ -227,6 +167,56 @@ void TBasedSWFStream::WriteMovieFile(const std::string& path) {
     ::unlink(path.c_str());
     throw;
   }
+}
+
+void TBasedSWFStream::StreamMovie(OutputStream& dest, const DeflateSettings& deflate) {
+  signature_ = compressed_ ? "CWS" : "FWS";
+  if (compressed_) version_ = std::max(version_, 6);
+  fileLength_ = 0;  // not known yet
+  streaming_.reset(new StreamedFile{dest, dest.Position(), deflate, nullptr});
+  struct EndStreaming {
+    std::unique_ptr<StreamedFile>& streaming;
+    ~EndStreaming() { streaming.reset(); }
+  } endStreaming{streaming_};
+  BuildBody();
+  PassBody();
+  if (streaming_->compressor) streaming_->compressor->Finish();
+  fileLength_ = static_cast<uint32_t>(streaming_->bodyBytes + HeaderSize());
+  const uint64_t end = dest.Position();
+  dest.Seek(streaming_->start);
+  WriteHeader(dest, HeaderPart::kFirstEightBytes);
+  dest.Seek(end);
+  if (progressHandler_) progressHandler_(*this, 100, 2);
+}
+
+void TBasedSWFStream::PassBody() {
+  if (!streaming_) return;
+  StreamedFile& file = *streaming_;
+  auto write = [&file](const uint8_t* data, size_t size) {
+    if (file.compressor) {
+      file.compressor->Write(data, size);
+    } else {
+      file.dest.Write(data, size);
+    }
+  };
+  if (!file.headerWritten) {
+    WriteHeader(file.dest, HeaderPart::kFirstEightBytes);
+    // Progress comes from the building; the compression goes along with it.
+    if (compressed_) file.compressor = MakeDeflateStream(file.dest, nullptr, file.deflate);
+    MemoryStream headerRest;
+    WriteHeader(headerRest, HeaderPart::kRest);
+    write(headerRest.Data(), headerRest.Size());
+    file.headerWritten = true;
+  }
+  MemoryStream& body = BodyStream();
+  const uint64_t length = file.bodyBytes + body.Size() + HeaderSize();
+  if (length > UINT32_MAX) {
+    throw SwfError("the movie of more than " + std::to_string(length) +
+                   " bytes is too long for an SWF file (at most 4 GiB)");
+  }
+  write(body.Data(), body.Size());
+  file.bodyBytes += body.Size();
+  body.Clear();
 }
 
 }  // namespace clipray

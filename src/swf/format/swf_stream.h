@@ -1,5 +1,6 @@
-// The SWF container: header fields, the in-memory movie body, and writing plain ("FWS") or
-// zlib-compressed ("CWS") files.
+// The SWF container: header fields, the movie body, and writing plain ("FWS") or
+// zlib-compressed ("CWS") files, either from a body built whole in memory or while the body is
+// built.
 #pragma once
 
 #include <cstdint>
@@ -7,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "swf/format/deflate_stream.h"
 #include "swf/format/output_stream.h"
 
 namespace clipray {
@@ -92,9 +94,24 @@ class TBasedSWFStream {
   // Replaces the file at `path`; a file that cannot be finished is deleted, so a broken movie
   // is never left behind.
   void WriteMovieFile(const std::string& path);
+  // Builds the body and writes the file at the same time, so that memory does not grow with
+  // the movie: the header first, then the body as BuildBody passes it on (PassBody),
+  // compressed on the way when the movie is compressed. The file length and version go into
+  // the first 8 bytes last: `dest` must let the writer go back to them. Progress: stage 1 as
+  // BuildBody reports it, then stage 2 with 100 once the file is complete. Raises SwfError as
+  // WriteMovieStream does; errors of BuildBody propagate, with the file incomplete.
+  void StreamMovie(OutputStream& dest, const DeflateSettings& deflate = {});
+
+ protected:
+  // For BuildBody: while the movie is streamed, writes what the body stream holds to the file
+  // and empties the body stream; does nothing otherwise. The first call writes the header, so
+  // FrameCount must be final by then. The body stream may be rewound before a call, not after.
+  void PassBody();
+  bool Streaming() const { return streaming_ != nullptr; }
 
  private:
-  void PrepareHeader();
+  struct StreamedFile;
+
   void WriteCompressedBody(OutputStream& dest);
 
   std::unique_ptr<MemoryStream> ownedBody_;
@@ -112,6 +129,8 @@ class TBasedSWFStream {
   int32_t frameBottom_ = 0;
   uint16_t frameRate_ = 0;
   uint16_t frameCount_ = 0;
+  // Set while StreamMovie runs.
+  std::unique_ptr<StreamedFile> streaming_;
 };
 
 }  // namespace clipray

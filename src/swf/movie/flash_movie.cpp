@@ -164,16 +164,42 @@ uint64_t TFlashMovie::BodySizeBound() const {
   return bound;
 }
 
+uint16_t TFlashMovie::FramesOfBody() const {
+  uint32_t frames = 0;
+  bool placed = false;
+  for (const auto& object : objects_) {
+    const auto* tag =
+        object->ObjectKind() == 0 ? dynamic_cast<const TSWFObject*>(object.get()) : nullptr;
+    if (tag) {
+      if (tag->TagCode == kShowFrameCode) {
+        ++frames;
+      } else if (tag->TagCode == 4 || tag->TagCode == 26 || tag->TagCode == 70) {
+        placed = true;
+      }
+    } else if (dynamic_cast<const TFlashPlaceObject*>(object.get())) {
+      placed = true;
+    }
+  }
+  // A placement without a frame gets one.
+  if (frames == 0 && placed) frames = 1;
+  return static_cast<uint16_t>(frames);
+}
+
 void TFlashMovie::BuildBody() {
   MemoryStream& body = BodyStream();
   body.Clear();
   // One allocation of the whole body keeps the peak memory near its size; growing by doubling
-  // would need up to twice as much. Memory reserved but never written is never touched.
-  try {
-    body.Reserve(static_cast<size_t>(std::min<uint64_t>(BodySizeBound(), SIZE_MAX)));
-  } catch (const std::bad_alloc&) {
-    // The body grows as it is written instead.
+  // would need up to twice as much. Memory reserved but never written is never touched. A
+  // streamed body is passed on object by object instead.
+  if (!Streaming()) {
+    try {
+      body.Reserve(static_cast<size_t>(std::min<uint64_t>(BodySizeBound(), SIZE_MAX)));
+    } catch (const std::bad_alloc&) {
+      // The body grows as it is written instead.
+    }
   }
+  // Known before the first tag, for a header written ahead of the body.
+  SetFrameCount(FramesOfBody());
   int version = Version();
   TBitsEngine writer(body);
 
@@ -184,7 +210,6 @@ void TFlashMovie::BuildBody() {
   }
 
   uint16_t frame = 0;
-  bool placed = false;
   const size_t count = objects_.size();
   for (size_t i = 0; i < count; ++i) {
     TBasedSWFObject& object = *objects_[i];
@@ -197,25 +222,17 @@ void TFlashMovie::BuildBody() {
     }
     version = std::max(version, object.RequiredVersion());
     const auto* tag = object.ObjectKind() == 0 ? dynamic_cast<const TSWFObject*>(&object) : nullptr;
-    if (tag) {
-      if (tag->TagCode == kShowFrameCode) {
-        for (auto& video : placedVideos_) video->WriteFrame(writer, frame);
-        ++frame;
-      } else if (tag->TagCode == 4 || tag->TagCode == 26 || tag->TagCode == 70) {
-        placed = true;
-      }
+    if (tag && tag->TagCode == kShowFrameCode) {
+      for (auto& video : placedVideos_) video->WriteFrame(writer, frame);
+      ++frame;
     } else if (auto* placement = dynamic_cast<TFlashPlaceObject*>(&object)) {
       placement->PlaceRecord().ClipActionVersion = version;
-      placed = true;
     }
     object.EmitTag(writer);
+    PassBody();
   }
-  if (frame == 0 && placed) {
-    writer.PutUInt16(kShowFrameCode << 6);
-    frame = 1;
-  }
+  if (frame == 0 && FrameCount() == 1) writer.PutUInt16(kShowFrameCode << 6);
   if (objects_.empty() || !IsTag(*objects_.back(), kEndCode)) writer.PutUInt16(kEndCode);
-  SetFrameCount(frame);
   if (Version() < version) SetSwfVersion(version);
 }
 

@@ -31,8 +31,8 @@ class TFlashMovie : public TBasedSWFStream {
   int FrameIndex(int frame) const override;
   // Writes every object of the list into the body, each frame's placed videos before its
   // ShowFrame, then End; sets FrameCount and raises the version to what the objects need.
-  // Reports stage 1 progress once per object. Errors of the objects propagate; the body is
-  // then incomplete.
+  // Reports stage 1 progress once per object and passes each object's tags on when the movie
+  // is streamed. Errors of the objects propagate; the body is then incomplete.
   void BuildBody() override;
 
   // A video character for an FLV file (opened and walked here).
@@ -74,6 +74,8 @@ class TFlashMovie : public TBasedSWFStream {
   void RegisterCharacter(TFlashIDObject& character);
   // An upper bound of the body's length, so that it is allocated once.
   uint64_t BodySizeBound() const;
+  // The frames BuildBody writes: one per ShowFrame, or one when something is placed without.
+  uint16_t FramesOfBody() const;
 
   std::vector<std::unique_ptr<TBasedSWFObject>> objects_;
   uint16_t nextCharacterId_ = 1;

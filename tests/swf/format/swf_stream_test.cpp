@@ -6,6 +6,7 @@
 #include <functional>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/test_support.h"
@@ -191,6 +192,71 @@ TEST(SwfStream, FailedWritesNameTheFileAndLeaveNoFile) {
     ADD_FAILURE() << "no error";
   } catch (const SwfError& error) {
     EXPECT_EQ(std::string(error.what()), "cannot write /dev/full: No space left on device");
+  }
+}
+
+// A movie whose BuildBody writes `pieces` one after the other, passing each on, and patches a
+// length field inside each piece as a sound block does; the frame count is set first.
+class StreamedMovie : public TBasedSWFStream {
+ public:
+  explicit StreamedMovie(std::vector<std::string> pieces)
+      : TBasedSWFStream(0, 0, 320, 240, 25, true), pieces_(std::move(pieces)) {}
+  int FrameIndex(int /*frame*/) const override { return 0; }
+  void BuildBody() override {
+    MemoryStream& body = BodyStream();
+    body.Clear();
+    SetFrameCount(static_cast<uint16_t>(pieces_.size()));
+    for (const std::string& piece : pieces_) {
+      const uint64_t field = body.Position();
+      body.Write(reinterpret_cast<const uint8_t*>("????"), 4);
+      body.Write(reinterpret_cast<const uint8_t*>(piece.data()), piece.size());
+      const uint64_t end = body.Position();
+      body.Seek(field);
+      const auto size = static_cast<uint32_t>(piece.size());
+      body.Write(reinterpret_cast<const uint8_t*>(&size), 4);
+      body.Seek(end);
+      PassBody();
+    }
+    body.Write(reinterpret_cast<const uint8_t*>("\0\0"), 2);
+    SetSwfVersion(9);
+  }
+
+ private:
+  std::vector<std::string> pieces_;
+};
+
+TEST(SwfStream, StreamedFileIsTheFileOfTheWholeBody) {
+  const std::vector<std::string> pieces{"", "a", RandomBytes(70000), std::string(3000000, 'v'),
+                                        RandomBytes(1500000)};
+  for (bool compressed : {false, true}) {
+    SCOPED_TRACE(compressed ? "compressed" : "plain");
+    StreamedMovie streamed(pieces);
+    streamed.SetCompressed(compressed);
+    std::vector<std::pair<int, int>> reports;
+    streamed.SetProgressHandler(
+        [&](TBasedSWFStream&, int percent, int stage) { reports.emplace_back(stage, percent); });
+    MemoryStream file;
+    file.Write(reinterpret_cast<const uint8_t*>("before"), 6);
+    streamed.StreamMovie(file);
+    const std::string written = file.ToString().substr(6);
+
+    StreamedMovie whole(pieces);
+    whole.SetCompressed(compressed);
+    whole.BuildBody();
+    const std::string expected = WriteToMemory(whole);
+    EXPECT_EQ(whole.BodyStream().Size(), 5 * 4 + 4570001u + 2);
+    EXPECT_EQ(streamed.FileLength(), whole.FileLength());
+    EXPECT_EQ(streamed.Version(), 9);
+    if (compressed) {
+      EXPECT_EQ(written.substr(0, 8), expected.substr(0, 8));
+      EXPECT_EQ(written.substr(0, 3), "CWS");
+      EXPECT_TRUE(Inflate(written.substr(8)) == Inflate(expected.substr(8)));
+    } else {
+      EXPECT_TRUE(written == expected);
+    }
+    // The body is passed on, never held whole.
+    EXPECT_EQ(streamed.BodyStream().Size(), 0u);
+    EXPECT_EQ(reports, (std::vector<std::pair<int, int>>{{2, 100}}));
   }
 }
 
