@@ -5,11 +5,13 @@
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <vector>
 
 extern char** environ;
 
@@ -73,6 +75,26 @@ void MakeMedia(const std::vector<std::string>& args, const std::string& output) 
   argv.push_back(output);
   ProcessResult result = RunProgram(argv);
   ASSERT_EQ(result.exitCode, 0) << "ffmpeg failed making " << output << ":\n" << result.output;
+}
+
+std::string InflateZlib(const std::string& compressed) {
+  z_stream stream{};
+  EXPECT_EQ(inflateInit(&stream), Z_OK);
+  std::string plain;
+  std::vector<char> buffer(1 << 16);
+  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(compressed.data()));
+  stream.avail_in = static_cast<uInt>(compressed.size());
+  int result;
+  do {
+    stream.next_out = reinterpret_cast<Bytef*>(buffer.data());
+    stream.avail_out = static_cast<uInt>(buffer.size());
+    result = inflate(&stream, Z_NO_FLUSH);
+    plain.append(buffer.data(), buffer.size() - stream.avail_out);
+  } while (result == Z_OK);
+  EXPECT_EQ(result, Z_STREAM_END);
+  EXPECT_EQ(stream.avail_in, 0u);
+  inflateEnd(&stream);
+  return plain;
 }
 
 void WriteFile(const std::string& path, const std::string& bytes) {

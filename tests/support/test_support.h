@@ -41,6 +41,10 @@ std::string SourceDir();
 void MakeMedia(const std::vector<std::string>& args, const std::string& output);
 
 void WriteFile(const std::string& path, const std::string& bytes);
+
+// zlib's inflate of one whole zlib stream (its Adler-32 checked); fails the current test on any
+// error or on bytes after the stream's end.
+std::string InflateZlib(const std::string& compressed);
 std::string ReadFile(const std::string& path);
 bool Exists(const std::string& path);
 

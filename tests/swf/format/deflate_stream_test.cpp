@@ -3,39 +3,17 @@
 #include "swf/format/deflate_stream.h"
 
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "support/test_support.h"
 #include "swf/format/swf_error.h"
 
 namespace clipray {
 namespace {
-
-// zlib's inflate of a whole zlib stream (its Adler-32 checked); fails the test on any error or
-// on bytes after the stream's end.
-std::string Inflate(const std::string& compressed) {
-  z_stream stream{};
-  EXPECT_EQ(inflateInit(&stream), Z_OK);
-  std::string plain;
-  std::vector<char> buffer(1 << 16);
-  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(compressed.data()));
-  stream.avail_in = static_cast<uInt>(compressed.size());
-  int result;
-  do {
-    stream.next_out = reinterpret_cast<Bytef*>(buffer.data());
-    stream.avail_out = static_cast<uInt>(buffer.size());
-    result = inflate(&stream, Z_NO_FLUSH);
-    plain.append(buffer.data(), buffer.size() - stream.avail_out);
-  } while (result == Z_OK);
-  EXPECT_EQ(result, Z_STREAM_END);
-  EXPECT_EQ(stream.avail_in, 0u);
-  inflateEnd(&stream);
-  return plain;
-}
 
 // Random bytes, which do not compress, with runs of text that do every 100 KB.
 std::string Bytes(size_t size, uint32_t seed) {
@@ -107,7 +85,7 @@ TEST(DeflateStream, InflatesToTheInputAtEveryLength) {
         EXPECT_EQ(
             (static_cast<uint8_t>(compressed[0]) * 256 + static_cast<uint8_t>(compressed[1])) % 31,
             0);
-        EXPECT_TRUE(Inflate(compressed) == input);
+        EXPECT_TRUE(testing::InflateZlib(compressed) == input);
       }
     }
   }

@@ -1,7 +1,6 @@
 #include "swf/format/swf_stream.h"
 
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <functional>
 #include <random>
@@ -35,26 +34,6 @@ std::string WriteToMemory(TBasedSWFStream& movie) {
   MemoryStream file;
   movie.WriteMovieStream(file);
   return file.ToString();
-}
-
-std::string Inflate(const std::string& compressed) {
-  z_stream stream{};
-  EXPECT_EQ(inflateInit(&stream), Z_OK);
-  std::string plain;
-  std::vector<char> buffer(1 << 16);
-  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(compressed.data()));
-  stream.avail_in = static_cast<uInt>(compressed.size());
-  int result;
-  do {
-    stream.next_out = reinterpret_cast<Bytef*>(buffer.data());
-    stream.avail_out = static_cast<uInt>(buffer.size());
-    result = inflate(&stream, Z_NO_FLUSH);
-    plain.append(buffer.data(), buffer.size() - stream.avail_out);
-  } while (result == Z_OK);
-  EXPECT_EQ(result, Z_STREAM_END);
-  EXPECT_EQ(stream.avail_in, 0u);
-  inflateEnd(&stream);
-  return plain;
 }
 
 std::string RandomBytes(size_t size) {
@@ -144,7 +123,7 @@ TEST(SwfStream, CompressedFileInflatesToThePlainFile) {
 
   EXPECT_EQ(Hex(compressed.substr(0, 8)), "43 57 53 06 " + Hex(plain.substr(4, 4)));
   EXPECT_EQ(movie.FileLength(), plain.size());
-  EXPECT_EQ(Inflate(compressed.substr(8)), plain.substr(8));
+  EXPECT_EQ(testing::InflateZlib(compressed.substr(8)), plain.substr(8));
   // Random bytes do not compress: about five full 64 KiB buffers, reported in rising order.
   ASSERT_GE(percents.size(), 4u);
   EXPECT_TRUE(std::is_sorted(percents.begin(), percents.end()));
@@ -250,7 +229,8 @@ TEST(SwfStream, StreamedFileIsTheFileOfTheWholeBody) {
     if (compressed) {
       EXPECT_EQ(written.substr(0, 8), expected.substr(0, 8));
       EXPECT_EQ(written.substr(0, 3), "CWS");
-      EXPECT_TRUE(Inflate(written.substr(8)) == Inflate(expected.substr(8)));
+      EXPECT_TRUE(testing::InflateZlib(written.substr(8)) ==
+                  testing::InflateZlib(expected.substr(8)));
     } else {
       EXPECT_TRUE(written == expected);
     }

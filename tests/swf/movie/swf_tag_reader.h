@@ -3,13 +3,14 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "support/test_support.h"
 
 namespace clipray::testing {
 
@@ -79,22 +80,7 @@ inline std::string Codes(const std::vector<SwfTag>& tags) {
 // An SWF file's bytes with a compressed body inflated: signature "FWS" again.
 inline std::string PlainSwf(const std::string& file) {
   if (file.size() < 8 || file.compare(0, 3, "CWS") != 0) return file;
-  std::string plain = "FWS" + file.substr(3, 5);
-  z_stream stream{};
-  EXPECT_EQ(inflateInit(&stream), Z_OK);
-  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(file.data() + 8));
-  stream.avail_in = static_cast<uInt>(file.size() - 8);
-  int result = Z_OK;
-  char buffer[65536];
-  while (result == Z_OK) {
-    stream.next_out = reinterpret_cast<Bytef*>(buffer);
-    stream.avail_out = sizeof buffer;
-    result = inflate(&stream, Z_NO_FLUSH);
-    plain.append(buffer, sizeof buffer - stream.avail_out);
-  }
-  EXPECT_EQ(result, Z_STREAM_END);
-  inflateEnd(&stream);
-  return plain;
+  return "FWS" + file.substr(3, 5) + testing::InflateZlib(file.substr(8));
 }
 
 struct SwfFile {
