@@ -2,7 +2,8 @@
 
 #include <charconv>
 #include <cmath>
-#include <map>
+#include <utility>
+#include <vector>
 
 namespace clipray {
 namespace {
@@ -36,17 +37,39 @@ bool ParseSize(const std::string& text, ConvertOptions& options) {
   return true;
 }
 
+// An option whose value is one of a few words, each standing for a value of `target`; any
+// other word is refused naming the choices.
+template <typename T>
+CLI::Option* AddChoice(CLI::App& app, const std::string& name, T& target,
+                       std::vector<std::pair<std::string, T>> choices,
+                       const std::string& description) {
+  std::string words;
+  for (const auto& [word, value] : choices) words += (words.empty() ? "" : "|") + word;
+  return app
+      .add_option_function<std::string>(
+          name,
+          [name, &target, choices, words](const std::string& given) {
+            for (const auto& [word, value] : choices) {
+              if (word == given) {
+                target = value;
+                return;
+              }
+            }
+            throw CLI::ValidationError(name + " is " + words + ", not " + given);
+          },
+          description)
+      ->type_name(words);
+}
+
 }  // namespace
 
 void AddConvertOptions(CLI::App& app, ConvertOptions& o) {
-  static const std::map<std::string, OutputFormat> formats{{"flv-player", OutputFormat::FlvPlayer},
-                                                           {"flv", OutputFormat::Flv},
-                                                           {"swf", OutputFormat::Swf}};
-  static const std::map<std::string, int> audioQualities{{"best", 0}, {"good", 1}, {"poor", 2}};
-  app.add_option("--format", o.format,
-                 "flv-player (FLV with a player and a test page), flv or swf; default flv-player")
-      ->transform(CLI::CheckedTransformer(formats).description(""))
-      ->type_name("flv-player|flv|swf");
+  AddChoice<OutputFormat>(app, "--format", o.format,
+                          {{"flv-player", OutputFormat::FlvPlayer},
+                           {"flv", OutputFormat::Flv},
+                           {"swf", OutputFormat::Swf}},
+                          "flv-player (FLV with a player and a test page), flv or swf; default "
+                          "flv-player");
   app.add_option("--output-folder", o.outputFolder,
                  "where the results go, made when missing; default: the saved output folder, "
                  "else the current folder")
@@ -70,10 +93,9 @@ void AddConvertOptions(CLI::App& app, ConvertOptions& o) {
       ->check(CLI::Range(0, 9999).description(""))
       ->type_name("N");
   CLI::Option* noAudio = app.add_flag("--no-audio", o.noAudio, "leave the sound out");
-  app.add_option("--audio-quality", o.audioQuality,
-                 "best, good or poor; default: the inspection's choice")
-      ->transform(CLI::CheckedTransformer(audioQualities).description(""))
-      ->type_name("best|good|poor")
+  AddChoice<std::optional<int>>(app, "--audio-quality", o.audioQuality,
+                                {{"best", 0}, {"good", 1}, {"poor", 2}},
+                                "best, good or poor; default: the inspection's choice")
       ->excludes(noAudio);
   CLI::Option* mono = app.add_flag_callback(
                              "--mono", [&o] { o.stereo = false; }, "one sound channel")
@@ -97,13 +119,12 @@ void AddConvertOptions(CLI::App& app, ConvertOptions& o) {
       ->check(CLI::Range(1, 64).description(""))
       ->type_name("N");
   app.add_flag("--json", o.json, "one JSON object per file on standard output");
-  static const std::map<std::string, RuffleMode> ruffleModes{
-      {"public", RuffleMode::Public}, {"copy", RuffleMode::Copy}, {"none", RuffleMode::None}};
-  app.add_option("--ruffle", o.ruffle,
-                 "how the test pages load the Ruffle Flash runtime: from its public address "
-                 "(public, the default), from a copy beside the page (copy), or not at all (none)")
-      ->transform(CLI::CheckedTransformer(ruffleModes).description(""))
-      ->type_name("public|copy|none");
+  AddChoice<RuffleMode>(
+      app, "--ruffle", o.ruffle,
+      {{"public", RuffleMode::Public}, {"copy", RuffleMode::Copy}, {"none", RuffleMode::None}},
+      "how the test pages load the Ruffle Flash runtime: from its public "
+      "address (public, the default), from a copy beside the page (copy), or "
+      "not at all (none)");
   app.add_option("files", o.files, "the video files to convert")->type_name("FILE");
 }
 
