@@ -459,11 +459,11 @@ QGroupBox* TfrmMain::BuildOutputFormat() {
   ChB_Loop->setChecked(true);
   ChB_Loop->hide();
   // Beside the formats: how their test pages bring the Flash runtime.
-  CB_Ruffle = new QComboBox;
+  ruffleModeBox = new QComboBox;
   for (RuffleMode mode : {RuffleMode::Public, RuffleMode::Copy, RuffleMode::None}) {
-    CB_Ruffle->addItem(QString(), static_cast<int>(mode));
+    ruffleModeBox->addItem(QString(), static_cast<int>(mode));
   }
-  row->addWidget(CB_Ruffle);
+  row->addWidget(ruffleModeBox);
   return Gr_OutputFormat;
 }
 
@@ -791,10 +791,10 @@ void TfrmMain::ApplyTexts() {
   chFLV_Player->setText(text("txtFLVPplayer"));
   chFLV->setText(text("txtFLV"));
   chSWF->setText(text("txtSWF"));
-  CB_Ruffle->setToolTip(text("txtRuffle"));
-  CB_Ruffle->setItemText(0, text("txtRufflePublic"));
-  CB_Ruffle->setItemText(1, text("txtRuffleCopy"));
-  CB_Ruffle->setItemText(2, text("txtRuffleNone"));
+  ruffleModeBox->setToolTip(text("txtRuffle"));
+  ruffleModeBox->setItemText(0, text("txtRufflePublic"));
+  ruffleModeBox->setItemText(1, text("txtRuffleCopy"));
+  ruffleModeBox->setItemText(2, text("txtRuffleNone"));
   ABox->setItemText(0, text("txtAudioBest"));
   ABox->setItemText(1, text("txtAudioGood"));
   ABox->setItemText(2, text("txtAudioPoor"));
@@ -899,7 +899,7 @@ void TfrmMain::Readini() {
   resize(restored.width.value_or(width()), restored.height.value_or(height()));
   Quality = restored.quality;
   ui_->previewInBrowser = restored.previewInBrowser;
-  CB_Ruffle->setCurrentIndex(CB_Ruffle->findData(static_cast<int>(restored.ruffle)));
+  ruffleModeBox->setCurrentIndex(ruffleModeBox->findData(static_cast<int>(restored.ruffle)));
 }
 
 void TfrmMain::ShowLastDirInTree() {
@@ -1258,7 +1258,7 @@ void TfrmMain::FillPlayerThumbnails() {
 }
 
 RuffleMode TfrmMain::ChosenRuffleMode() const {
-  return static_cast<RuffleMode>(CB_Ruffle->currentData().toInt());
+  return static_cast<RuffleMode>(ruffleModeBox->currentData().toInt());
 }
 
 ConversionRequest TfrmMain::MakeRequest() const {

@@ -151,7 +151,7 @@ class TfrmMain : public QMainWindow {
   QRadioButton* chSWF = nullptr;
   QCheckBox* ChB_Loop = nullptr;
   // How the test pages bring Ruffle: items in the order of RuffleMode.
-  QComboBox* CB_Ruffle = nullptr;
+  QComboBox* ruffleModeBox = nullptr;
   QGroupBox* Gr_OutputFolder = nullptr;
   PathLabel* JamPathLabel1 = nullptr;
   QPushButton* btnSelectFolder = nullptr;

@@ -568,17 +568,17 @@ TEST_F(MainWindowTest, SettingsComeBackAfterARestart) {
 TEST_F(MainWindowTest, TheRuffleChoiceGoesIntoTheRequestAndComesBackAfterARestart) {
   {
     TfrmMain& window = Open();
-    EXPECT_EQ(window.CB_Ruffle->currentText().toStdString(), "Ruffle: web");
+    EXPECT_EQ(window.ruffleModeBox->currentText().toStdString(), "Ruffle: web");
     EXPECT_EQ(window.MakeRequest().ruffle, RuffleMode::Public);
-    window.CB_Ruffle->setCurrentIndex(1);
-    EXPECT_EQ(window.CB_Ruffle->currentText().toStdString(), "Ruffle: copy");
+    window.ruffleModeBox->setCurrentIndex(1);
+    EXPECT_EQ(window.ruffleModeBox->currentText().toStdString(), "Ruffle: copy");
     EXPECT_EQ(window.MakeRequest().ruffle, RuffleMode::Copy);
     window.close();
   }
   window_.reset();
   window_ = std::make_unique<TfrmMain>();
   EXPECT_EQ(window_->MakeRequest().ruffle, RuffleMode::Copy);
-  window_->CB_Ruffle->setCurrentIndex(2);
+  window_->ruffleModeBox->setCurrentIndex(2);
   EXPECT_EQ(window_->MakeRequest().ruffle, RuffleMode::None);
 }
 
@@ -756,7 +756,7 @@ TEST_F(MainWindowTest, LanguageMenuSwitchesToGermanAndBack) {
   EXPECT_EQ(window.btnConvertNow->text().toStdString(), "&Jetzt konvertieren");
   EXPECT_EQ(window.L_Poor->text().toStdString(), "Niedrig");
   EXPECT_EQ(window.ABox->itemText(1).toStdString(), "Gut (22,05 kHz; 64 kbit/s)");
-  EXPECT_EQ(window.CB_Ruffle->itemText(1).toStdString(), "Ruffle: Kopie");
+  EXPECT_EQ(window.ruffleModeBox->itemText(1).toStdString(), "Ruffle: Kopie");
   EXPECT_EQ(window.frmAbout->windowTitle().toStdString(), "Über CLIPRAY");
   window.mnuLanguagePopup();
   EXPECT_TRUE(german->isChecked());
