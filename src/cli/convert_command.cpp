@@ -7,7 +7,6 @@
 
 #include <atomic>
 #include <cerrno>
-#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <iostream>
@@ -26,6 +25,7 @@
 #include "convert/process_runner.h"
 #include "inspect/preview.h"
 #include "inspect/source_properties.h"
+#include "platform/files.h"
 #include "platform/special_folders.h"
 #include "publish/trust_file.h"
 
@@ -70,7 +70,8 @@ void ApplySavedSettings(ConvertOptions& options) {
 
 // Makes `folder` with its missing parents. Returns the folders made, innermost
 // first (so that a stopped batch can take back the empty ones), or nothing
-// when the folder cannot be made or written in (`problem` then says why).
+// when the folder cannot be made or written in (`problem` then names the folder and the
+// cause).
 std::optional<std::vector<std::string>> MakeOutputFolder(const std::string& folder,
                                                          std::string& problem) {
   std::vector<std::string> made;
@@ -84,18 +85,19 @@ std::optional<std::vector<std::string>> MakeOutputFolder(const std::string& fold
   if (!error && !fs::is_directory(folder, error))
     error = std::make_error_code(std::errc::not_a_directory);
   if (error) {
-    problem = error.message();
+    problem = folder + ": " + error.message();
     return std::nullopt;
   }
   // A file made and taken back shows that results can be written there.
-  std::string probe = folder + "/.clipray-write-test-XXXXXX";
-  const int fd = ::mkstemp(probe.data());
-  if (fd < 0) {
-    problem = std::strerror(errno);
+  try {
+    int fd = -1;
+    const std::string probe = CreateFileBeside(folder + "/", fd);
+    ::close(fd);
+    ::unlink(probe.c_str());
+  } catch (const PlatformError& failure) {
+    problem = failure.what();
     return std::nullopt;
   }
-  ::close(fd);
-  ::unlink(probe.c_str());
   return made;
 }
 
@@ -320,7 +322,7 @@ int ConvertCommand(const Arguments& args) {
   const auto madeFolders = MakeOutputFolder(*options.outputFolder, folderProblem);
   if (!madeFolders) {
     std::cerr << texts.Get("msgError") << " 6. " << texts.Get("msgCouldNotWrite") << " ("
-              << *options.outputFolder << ": " << folderProblem << ")" << std::endl;
+              << folderProblem << ")" << std::endl;
     return 1;
   }
   if (!EncoderRuns()) {

@@ -12,6 +12,7 @@
 #include <string>
 #include <utility>
 
+#include "convert/file_checks.h"
 #include "flv/flv_input.h"
 #include "platform/files.h"
 #include "swf/format/swf_error.h"
@@ -73,11 +74,11 @@ class TemporaryOutput {
 
 // Refuses an output that exists and is not a regular file (a folder, a device, a named pipe:
 // left as they are) or that is the FLV itself (by any path or link).
-void CheckOutput(const std::string& output, const std::string& flvFile, const struct stat* flv) {
+void CheckOutput(const std::string& output, const std::string& flvFile) {
   struct stat status {};
   if (::stat(output.c_str(), &status) != 0) return;  // a new file, or an error on creating it
   const std::string refused = "cannot write the movie to " + output + ": ";
-  if (flv && status.st_dev == flv->st_dev && status.st_ino == flv->st_ino) {
+  if (SameFile(output, flvFile)) {
     throw SwfError(refused + "it is the FLV " + flvFile + " itself");
   }
   if (S_ISDIR(status.st_mode)) throw SwfError(refused + "it is a folder");
@@ -165,7 +166,7 @@ SwfOutputResult BuildSwfFromFlv(const SwfOutputOptions& options,
     if (flvFound && !S_ISREG(flvStatus.st_mode)) {
       throw FlvError(options.flvFile + ": not a regular file");
     }
-    CheckOutput(options.outputFile, options.flvFile, flvFound ? &flvStatus : nullptr);
+    CheckOutput(options.outputFile, options.flvFile);
     auto flv = std::make_unique<TFLVData>(options.flvFile);
 
     TemporaryOutput temporary(options.outputFile);
@@ -176,7 +177,7 @@ SwfOutputResult BuildSwfFromFlv(const SwfOutputOptions& options,
     file.Close();
     if (options.stopRequested && options.stopRequested()) throw StopRequested();
     // Whatever took the output's name meanwhile is not replaced unless it is a file.
-    CheckOutput(options.outputFile, options.flvFile, flvFound ? &flvStatus : nullptr);
+    CheckOutput(options.outputFile, options.flvFile);
     temporary.Replace();
     result.ok = true;
   } catch (const StopRequested&) {
