@@ -47,15 +47,15 @@
 
 #include "app/about_dialog.h"
 #include "app/qt_user_interface.h"
-#include "app/settings.h"
 #include "app/translate_dialog.h"
 #include "convert/conversion_driver.h"
-#include "convert/encoder_command.h"
-#include "convert/process_runner.h"
+#include "encoder_client/encoder_command.h"
+#include "encoder_client/process_runner.h"
 #include "i18n/translation_invitation.h"
 #include "inspect/preview.h"
 #include "platform/special_folders.h"
-#include "publish/trust_file.h"
+#include "settings/settings.h"
+#include "settings/trust_file.h"
 
 namespace clipray {
 namespace {

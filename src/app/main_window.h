@@ -11,10 +11,10 @@
 #include <memory>
 #include <string>
 
-#include "convert/conversion_request.h"
 #include "i18n/languages.h"
 #include "i18n/localized_texts.h"
 #include "inspect/source_properties.h"
+#include "request/conversion_request.h"
 
 class QAction;
 class QCheckBox;

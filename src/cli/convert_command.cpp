@@ -14,20 +14,20 @@
 #include <nlohmann/json.hpp>
 #include <thread>
 
-#include "app/interface_language.h"
-#include "app/settings.h"
 #include "cli/command_line.h"
 #include "cli/commands.h"
 #include "cli/convert_options.h"
 #include "cli/terminal_ui.h"
 #include "convert/conversion_driver.h"
-#include "convert/encoder_command.h"
-#include "convert/process_runner.h"
+#include "encoder_client/encoder_command.h"
+#include "encoder_client/process_runner.h"
 #include "inspect/preview.h"
 #include "inspect/source_properties.h"
 #include "platform/files.h"
 #include "platform/special_folders.h"
-#include "publish/trust_file.h"
+#include "settings/interface_language.h"
+#include "settings/settings.h"
+#include "settings/trust_file.h"
 
 extern char** environ;
 

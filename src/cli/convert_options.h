@@ -9,7 +9,7 @@
 #include "cli/command_line.h"
 #include "cli/commands.h"
 #include "cli/terminal_ui.h"
-#include "convert/conversion_request.h"
+#include "request/conversion_request.h"
 
 namespace clipray {
 

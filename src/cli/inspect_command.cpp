@@ -3,7 +3,6 @@
 
 #include <iostream>
 
-#include "app/interface_language.h"
 #include "cli/command_line.h"
 #include "cli/commands.h"
 #include "cli/json_writer.h"
@@ -11,6 +10,7 @@
 #include "i18n/localized_texts.h"
 #include "inspect/preview.h"
 #include "inspect/source_properties.h"
+#include "settings/interface_language.h"
 
 namespace clipray {
 namespace {

@@ -4,13 +4,13 @@
 #include <iostream>
 #include <optional>
 
-#include "app/interface_language.h"
 #include "cli/command_line.h"
 #include "cli/commands.h"
 #include "cli/terminal_ui.h"
-#include "convert/conversion_request.h"
 #include "convert/swf_output.h"
 #include "i18n/localized_texts.h"
+#include "request/conversion_request.h"
+#include "settings/interface_language.h"
 
 namespace clipray {
 namespace {

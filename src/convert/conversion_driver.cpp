@@ -9,15 +9,16 @@
 #include <set>
 #include <vector>
 
-#include "convert/encoder_command.h"
 #include "convert/file_checks.h"
 #include "convert/move_file.h"
-#include "convert/process_runner.h"
+#include "convert/output_folder.h"
 #include "convert/swf_output.h"
-#include "platform/avi_writer.h"
+#include "encoder_client/encoder_command.h"
+#include "encoder_client/process_runner.h"
+#include "media/avi_writer.h"
+#include "media/image.h"
+#include "media/media_reader.h"
 #include "platform/files.h"
-#include "platform/image.h"
-#include "platform/media_reader.h"
 #include "platform/special_folders.h"
 #include "publish/player_deployment.h"
 #include "publish/test_pages.h"

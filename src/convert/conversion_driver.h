@@ -5,9 +5,9 @@
 #include <optional>
 #include <string>
 
-#include "convert/conversion_request.h"
 #include "i18n/localized_texts.h"
 #include "platform/user_interface.h"
+#include "request/conversion_request.h"
 
 namespace clipray {
 

@@ -7,9 +7,9 @@
 #include <functional>
 #include <string>
 
-#include "convert/encoder_command.h"
-#include "platform/image.h"
-#include "platform/media_reader.h"
+#include "encoder_client/encoder_command.h"
+#include "media/image.h"
+#include "media/media_reader.h"
 
 namespace clipray {
 

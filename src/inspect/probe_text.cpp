@@ -3,7 +3,7 @@
 #include <charconv>
 #include <cmath>
 
-#include "convert/conversion_request.h"
+#include "request/conversion_request.h"
 
 namespace clipray {
 namespace {

@@ -7,12 +7,12 @@
 #include <cmath>
 #include <cstdio>
 
-#include "convert/encoder_command.h"
-#include "convert/process_runner.h"
+#include "encoder_client/encoder_command.h"
+#include "encoder_client/process_runner.h"
 #include "inspect/codec_info.h"
 #include "inspect/preview.h"
 #include "inspect/probe_text.h"
-#include "platform/avi_headers.h"
+#include "media/avi_headers.h"
 #include "platform/files.h"
 #include "platform/special_folders.h"
 

@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "convert/conversion_request.h"
 #include "i18n/localized_texts.h"
-#include "platform/image.h"
+#include "media/image.h"
 #include "platform/user_interface.h"
+#include "request/conversion_request.h"
 
 namespace clipray {
 

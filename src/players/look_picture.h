@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "platform/image.h"
+#include "media/image.h"
 #include "players/looks.h"
 
 namespace clipray::players {

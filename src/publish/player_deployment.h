@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "convert/conversion_request.h"
+#include "request/conversion_request.h"
 
 namespace clipray {
 

@@ -1,4 +1,4 @@
-// The error raised by the publishing code: test pages and the trust file.
+// The error raised by the publishing code: the test pages.
 #pragma once
 
 #include <stdexcept>

@@ -26,25 +26,6 @@ bool BelongsInCopy(const fs::path& file) {
 
 }  // namespace
 
-std::string_view RuffleModeName(RuffleMode mode) {
-  switch (mode) {
-    case RuffleMode::Public:
-      return "public";
-    case RuffleMode::Copy:
-      return "copy";
-    case RuffleMode::None:
-      return "none";
-  }
-  return "public";
-}
-
-std::optional<RuffleMode> ParseRuffleMode(std::string_view name) {
-  for (RuffleMode mode : {RuffleMode::Public, RuffleMode::Copy, RuffleMode::None}) {
-    if (name == RuffleModeName(mode)) return mode;
-  }
-  return std::nullopt;
-}
-
 std::string_view RuffleVersion() { return CLIPRAY_RUFFLE_VERSION; }
 
 std::string RufflePublicAddress() {

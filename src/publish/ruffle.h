@@ -1,20 +1,13 @@
-// How the test pages bring the Ruffle Flash runtime, which is how Flash media
-// plays in today's browsers: from its public address, from a copy beside the
-// page, or not at all (the page as it always was).
+// The Ruffle Flash runtime in the test pages: its address, the script element
+// that loads it, and the copy beside the page.
 #pragma once
 
-#include <optional>
 #include <string>
 #include <string_view>
 
+#include "request/ruffle_mode.h"
+
 namespace clipray {
-
-enum class RuffleMode { Public, Copy, None };
-
-// "public", "copy" and "none": the words of the settings file and of
-// clipray-convert --ruffle.
-std::string_view RuffleModeName(RuffleMode mode);
-std::optional<RuffleMode> ParseRuffleMode(std::string_view name);
 
 // The version of Ruffle the program ships in Players/ruffle.
 std::string_view RuffleVersion();

@@ -7,9 +7,9 @@
 #include <string_view>
 #include <system_error>
 
-#include "convert/conversion_request.h"
 #include "platform/files.h"
 #include "publish/publish_error.h"
+#include "request/conversion_request.h"
 
 namespace clipray {
 namespace {

@@ -41,10 +41,10 @@
 
 #include "app/about_dialog.h"
 #include "app/qt_user_interface.h"
-#include "app/settings.h"
 #include "app/translate_dialog.h"
-#include "platform/image.h"
+#include "media/image.h"
 #include "platform/special_folders.h"
+#include "settings/settings.h"
 #include "support/test_support.h"
 
 namespace clipray {

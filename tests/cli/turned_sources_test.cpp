@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "platform/image.h"
+#include "media/image.h"
 #include "support/test_support.h"
 #include "support/turned_media.h"
 

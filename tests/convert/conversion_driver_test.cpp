@@ -14,7 +14,7 @@
 #include <utility>
 
 #include "convert/file_checks.h"
-#include "platform/media_reader.h"
+#include "media/media_reader.h"
 #include "platform/special_folders.h"
 #include "support/test_support.h"
 

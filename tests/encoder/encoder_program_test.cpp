@@ -15,7 +15,7 @@
 #include "encoder_samples.h"
 #include "flv/flv_data.h"
 #include "inspect/probe_text.h"
-#include "platform/image.h"
+#include "media/image.h"
 
 extern char** environ;
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "convert/process_runner.h"
+#include "encoder_client/process_runner.h"
 
 namespace mmpeg {
 namespace {

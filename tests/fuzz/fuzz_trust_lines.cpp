@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "publish/trust_file.h"
+#include "settings/trust_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   clipray::ReadTrustLines(std::string_view(reinterpret_cast<const char*>(data), size));

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "app/settings.h"
 #include "platform/special_folders.h"
+#include "settings/settings.h"
 #include "support/test_support.h"
 
 namespace clipray {

@@ -13,8 +13,8 @@
 #include <fstream>
 
 #include "inspect/preview.h"
-#include "platform/avi_writer.h"
-#include "platform/image.h"
+#include "media/avi_writer.h"
+#include "media/image.h"
 #include "platform/special_folders.h"
 #include "support/test_support.h"
 

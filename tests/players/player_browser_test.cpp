@@ -9,15 +9,15 @@
 #include <string>
 #include <vector>
 
-#include "convert/conversion_request.h"
 #include "i18n/localized_texts.h"
-#include "platform/image.h"
+#include "media/image.h"
 #include "platform/special_folders.h"
 #include "players/look_picture.h"
 #include "players/looks.h"
 #include "players/player_movie.h"
 #include "publish/player_deployment.h"
 #include "publish/test_pages.h"
+#include "request/conversion_request.h"
 #include "support/test_support.h"
 
 namespace clipray::players {

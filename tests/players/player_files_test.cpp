@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/image.h"
+#include "media/image.h"
 #include "players/look_picture.h"
 #include "players/looks.h"
 #include "players/movie_file.h"

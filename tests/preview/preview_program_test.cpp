@@ -14,11 +14,11 @@
 #include <optional>
 #include <vector>
 
-#include "convert/conversion_request.h"
 #include "platform/special_folders.h"
 #include "publish/player_deployment.h"
 #include "publish/ruffle.h"
 #include "publish/test_pages.h"
+#include "request/conversion_request.h"
 #include "support/test_support.h"
 #include "swf/movie/swf_tag_reader.h"
 

@@ -7,10 +7,11 @@
 #include <optional>
 #include <string>
 
-#include "convert/conversion_request.h"
+#include "i18n/localized_texts.h"
 #include "platform/special_folders.h"
 #include "publish/player_deployment.h"
 #include "publish/test_pages.h"
+#include "request/conversion_request.h"
 #include "support/test_support.h"
 
 namespace clipray {

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "platform/image.h"
+#include "media/image.h"
 
 namespace clipray::testing {
 

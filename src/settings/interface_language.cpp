@@ -1,0 +1,15 @@
+#include "settings/interface_language.h"
+
+namespace clipray {
+
+InterfaceLanguage StartInterfaceLanguage(const SettingsPlaces& places,
+                                         const std::string& languagesFolder) {
+  InterfaceLanguage language;
+  language.menu.SearchLanguages(languagesFolder);
+  language.active =
+      SetSysLanguage(places, language.menu.InstalledOrEnglish(SystemLanguageFromLocale()));
+  SetLanguage(language.active, language.menu, language.texts);
+  return language;
+}
+
+}  // namespace clipray

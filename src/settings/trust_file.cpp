@@ -1,0 +1,94 @@
+#include "settings/trust_file.h"
+
+#include <pwd.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
+
+#include "platform/files.h"
+#include "platform/text_encoding.h"
+
+namespace clipray {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::string_view kTrustFileName = "CLIPRAY.cfg";
+
+std::string HomeFolder() {
+  const char* home = std::getenv("HOME");
+  if (home && *home) return home;
+  const passwd* entry = ::getpwuid(::getuid());
+  if (entry && entry->pw_dir && *entry->pw_dir) return entry->pw_dir;
+  throw TrustFileError("cannot find the home folder: HOME is not set");
+}
+
+std::string TrustFileText(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += line + "\r\n";
+  return text;
+}
+
+std::string TrustFileIn(std::string folder) {
+  if (folder.empty() || folder.back() != '/') folder += '/';
+  return folder + std::string(kTrustFileName);
+}
+
+bool IsWritableFolder(const std::string& folder) {
+  std::error_code error;
+  return fs::is_directory(folder, error) && ::access(folder.c_str(), W_OK) == 0;
+}
+
+}  // namespace
+
+TrustFolders DefaultTrustFolders() {
+  return {HomeFolder() + "/.macromedia/Flash_Player/#Security/FlashPlayerTrust/",
+          "/etc/adobe/FlashPlayerTrust/"};
+}
+
+std::vector<std::string> ReadTrustLines(std::string_view bytes) {
+  std::string text;
+  if (bytes.starts_with("\xEF\xBB\xBF")) {
+    text = bytes.substr(3);
+  } else if (bytes.starts_with("\xFF\xFE")) {
+    text = Utf16ToUtf8(bytes.substr(2), false);
+  } else if (bytes.starts_with("\xFE\xFF")) {
+    text = Utf16ToUtf8(bytes.substr(2), true);
+  } else {
+    text = bytes;
+  }
+  return SplitLines(text);
+}
+
+void WriteTrust(const std::string& folder) { WriteTrust(folder, DefaultTrustFolders()); }
+
+void WriteTrust(const std::string& folder, const TrustFolders& where) {
+  if (folder.empty()) return;
+  if (folder.find_first_of("\r\n") != std::string::npos) {
+    throw TrustFileError("cannot trust the folder \"" + folder + "\": its name holds a line break");
+  }
+  // The per-user folder rarely exists yet: every missing level is made.
+  std::error_code error;
+  fs::create_directories(where.user, error);
+  if (error) throw TrustFileError("cannot create " + where.user + ": " + error.message());
+
+  const std::string userFile = TrustFileIn(where.user);
+  std::vector<std::string> lines;
+  // A file that cannot be looked at is never replaced by one without its lines.
+  bool present = fs::exists(userFile, error);
+  if (error) throw TrustFileError("cannot read " + userFile + ": " + error.message());
+  if (present) lines = ReadTrustLines(ReadWholeFile(userFile));
+  for (const std::string& line : lines) {
+    if (line == folder) return;
+  }
+  lines.push_back(folder);
+  const std::string text = TrustFileText(lines);
+  WriteFileAtomically(userFile, text);
+  if (IsWritableFolder(where.system)) {
+    WriteFileAtomically(TrustFileIn(where.system), text);
+  }
+}
+
+}  // namespace clipray
