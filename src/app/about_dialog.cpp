@@ -25,62 +25,62 @@ QLabel* LinkLabel(const QString& shown, const QString& address, QWidget* parent)
 
 }  // namespace
 
-TfrmAbout::TfrmAbout(QWidget* parent, const QString& homePage, const QString& email)
+AboutDialog::AboutDialog(QWidget* parent, const QString& homePage, const QString& email)
     : QDialog(parent) {
-  setObjectName(QStringLiteral("frmAbout"));
+  setObjectName(QStringLiteral("aboutDialog"));
   setModal(true);
 
-  lblVersion = new QLabel(QStringLiteral("CLIPRAY Converter v.1.5.425"), this);
-  QFont bold = lblVersion->font();
+  versionLabel_ = new QLabel(QStringLiteral("CLIPRAY Converter v.1.5.425"), this);
+  QFont bold = versionLabel_->font();
   bold.setBold(true);
   bold.setPointSizeF(bold.pointSizeF() * 1.25);
-  lblVersion->setFont(bold);
-  lblNotice = new QLabel(
+  versionLabel_->setFont(bold);
+  noticeLabel_ = new QLabel(
       QStringLiteral("Macromedia, Flash, and Shockwave are trademarks or registered trademarks of "
                      "Macromedia, Inc."),
       this);
-  lblNotice->setWordWrap(true);
-  lblHomePage = LinkLabel(homePage, homePage, this);
-  lblEMail = LinkLabel(email, QStringLiteral("mailto:") + email, this);
-  btnOK = new QPushButton(QStringLiteral("&OK"), this);
-  btnOK->setDefault(true);
-  connect(btnOK, &QPushButton::clicked, this, &QDialog::accept);
+  noticeLabel_->setWordWrap(true);
+  homePageLink_ = LinkLabel(homePage, homePage, this);
+  emailLink_ = LinkLabel(email, QStringLiteral("mailto:") + email, this);
+  okButton_ = new QPushButton(QStringLiteral("&OK"), this);
+  okButton_->setDefault(true);
+  connect(okButton_, &QPushButton::clicked, this, &QDialog::accept);
 
   auto* links = new QGridLayout;
-  lblHomePageCaption = new QLabel(QStringLiteral("Homepage:"), this);
-  lblEMailCaption = new QLabel(QStringLiteral("E-mail:"), this);
-  links->addWidget(lblHomePageCaption, 0, 0);
-  links->addWidget(lblHomePage, 0, 1);
-  links->addWidget(lblEMailCaption, 1, 0);
-  links->addWidget(lblEMail, 1, 1);
+  homePageCaption_ = new QLabel(QStringLiteral("Homepage:"), this);
+  emailCaption_ = new QLabel(QStringLiteral("E-mail:"), this);
+  links->addWidget(homePageCaption_, 0, 0);
+  links->addWidget(homePageLink_, 0, 1);
+  links->addWidget(emailCaption_, 1, 0);
+  links->addWidget(emailLink_, 1, 1);
   links->setColumnStretch(1, 1);
 
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(16, 16, 16, 12);
-  layout->addWidget(lblVersion);
+  layout->addWidget(versionLabel_);
   layout->addSpacing(8);
-  layout->addWidget(lblNotice);
+  layout->addWidget(noticeLabel_);
   layout->addSpacing(8);
   layout->addLayout(links);
   layout->addStretch(1);
-  layout->addWidget(btnOK, 0, Qt::AlignHCenter);
+  layout->addWidget(okButton_, 0, Qt::AlignHCenter);
 
   setWindowTitle(QStringLiteral("About"));
   FitSize();
 }
 
-void TfrmAbout::ApplyTexts(const QString& caption, const QString& notice,
-                           const QString& homePageCaption, const QString& emailCaption,
-                           const QString& okText) {
+void AboutDialog::ApplyTexts(const QString& caption, const QString& notice,
+                             const QString& homePageCaption, const QString& emailCaption,
+                             const QString& okText) {
   setWindowTitle(caption);
-  lblNotice->setText(notice);
-  lblHomePageCaption->setText(homePageCaption);
-  lblEMailCaption->setText(emailCaption);
-  btnOK->setText(okText);
+  noticeLabel_->setText(notice);
+  homePageCaption_->setText(homePageCaption);
+  emailCaption_->setText(emailCaption);
+  okButton_->setText(okText);
   FitSize();
 }
 
-void TfrmAbout::FitSize() {
+void AboutDialog::FitSize() {
   // A fixed size, grown only where the desktop's fonts or a translation need more room.
   setMinimumSize(0, 0);
   setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);

@@ -9,25 +9,25 @@ class QPushButton;
 
 namespace clipray {
 
-class TfrmAbout : public QDialog {
+class AboutDialog : public QDialog {
  public:
   // `homePage` and `email` are addresses of the maker, from the settings.
-  TfrmAbout(QWidget* parent, const QString& homePage, const QString& email);
+  AboutDialog(QWidget* parent, const QString& homePage, const QString& email);
 
   // The captions in the interface language.
   void ApplyTexts(const QString& caption, const QString& notice, const QString& homePageCaption,
                   const QString& emailCaption, const QString& okText);
 
-  QLabel* lblVersion = nullptr;
-  QLabel* lblNotice = nullptr;
-  QLabel* lblHomePage = nullptr;
-  QLabel* lblEMail = nullptr;
-  QLabel* lblHomePageCaption = nullptr;
-  QLabel* lblEMailCaption = nullptr;
-  QPushButton* btnOK = nullptr;
-
  private:
   void FitSize();
+
+  QLabel* versionLabel_ = nullptr;
+  QLabel* noticeLabel_ = nullptr;
+  QLabel* homePageLink_ = nullptr;
+  QLabel* emailLink_ = nullptr;
+  QLabel* homePageCaption_ = nullptr;
+  QLabel* emailCaption_ = nullptr;
+  QPushButton* okButton_ = nullptr;
 };
 
 }  // namespace clipray

@@ -105,13 +105,13 @@ int main(int argc, char** argv) {
   QApplication application(argc, argv);
   QApplication::setApplicationName(QStringLiteral("CLIPRAY"));
   QApplication::setWindowIcon(ProgramIcon());
-  clipray::TfrmMain window;
+  clipray::MainWindow window;
   window.show();
   // Once the window has restored its folders: the file's folder, then the file.
   if (!chosen.isEmpty()) {
     QTimer::singleShot(0, &window, [&window, chosen] {
-      window.FTreeChange(QFileInfo(chosen).absolutePath());
-      window.LV1SelectItem(chosen);
+      window.OnFolderChosen(QFileInfo(chosen).absolutePath());
+      window.OnFileChosen(chosen);
     });
   }
   return application.exec();

@@ -1,16 +1,18 @@
 // The converter window: folder tree, file list, properties memo and preview,
 // the encoding options with their rules, the output folder, "Convert Now",
-// the player-look strip, the status bar with its gauge, and the popup menu.
+// the strip of player looks, the status bar with its progress bar, and the
+// popup menu. The window wires these together; the option rules, the strip of
+// looks and the digit filter are pieces of their own.
 #pragma once
 
-#include <QImage>
-#include <QLabel>
 #include <QMainWindow>
-#include <QWidget>
+#include <QString>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "app/option_rules.h"
 #include "i18n/languages.h"
 #include "i18n/localized_texts.h"
 #include "inspect/source_properties.h"
@@ -21,8 +23,8 @@ class QCheckBox;
 class QComboBox;
 class QFileSystemModel;
 class QGroupBox;
+class QLabel;
 class QLineEdit;
-class QListWidget;
 class QMenu;
 class QPlainTextEdit;
 class QProgressBar;
@@ -35,70 +37,32 @@ class QTreeView;
 
 namespace clipray {
 
+class AboutDialog;
+class DigitFilter;
+class FileListModel;
+class LooksStrip;
+class PathLabel;
+class PreviewView;
 class QtUserInterface;
-class TfrmAbout;
-class TfrmTranslate;
+class TranslateDialog;
 
-// Shows one picture fitted into the control, keeping its proportions.
-class PreviewView : public QWidget {
+// Every control a test or the rest of the program looks for carries an
+// object name of its purpose ("widthEdit", "convertButton", "looksStrip").
+class MainWindow : public QMainWindow {
  public:
-  explicit PreviewView(QWidget* parent = nullptr);
-  void SetPicture(const QImage& picture);
-  const QImage& Picture() const { return picture_; }
+  explicit MainWindow(QWidget* parent = nullptr);
+  ~MainWindow() override;
 
- protected:
-  void paintEvent(QPaintEvent* event) override;
+  // A folder chosen in the tree: the list shows its videos.
+  void OnFolderChosen(const QString& folder);
+  // A file chosen in the list (none: empty): its inspection.
+  void OnFileChosen(const QString& file);
+  // Asks for the output folder.
+  void OnSelectFolderClicked();
+  // The language submenu opening: the chosen language marked, the invitation
+  // to translate shown where the user's language has no file.
+  void OnLanguageMenuOpening();
 
- private:
-  QImage picture_;
-};
-
-// A path shown right-aligned, shortened in the middle when it does not fit.
-class PathLabel : public QLabel {
- public:
-  explicit PathLabel(QWidget* parent = nullptr);
-  void SetPath(const QString& path);
-  const QString& Path() const { return path_; }
-
- protected:
-  void resizeEvent(QResizeEvent* event) override;
-
- private:
-  void Elide();
-  QString path_;
-};
-
-class TfrmMain : public QMainWindow {
- public:
-  explicit TfrmMain(QWidget* parent = nullptr);
-  ~TfrmMain() override;
-
-  // Handlers named after their control and event.
-  void FTreeChange(const QString& folder);
-  void LV1SelectItem(const QString& file);
-  void btnSelectFolderClick();
-  void ChB_ResizeClick();
-  void ChB_PreserveClick();
-  void E1Change();
-  void E2Change();
-  void E1Exit();
-  void EKeyExit();
-  void ScrollBar1Change(int position);
-  void chSWFClick(QRadioButton* sender);
-  void ChB_EnableAudioClick();
-  void IEMView1ImageSelect(int index);
-  void btnConvertNowClick();
-  void Help1Click();
-  void About1Click();
-  // The language submenu: a language item chosen, the submenu opening, and
-  // the invitation to translate.
-  void EnglishClick(int language);
-  void mnuLanguagePopup();
-  void tbTranslateClick();
-
-  // The thumbnails of every readable picture in the program's Players/ folder,
-  // in natural name order (player.png first, then skin1 ... skin14).
-  void FillPlayerThumbnails();
   // The designed arrangement, or the shorter one for screens exactly 600 high;
   // where the desktop's font makes the window larger than the screen's
   // `available` part (the whole screen when not given), the font gives way.
@@ -118,69 +82,16 @@ class TfrmMain : public QMainWindow {
   QtUserInterface& UserInterfaceOfWindow() { return *ui_; }
   LocalizedTexts& Texts() { return texts_; }
 
-  // Controls, under the names the rest of the program and the tests use.
-  QSplitter* RzSplitter1 = nullptr;
-  QTreeView* FTree = nullptr;
-  PreviewView* ImageEn1 = nullptr;
-  QTreeView* LV1 = nullptr;
-  QComboBox* CB1 = nullptr;
-  QPlainTextEdit* Memo1 = nullptr;
-  QGroupBox* Gr_VideoSettings = nullptr;
-  QLabel* L_QualitySize = nullptr;
-  QSlider* ScrollBar1 = nullptr;
-  QLabel* L_Poor = nullptr;
-  QLabel* L_Best = nullptr;
-  QLabel* L_KeyFrame = nullptr;
-  QLineEdit* EKey = nullptr;
-  QLabel* L_Width = nullptr;
-  QLineEdit* E1 = nullptr;
-  QLabel* L_Height = nullptr;
-  QLineEdit* E2 = nullptr;
-  QCheckBox* ChB_Preserve = nullptr;
-  QCheckBox* ChB_Resize = nullptr;
-  QLabel* L_URL = nullptr;
-  QLineEdit* URL = nullptr;
-  QGroupBox* Gr_AudioSettings = nullptr;
-  QLabel* L_AudioQuality = nullptr;
-  QComboBox* ABox = nullptr;
-  QCheckBox* ChB_EnableAudio = nullptr;
-  QCheckBox* ChB_Stereo = nullptr;
-  QGroupBox* Gr_OutputFormat = nullptr;
-  QRadioButton* chFLV_Player = nullptr;
-  QRadioButton* chFLV = nullptr;
-  QRadioButton* chSWF = nullptr;
-  QCheckBox* ChB_Loop = nullptr;
-  // How the test pages bring Ruffle: items in the order of RuffleMode.
-  QComboBox* ruffleModeBox = nullptr;
-  QGroupBox* Gr_OutputFolder = nullptr;
-  PathLabel* JamPathLabel1 = nullptr;
-  QPushButton* btnSelectFolder = nullptr;
-  QPushButton* btnConvertNow = nullptr;
-  QLabel* lbl_Player = nullptr;
-  QListWidget* IEMView1 = nullptr;
-  QProgressBar* Gauge = nullptr;
-  QLabel* RzStatusPane2 = nullptr;
-  QMenu* TBPopupMenu1 = nullptr;
-  QAction* Help1 = nullptr;
-  QAction* About1 = nullptr;
-  QMenu* mnuLanguage = nullptr;
-  QAction* mnuPreviewLastOutput = nullptr;
-  QAction* tbTranslate = nullptr;
-  QAction* tbTranslate2 = nullptr;
-  TfrmAbout* frmAbout = nullptr;
-  TfrmTranslate* frmTranslate = nullptr;
-
-  // Window state shared with the inspection and the conversion.
-  std::string SourceFile;
-  std::string FirstFramePath;
-  std::string LastDir;
-  std::string OutputFolder;
-  bool Updating = false;
-  int32_t Quality = 0;
-  int PlayerIndex = 0;
-  SourceState Source;
-  int SystemLanguage = kEnglishLanguage;
-  int ActiveLanguage = kEnglishLanguage;
+  // The window's state shared with the inspection and the conversion.
+  const std::string& SourceFile() const { return sourceFile_; }
+  const std::string& LastFolder() const { return lastFolder_; }
+  const std::string& OutputFolder() const { return outputFolder_; }
+  int32_t Quality() const { return quality_; }
+  int LookIndex() const { return lookIndex_; }
+  int ActiveLanguage() const { return activeLanguage_; }
+  // What the inspection found of the chosen file; the rules read it as it
+  // stands, so that a test can stand in for another source.
+  SourceState& Source() { return source_; }
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -189,9 +100,10 @@ class TfrmMain : public QMainWindow {
   void contextMenuEvent(QContextMenuEvent* event) override;
 
  private:
+  // Building the controls (main_window_controls.cpp).
   void BuildControls();
-  QWidget* BuildLeftPane();
-  QWidget* BuildMiddlePane();
+  QWidget* BuildFolderPane();
+  QWidget* BuildFilePane();
   QWidget* BuildOptionsColumn();
   QGroupBox* BuildVideoSettings();
   QGroupBox* BuildAudioSettings();
@@ -199,46 +111,134 @@ class TfrmMain : public QMainWindow {
   QGroupBox* BuildOutputFolder();
   void BuildStatusBar();
   void BuildPopupMenu();
+  // The designed size, arranged for the screen the window opens on.
+  void ArrangeForDesktop();
+  void FitToScreen();
+  void FitControlsToFont();
+  void RefreshLayouts(QWidget* changed);
+
+  // Wiring and life cycle.
   void ConnectHandlers();
+  void Initialize();
+  void OnFirstShown();
+  void CheckEncoderPresence();
+  void OnClosing();
+  void CloseWhenIdle();
+  void LoadSettings();
+  void SaveSettings();
+  void ShowLastFolderInTree();
   void SearchLanguages();
   void ApplyLanguage();
   void ApplyQtTranslations();
-  void FitControlsToFont();
-  void FitToScreen();
-  void ShowLastDirInTree();
 
-  void FormCreate();
-  void FormShow();
-  void CheckEncoderPresence();
-  void FormClose();
+  // Handlers.
+  void OnResizeToggled();
+  void OnPreserveToggled();
+  void OnWidthEdited();
+  void OnHeightEdited();
+  void OnSizeLeft();
+  void OnKeyframeLeft();
+  void OnQualityChanged(int position);
+  void OnFormatChosen(QRadioButton* chosen);
+  void OnAudioToggled();
+  void OnLookChosen(int index);
+  void OnConvertClicked();
+  void OnHelpChosen();
+  void OnAboutChosen();
+  void OnLanguageChosen(int language);
+  void OnTranslateChosen();
 
-  void Readini();
-  void Writeini();
-
+  // Showing what the inspection found.
   void InspectSelection();
   void ApplyEmptySelection(const InspectionResult& result);
   void ApplyInspection(const InspectionResult& result);
-  void ApplyAudioChoice(const AudioChoice& choice);
   void SetMemo(const std::vector<std::string>& lines, bool windowColour);
   void ShowPreview(const RgbImage& picture);
-  void SetQualitySlider(int minimum, int position, bool enabled);
+  // The rules for the source as it stands, and their states put on the controls.
+  OptionRules Rules() const;
+  OutputFormat ChosenFormat() const;
+  void ApplyStates(const OptionStates& states);
+  void SetSizeTexts(PictureSize size);
+  void SetQualitySlider(bool on);
   void ShowQualityCaption();
-  void ClearThumbnails();
-  void CloseWhenIdle();
-  void RefreshLayouts(QWidget* changed);
+  void ShowLooks();
 
+  // The controls.
+  QSplitter* splitter_ = nullptr;
+  QTreeView* folderTree_ = nullptr;
+  PreviewView* previewView_ = nullptr;
+  QTreeView* fileList_ = nullptr;
+  QComboBox* fileTypeBox_ = nullptr;
+  QPlainTextEdit* propertiesMemo_ = nullptr;
+  QWidget* filePane_ = nullptr;
+  QGroupBox* videoSettingsGroup_ = nullptr;
+  QLabel* qualityCaption_ = nullptr;
+  QSlider* qualitySlider_ = nullptr;
+  QLabel* poorCaption_ = nullptr;
+  QLabel* bestCaption_ = nullptr;
+  QLabel* keyframeCaption_ = nullptr;
+  QLineEdit* keyframeEdit_ = nullptr;
+  QLabel* widthCaption_ = nullptr;
+  QLineEdit* widthEdit_ = nullptr;
+  QLabel* heightCaption_ = nullptr;
+  QLineEdit* heightEdit_ = nullptr;
+  QCheckBox* preserveCheck_ = nullptr;
+  QCheckBox* resizeCheck_ = nullptr;
+  QLabel* linkCaption_ = nullptr;
+  QLineEdit* linkEdit_ = nullptr;
+  QGroupBox* audioSettingsGroup_ = nullptr;
+  QLabel* audioQualityCaption_ = nullptr;
+  QComboBox* audioQualityBox_ = nullptr;
+  QCheckBox* audioCheck_ = nullptr;
+  QCheckBox* stereoCheck_ = nullptr;
+  QGroupBox* outputFormatGroup_ = nullptr;
+  QRadioButton* flvPlayerButton_ = nullptr;
+  QRadioButton* flvButton_ = nullptr;
+  QRadioButton* swfButton_ = nullptr;
+  QCheckBox* loopCheck_ = nullptr;
+  // How the test pages bring Ruffle: items in the order of RuffleMode.
+  QComboBox* ruffleModeBox_ = nullptr;
+  QGroupBox* outputFolderGroup_ = nullptr;
+  PathLabel* outputFolderLabel_ = nullptr;
+  QPushButton* selectFolderButton_ = nullptr;
+  QPushButton* convertButton_ = nullptr;
+  QLabel* looksCaption_ = nullptr;
+  LooksStrip* looksStrip_ = nullptr;
+  QProgressBar* progressBar_ = nullptr;
+  QLabel* statusText_ = nullptr;
+  QMenu* popupMenu_ = nullptr;
+  QAction* helpAction_ = nullptr;
+  QAction* aboutAction_ = nullptr;
+  QAction* previewLastOutputAction_ = nullptr;
+  QMenu* languageMenu_ = nullptr;
+  QAction* translateAction_ = nullptr;
+  QAction* translateSeparator_ = nullptr;
+  AboutDialog* aboutDialog_ = nullptr;
+  TranslateDialog* translateDialog_ = nullptr;
+  DigitFilter* digitFilter_ = nullptr;
+  QFileSystemModel* folderModel_ = nullptr;
+  FileListModel* fileModel_ = nullptr;
+
+  // The window's state.
   std::unique_ptr<QtUserInterface> ui_;
   LocalizedTexts texts_;
-  QFileSystemModel* folderModel_ = nullptr;
-  QFileSystemModel* fileModel_ = nullptr;
-  LanguageMenu languageMenu_;
+  LanguageMenu languages_;
   std::unique_ptr<QTranslator> qtTranslator_;
-  QWidget* middlePane_ = nullptr;
+  std::string sourceFile_;
+  std::string firstFramePath_;
+  std::string lastFolder_;
+  std::string outputFolder_;
+  // Set while the window writes a size itself: the proportion rule waits.
+  bool updatingSize_ = false;
+  int32_t quality_ = 0;
+  int lookIndex_ = 0;
+  SourceState source_;
+  int systemLanguage_ = kEnglishLanguage;
+  int activeLanguage_ = kEnglishLanguage;
   QSize screenSize_{1280, 1024}, available_{1280, 1024};
   bool placeholderShown_ = false;
-  bool treeFollowsLastDir_ = false;
-  QString qualityBase_;
-  QImage placeholder_;
+  bool treeFollowsLastFolder_ = false;
+  std::string qualityBase_;
   uint64_t inspectionGeneration_ = 0;
   int busy_ = 0;  // inspections and conversions in progress on the stack
   bool converting_ = false;

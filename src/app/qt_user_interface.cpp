@@ -30,7 +30,7 @@ QMessageBox::Icon BoxIcon(MessageIcon icon) {
 }  // namespace
 
 QtUserInterface::QtUserInterface(QWidget* owner, QProgressBar* gauge, QLabel* status)
-    : openUrl([](const QUrl& url) { QDesktopServices::openUrl(url); }),
+    : urlOpener_([](const QUrl& url) { QDesktopServices::openUrl(url); }),
       owner_(owner),
       gauge_(gauge),
       status_(status) {}
@@ -64,20 +64,20 @@ bool QtUserInterface::AskYesNo(const std::string& text) {
 void QtUserInterface::ProcessEvents() { QCoreApplication::processEvents(); }
 
 void QtUserInterface::OpenFolder(const std::string& folder) {
-  openUrl(QUrl::fromLocalFile(QString::fromStdString(folder)));
+  OpenUrl(QUrl::fromLocalFile(QString::fromStdString(folder)));
 }
 
 void QtUserInterface::OpenDocument(const std::string& path) {
   if (IsPage(path)) {
     lastPage_ = path;
-    if (previewInBrowser && PreviewPage(path)) return;
+    if (previewInBrowser_ && PreviewPage(path)) return;
   }
-  openUrl(QUrl::fromLocalFile(QString::fromStdString(path)));
+  OpenUrl(QUrl::fromLocalFile(QString::fromStdString(path)));
 }
 
 bool QtUserInterface::PreviewPage(const std::string& page) {
   try {
-    openUrl(QUrl(QString::fromStdString(preview_.AddressOf(page))));
+    OpenUrl(QUrl(QString::fromStdString(preview_.AddressOf(page))));
     return true;
   } catch (const PreviewError& failure) {
     SetStatus(failure.what());
@@ -85,7 +85,7 @@ bool QtUserInterface::PreviewPage(const std::string& page) {
   }
 }
 
-void QtUserInterface::ShowHelpTopic(int topic) { openUrl(HelpUrl(topic)); }
+void QtUserInterface::ShowHelpTopic(int topic) { OpenUrl(HelpUrl(topic)); }
 
 QUrl HelpUrl(int topic) {
   QUrl url = QUrl::fromLocalFile(QString::fromStdString(DataFolder()) +

@@ -6,6 +6,7 @@
 #include <QUrl>
 #include <functional>
 #include <string>
+#include <utility>
 
 #include "platform/user_interface.h"
 #include "preview/page_preview.h"
@@ -31,12 +32,15 @@ class QtUserInterface : public UserInterface {
   void OpenDocument(const std::string& path) override;
   void ShowHelpTopic(int topic) override;
 
-  // Opens an address with the desktop's default program; tests replace it.
-  std::function<void(const QUrl&)> openUrl;
+  // Opens an address with the desktop's default program, or with the opener
+  // a test puts in its place.
+  void OpenUrl(const QUrl& url) { urlOpener_(url); }
+  void SetUrlOpener(std::function<void(const QUrl&)> opener) { urlOpener_ = std::move(opener); }
 
   // Test pages open through the browser preview (with the Flash runtime)
   // while this is on, else as files; the last one can be shown again.
-  bool previewInBrowser = true;
+  bool PreviewInBrowser() const { return previewInBrowser_; }
+  void SetPreviewInBrowser(bool on) { previewInBrowser_ = on; }
   const std::string& LastPage() const { return lastPage_; }
   // Opens `page` through the preview; false (with the reason in the status
   // pane) when it cannot be served.
@@ -44,6 +48,8 @@ class QtUserInterface : public UserInterface {
   void StopPreview() { preview_.Stop(); }
 
  private:
+  std::function<void(const QUrl&)> urlOpener_;
+  bool previewInBrowser_ = true;
   QWidget* owner_;
   QProgressBar* gauge_;
   QLabel* status_;

@@ -8,37 +8,38 @@
 
 namespace clipray {
 
-TfrmTranslate::TfrmTranslate(QWidget* parent) : QDialog(parent) {
-  setObjectName(QStringLiteral("frmTranslate"));
-  Label1 = new QLabel(this);
-  Label1->setWordWrap(true);
-  Edit1 = new QLineEdit(this);
-  Edit1->setReadOnly(true);
+TranslateDialog::TranslateDialog(QWidget* parent) : QDialog(parent) {
+  setObjectName(QStringLiteral("translateDialog"));
+  textLabel_ = new QLabel(this);
+  textLabel_->setWordWrap(true);
+  pathEdit_ = new QLineEdit(this);
+  pathEdit_->setObjectName(QStringLiteral("languageFilePath"));
+  pathEdit_->setReadOnly(true);
   auto* line = new QFrame(this);
   line->setFrameShape(QFrame::HLine);
   line->setFrameShadow(QFrame::Sunken);
-  btnOK = new QPushButton(QStringLiteral("&OK"), this);
-  btnOK->setDefault(true);
-  connect(btnOK, &QPushButton::clicked, this, &QDialog::close);
+  okButton_ = new QPushButton(QStringLiteral("&OK"), this);
+  okButton_->setDefault(true);
+  connect(okButton_, &QPushButton::clicked, this, &QDialog::close);
 
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(8, 8, 8, 8);
-  layout->addWidget(Label1);
-  layout->addWidget(Edit1);
+  layout->addWidget(textLabel_);
+  layout->addWidget(pathEdit_);
   layout->addStretch(1);
   layout->addWidget(line);
-  layout->addWidget(btnOK, 0, Qt::AlignHCenter);
+  layout->addWidget(okButton_, 0, Qt::AlignHCenter);
   setMinimumSize(394, 160);
 }
 
-void TfrmTranslate::Invite(const QString& caption, const QString& text, const QString& path,
-                           const QString& okText) {
+void TranslateDialog::Invite(const QString& caption, const QString& text, const QString& path,
+                             const QString& okText) {
   setWindowTitle(caption);
-  Label1->setText(text);
-  Edit1->setText(path);
-  Edit1->setCursorPosition(0);
-  Edit1->setToolTip(path);
-  btnOK->setText(okText);
+  textLabel_->setText(text);
+  pathEdit_->setText(path);
+  pathEdit_->setCursorPosition(0);
+  pathEdit_->setToolTip(path);
+  okButton_->setText(okText);
   adjustSize();
   show();
   raise();

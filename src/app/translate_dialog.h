@@ -9,17 +9,18 @@ class QPushButton;
 
 namespace clipray {
 
-class TfrmTranslate : public QDialog {
+class TranslateDialog : public QDialog {
  public:
-  explicit TfrmTranslate(QWidget* parent);
+  explicit TranslateDialog(QWidget* parent);
 
   // Fills the dialog and shows it without making it modal.
   void Invite(const QString& caption, const QString& text, const QString& path,
               const QString& okText);
 
-  QLabel* Label1 = nullptr;
-  QLineEdit* Edit1 = nullptr;
-  QPushButton* btnOK = nullptr;
+ private:
+  QLabel* textLabel_ = nullptr;
+  QLineEdit* pathEdit_ = nullptr;
+  QPushButton* okButton_ = nullptr;
 };
 
 }  // namespace clipray

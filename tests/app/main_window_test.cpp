@@ -40,6 +40,8 @@
 #include <optional>
 
 #include "app/about_dialog.h"
+#include "app/path_label.h"
+#include "app/preview_view.h"
 #include "app/qt_user_interface.h"
 #include "app/translate_dialog.h"
 #include "media/image.h"
@@ -51,6 +53,14 @@ namespace clipray {
 namespace {
 
 namespace fs = std::filesystem;
+
+// A control of the window, found by its object name.
+template <typename Control>
+Control* Find(QWidget& window, const char* name) {
+  auto* control = dynamic_cast<Control*>(window.findChild<QObject*>(QString::fromLatin1(name)));
+  EXPECT_NE(control, nullptr) << name;
+  return control;
+}
 
 // Probe: two arguments. Pictures, sound and video: the last argument is the
 // file to write. The probe text is probe-<file name>.txt beside the script.
@@ -218,33 +228,37 @@ class MainWindowTest : public ::testing::Test {
     testing::WriteFile(programs_ / ("probe-" + name + ".txt"), probe);
   }
 
-  TfrmMain& Open() {
-    window_ = std::make_unique<TfrmMain>();
-    window_->UserInterfaceOfWindow().openUrl = [this](const QUrl& url) {
-      opened_.push_back(url.toString().toStdString());
-    };
+  MainWindow& Open() {
+    window_ = std::make_unique<MainWindow>();
+    window_->UserInterfaceOfWindow().SetUrlOpener(
+        [this](const QUrl& url) { opened_.push_back(url.toString().toStdString()); });
     // The designed arrangement, whatever the offscreen screen's height.
     window_->ArrangeForScreen(QSize(1280, 1024));
     window_->show();
     EXPECT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
-    window_->FTreeChange(QString::fromStdString(sources_.path()));
+    window_->OnFolderChosen(QString::fromStdString(sources_.path()));
     return *window_;
   }
 
-  QFileSystemModel& Files() { return *static_cast<QFileSystemModel*>(window_->LV1->model()); }
+  QFileSystemModel& Files() {
+    return *static_cast<QFileSystemModel*>(Find<QTreeView>(*window_, "fileList")->model());
+  }
 
   // Chooses a file in the list as a click would, and waits for its inspection.
   void Choose(const std::string& name) {
     const QString path = QString::fromStdString(sources_ / name);
     WaitFor([&] {
       return Files().index(path).isValid() &&
-             !window_->LV1->isRowHidden(Files().index(path).row(), window_->LV1->rootIndex());
+             !Find<QTreeView>(*window_, "fileList")
+                  ->isRowHidden(Files().index(path).row(),
+                                Find<QTreeView>(*window_, "fileList")->rootIndex());
     });
     const QModelIndex index = Files().index(path);
     ASSERT_TRUE(index.isValid()) << name;
-    window_->LV1->selectionModel()->select(
-        index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-    WaitFor([&] { return window_->SourceFile == path.toStdString(); });
+    Find<QTreeView>(*window_, "fileList")
+        ->selectionModel()
+        ->select(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    WaitFor([&] { return window_->SourceFile() == path.toStdString(); });
   }
 
   std::vector<std::string> ListedFiles() {
@@ -281,43 +295,50 @@ class MainWindowTest : public ::testing::Test {
   }
 
   testing::TempDir home_, temp_, programs_, sources_;
-  std::unique_ptr<TfrmMain> window_;
+  std::unique_ptr<MainWindow> window_;
   std::vector<std::string> opened_;
   std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
 };
 
 TEST_F(MainWindowTest, StartsWithItsCaptionAndEveryOptionWaitingForAFile) {
-  TfrmMain& window = Open();
+  MainWindow& window = Open();
   EXPECT_EQ(window.windowTitle().toStdString(), "CLIPRAY Converter v.1.5");
   EXPECT_GE(window.width(), 784);
   EXPECT_GE(window.height(), 614);
-  EXPECT_EQ(window.Memo1->toPlainText().toStdString(), "No file selected");
-  for (QWidget* control :
-       std::initializer_list<QWidget*>{window.E1, window.E2, window.EKey, window.ChB_Resize,
-                                       window.ChB_EnableAudio, window.chFLV_Player, window.chFLV,
-                                       window.chSWF, window.btnConvertNow, window.ScrollBar1}) {
+  EXPECT_EQ(Find<QPlainTextEdit>(window, "propertiesMemo")->toPlainText().toStdString(),
+            "No file selected");
+  for (QWidget* control : std::initializer_list<QWidget*>{
+           Find<QLineEdit>(window, "widthEdit"), Find<QLineEdit>(window, "heightEdit"),
+           Find<QLineEdit>(window, "keyframeEdit"), Find<QCheckBox>(window, "resizeCheck"),
+           Find<QCheckBox>(window, "audioCheck"), Find<QRadioButton>(window, "flvPlayerButton"),
+           Find<QRadioButton>(window, "flvButton"), Find<QRadioButton>(window, "swfButton"),
+           Find<QPushButton>(window, "convertButton"), Find<QSlider>(window, "qualitySlider")}) {
     EXPECT_FALSE(control->isEnabled()) << control->metaObject()->className();
   }
-  EXPECT_TRUE(window.chFLV_Player->isChecked());
-  EXPECT_FALSE(window.Gauge->isVisible());
-  EXPECT_EQ(window.Quality, 90);
+  EXPECT_TRUE(Find<QRadioButton>(window, "flvPlayerButton")->isChecked());
+  EXPECT_FALSE(Find<QProgressBar>(window, "progressBar")->isVisible());
+  EXPECT_EQ(window.Quality(), 90);
   // Nothing saved: the user's own folder (here the home folder, with no videos folder).
-  EXPECT_EQ(window.OutputFolder, home_.path() + "/");
-  EXPECT_EQ(window.JamPathLabel1->Path().toStdString(), home_.path() + "/");
+  EXPECT_EQ(window.OutputFolder(), home_.path() + "/");
+  EXPECT_EQ(Find<PathLabel>(window, "outputFolderLabel")->Path().toStdString(), home_.path() + "/");
 }
 
 TEST_F(MainWindowTest, OnAScreen600HighTheWindowStartsShorterWithTheLowerControlsMovedUp) {
-  TfrmMain& window = Open();
+  MainWindow& window = Open();
   QApplication::processEvents();
-  const int designedButtonTop = window.btnConvertNow->mapTo(&window, QPoint()).y();
-  const int designedStripHeight = window.IEMView1->height();
+  const int designedButtonTop =
+      Find<QPushButton>(window, "convertButton")->mapTo(&window, QPoint()).y();
+  const int designedStripHeight = Find<QListWidget>(window, "looksStrip")->height();
   window.ArrangeForScreen(QSize(800, 600));
   QApplication::processEvents();
   EXPECT_LE(window.height(), 540);
-  EXPECT_LT(window.IEMView1->height(), designedStripHeight);
-  EXPECT_EQ(window.IEMView1->iconSize().height(), window.IEMView1->height() - 30);
-  EXPECT_LE(window.btnConvertNow->mapTo(&window, QPoint()).y(), designedButtonTop);
-  const QRect strip(window.IEMView1->mapTo(&window, QPoint()), window.IEMView1->size());
+  EXPECT_LT(Find<QListWidget>(window, "looksStrip")->height(), designedStripHeight);
+  EXPECT_EQ(Find<QListWidget>(window, "looksStrip")->iconSize().height(),
+            Find<QListWidget>(window, "looksStrip")->height() - 30);
+  EXPECT_LE(Find<QPushButton>(window, "convertButton")->mapTo(&window, QPoint()).y(),
+            designedButtonTop);
+  const QRect strip(Find<QListWidget>(window, "looksStrip")->mapTo(&window, QPoint()),
+                    Find<QListWidget>(window, "looksStrip")->size());
   EXPECT_LE(strip.bottom(), window.statusBar()->geometry().top());
   SaveScreenshot(window, "main-window-600.png");
 }
@@ -325,94 +346,111 @@ TEST_F(MainWindowTest, OnAScreen600HighTheWindowStartsShorterWithTheLowerControl
 TEST_F(MainWindowTest, ListsVideosOfTheChosenFolderWhateverTheCaseOfTheirExtension) {
   Open();
   EXPECT_EQ(ListedFiles(), (std::vector<std::string>{"broken.mpg", "clip.avi", "pal.AVI"}));
-  EXPECT_EQ(window_->LastDir, sources_.path());
+  EXPECT_EQ(window_->LastFolder(), sources_.path());
 }
 
 TEST_F(MainWindowTest, InspectionFillsMemoSizeAudioAndLooks) {
-  TfrmMain& window = Open();
+  MainWindow& window = Open();
   Choose("clip.avi");
-  WaitFor([&] { return window.btnConvertNow->isEnabled(); });
-  const std::string memo = window.Memo1->toPlainText().toStdString();
+  WaitFor([&] { return Find<QPushButton>(window, "convertButton")->isEnabled(); });
+  const std::string memo =
+      Find<QPlainTextEdit>(window, "propertiesMemo")->toPlainText().toStdString();
   EXPECT_NE(memo.find("Filename: clip.avi"), std::string::npos) << memo;
   EXPECT_NE(memo.find("Width x Height: 640 x 480 pixels"), std::string::npos) << memo;
   EXPECT_NE(memo.find("Frames: 300"), std::string::npos) << memo;
-  EXPECT_EQ(window.E1->text(), "640");
-  EXPECT_EQ(window.E2->text(), "480");
-  EXPECT_FALSE(window.E1->isEnabled());
-  EXPECT_TRUE(window.ChB_Resize->isEnabled());
-  EXPECT_TRUE(window.ChB_EnableAudio->isChecked());
-  EXPECT_TRUE(window.ChB_Stereo->isChecked());
-  EXPECT_EQ(window.ABox->currentIndex(), 0);
-  EXPECT_EQ(window.ScrollBar1->value(), 90);
-  EXPECT_EQ(window.L_QualitySize->text().toStdString(), "Quality / file size: 90");
-  EXPECT_FALSE(window.ImageEn1->Picture().isNull());
+  EXPECT_EQ(Find<QLineEdit>(window, "widthEdit")->text(), "640");
+  EXPECT_EQ(Find<QLineEdit>(window, "heightEdit")->text(), "480");
+  EXPECT_FALSE(Find<QLineEdit>(window, "widthEdit")->isEnabled());
+  EXPECT_TRUE(Find<QCheckBox>(window, "resizeCheck")->isEnabled());
+  EXPECT_TRUE(Find<QCheckBox>(window, "audioCheck")->isChecked());
+  EXPECT_TRUE(Find<QCheckBox>(window, "stereoCheck")->isChecked());
+  EXPECT_EQ(Find<QComboBox>(window, "audioQualityBox")->currentIndex(), 0);
+  EXPECT_EQ(Find<QSlider>(window, "qualitySlider")->value(), 90);
+  EXPECT_EQ(Find<QLabel>(window, "qualityCaption")->text().toStdString(),
+            "Quality / file size: 90");
+  EXPECT_FALSE(Find<PreviewView>(window, "previewView")->Picture().isNull());
   // Natural order: the plain player first, skin10 after skin2.
-  ASSERT_EQ(window.IEMView1->count(), 4);
-  EXPECT_EQ(window.IEMView1->item(3)->toolTip().toStdString(), "skin10.png");
-  EXPECT_EQ(window.IEMView1->currentRow(), 0);
+  ASSERT_EQ(Find<QListWidget>(window, "looksStrip")->count(), 4);
+  EXPECT_EQ(Find<QListWidget>(window, "looksStrip")->item(3)->toolTip().toStdString(),
+            "skin10.png");
+  EXPECT_EQ(Find<QListWidget>(window, "looksStrip")->currentRow(), 0);
 
   // A file without sound switches the audio options off.
   Choose("pal.AVI");
-  WaitFor([&] { return window.E1->text() == "720"; });
-  EXPECT_FALSE(window.ChB_EnableAudio->isChecked());
-  EXPECT_FALSE(window.ChB_EnableAudio->isEnabled());
-  EXPECT_FALSE(window.ABox->isEnabled());
+  WaitFor([&] { return Find<QLineEdit>(window, "widthEdit")->text() == "720"; });
+  EXPECT_FALSE(Find<QCheckBox>(window, "audioCheck")->isChecked());
+  EXPECT_FALSE(Find<QCheckBox>(window, "audioCheck")->isEnabled());
+  EXPECT_FALSE(Find<QComboBox>(window, "audioQualityBox")->isEnabled());
 }
 
 TEST_F(MainWindowTest, ANewerChoiceOvertakesARunningInspection) {
-  TfrmMain& window = Open();
+  MainWindow& window = Open();
   testing::WriteFile(programs_ / "slow-clip.avi", "");
   const QString pal = QString::fromStdString(sources_ / "pal.AVI");
   WaitFor([&] { return Files().index(pal).isValid(); });
   QTimer during;
   QObject::connect(&during, &QTimer::timeout, [&] {
-    if (window.SourceFile != sources_ / "clip.avi") return;
+    if (window.SourceFile() != sources_ / "clip.avi") return;
     during.stop();
-    window.LV1->selectionModel()->select(
-        Files().index(pal), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    Find<QTreeView>(window, "fileList")
+        ->selectionModel()
+        ->select(Files().index(pal),
+                 QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
   });
   during.start(10);
   Choose("clip.avi");
-  WaitFor([&] { return window.SourceFile == pal.toStdString() && window.E1->text() == "720"; });
+  WaitFor([&] {
+    return window.SourceFile() == pal.toStdString() &&
+           Find<QLineEdit>(window, "widthEdit")->text() == "720";
+  });
   QApplication::processEvents();
-  EXPECT_EQ(window.SourceFile, pal.toStdString());
-  EXPECT_EQ(window.E1->text(), "720");
-  EXPECT_EQ(window.Memo1->toPlainText().split('\n').first().toStdString(), "Filename: pal.AVI");
+  EXPECT_EQ(window.SourceFile(), pal.toStdString());
+  EXPECT_EQ(Find<QLineEdit>(window, "widthEdit")->text(), "720");
+  EXPECT_EQ(Find<QPlainTextEdit>(window, "propertiesMemo")
+                ->toPlainText()
+                .split('\n')
+                .first()
+                .toStdString(),
+            "Filename: pal.AVI");
 }
 
 TEST_F(MainWindowTest, AnInspectionErrorEndsTheMemoAndRefusesConversion) {
-  TfrmMain& window = Open();
+  MainWindow& window = Open();
   Choose("clip.avi");
-  WaitFor([&] { return window.btnConvertNow->isEnabled(); });
+  WaitFor([&] { return Find<QPushButton>(window, "convertButton")->isEnabled(); });
   Choose("broken.mpg");
-  WaitFor([&] { return !window.btnConvertNow->isEnabled(); });
-  EXPECT_EQ(window.Memo1->toPlainText().toStdString(),
+  WaitFor([&] { return !Find<QPushButton>(window, "convertButton")->isEnabled(); });
+  EXPECT_EQ(Find<QPlainTextEdit>(window, "propertiesMemo")->toPlainText().toStdString(),
             "Filename: broken.mpg\nError 24: Unknown video format");
-  EXPECT_FALSE(window.btnConvertNow->isEnabled());
+  EXPECT_FALSE(Find<QPushButton>(window, "convertButton")->isEnabled());
 }
 
 TEST_F(MainWindowTest, SelectingNothingDisablesEveryOption) {
-  TfrmMain& window = Open();
+  MainWindow& window = Open();
   Choose("clip.avi");
-  WaitFor([&] { return window.btnConvertNow->isEnabled(); });
-  window.ChB_Resize->setChecked(true);
-  window.LV1->clearSelection();
-  WaitFor([&] { return window.SourceFile.empty(); });
-  EXPECT_EQ(window.Memo1->toPlainText().toStdString(), "No file selected");
-  EXPECT_EQ(window.E1->text(), "0");
-  EXPECT_EQ(window.E2->text(), "0");
-  EXPECT_TRUE(window.ChB_Preserve->isChecked());
-  EXPECT_FALSE(window.ChB_Resize->isChecked());
+  WaitFor([&] { return Find<QPushButton>(window, "convertButton")->isEnabled(); });
+  Find<QCheckBox>(window, "resizeCheck")->setChecked(true);
+  Find<QTreeView>(window, "fileList")->clearSelection();
+  WaitFor([&] { return window.SourceFile().empty(); });
+  EXPECT_EQ(Find<QPlainTextEdit>(window, "propertiesMemo")->toPlainText().toStdString(),
+            "No file selected");
+  EXPECT_EQ(Find<QLineEdit>(window, "widthEdit")->text(), "0");
+  EXPECT_EQ(Find<QLineEdit>(window, "heightEdit")->text(), "0");
+  EXPECT_TRUE(Find<QCheckBox>(window, "preserveCheck")->isChecked());
+  EXPECT_FALSE(Find<QCheckBox>(window, "resizeCheck")->isChecked());
   for (QWidget* control : std::initializer_list<QWidget*>{
-           window.E1, window.E2, window.EKey, window.ChB_Preserve, window.ChB_Resize,
-           window.ChB_EnableAudio, window.ChB_Stereo, window.ABox, window.chSWF,
-           window.btnConvertNow, window.ScrollBar1, window.lbl_Player}) {
+           Find<QLineEdit>(window, "widthEdit"), Find<QLineEdit>(window, "heightEdit"),
+           Find<QLineEdit>(window, "keyframeEdit"), Find<QCheckBox>(window, "preserveCheck"),
+           Find<QCheckBox>(window, "resizeCheck"), Find<QCheckBox>(window, "audioCheck"),
+           Find<QCheckBox>(window, "stereoCheck"), Find<QComboBox>(window, "audioQualityBox"),
+           Find<QRadioButton>(window, "swfButton"), Find<QPushButton>(window, "convertButton"),
+           Find<QSlider>(window, "qualitySlider"), Find<QLabel>(window, "looksCaption")}) {
     EXPECT_FALSE(control->isEnabled()) << control->metaObject()->className();
   }
-  EXPECT_EQ(window.IEMView1->count(), 0);
-  EXPECT_TRUE(window.ImageEn1->Picture().isNull());
-  EXPECT_EQ(window.Quality, 90);
-  EXPECT_EQ(window.L_QualitySize->text().toStdString(), "Quality / file size: ");
+  EXPECT_EQ(Find<QListWidget>(window, "looksStrip")->count(), 0);
+  EXPECT_TRUE(Find<PreviewView>(window, "previewView")->Picture().isNull());
+  EXPECT_EQ(window.Quality(), 90);
+  EXPECT_EQ(Find<QLabel>(window, "qualityCaption")->text().toStdString(), "Quality / file size: ");
 }
 
 struct AspectCase {
@@ -428,53 +466,57 @@ TEST_F(MainWindowTest, AspectRatioFollowsTheTypedSideRoundingHalvesToEven) {
       {"pal.AVI", true, "100", "80"},   {"pal.AVI", true, "250", "200"},
       {"clip.avi", true, "6", "4"},     {"clip.avi", true, "2", "2"},
   };
-  TfrmMain& window = Open();
+  MainWindow& window = Open();
   for (const AspectCase& test : cases) {
     Choose(test.file);
-    WaitFor([&] { return window.btnConvertNow->isEnabled(); });
-    window.ChB_Resize->setChecked(true);
-    ASSERT_TRUE(window.E1->isEnabled());
-    QLineEdit* typed = test.typeWidth ? window.E1 : window.E2;
-    QLineEdit* other = test.typeWidth ? window.E2 : window.E1;
+    WaitFor([&] { return Find<QPushButton>(window, "convertButton")->isEnabled(); });
+    Find<QCheckBox>(window, "resizeCheck")->setChecked(true);
+    ASSERT_TRUE(Find<QLineEdit>(window, "widthEdit")->isEnabled());
+    QLineEdit* typed = test.typeWidth ? Find<QLineEdit>(window, "widthEdit")
+                                      : Find<QLineEdit>(window, "heightEdit");
+    QLineEdit* other = test.typeWidth ? Find<QLineEdit>(window, "heightEdit")
+                                      : Find<QLineEdit>(window, "widthEdit");
     Retype(typed, test.typed);
     EXPECT_EQ(other->text().toStdString(), test.other) << test.file << " " << test.typed;
-    window.ChB_Resize->setChecked(false);
+    Find<QCheckBox>(window, "resizeCheck")->setChecked(false);
   }
 }
 
 TEST_F(MainWindowTest, WithoutPreservationEachFieldStandsAloneAndEmptyFieldsRefill) {
-  TfrmMain& window = Open();
+  MainWindow& window = Open();
   Choose("clip.avi");
-  WaitFor([&] { return window.btnConvertNow->isEnabled(); });
-  window.ChB_Resize->setChecked(true);
-  window.ChB_Preserve->setChecked(false);
-  Retype(window.E1, "300");
-  EXPECT_EQ(window.E2->text(), "480");
-  Retype(window.E2, "0");
-  Leave(window.E2);
-  EXPECT_EQ(window.E1->text(), "300");
-  EXPECT_EQ(window.E2->text(), "480");
-  window.E1->clear();
-  Leave(window.E1);
-  EXPECT_EQ(window.E1->text(), "640");
+  WaitFor([&] { return Find<QPushButton>(window, "convertButton")->isEnabled(); });
+  Find<QCheckBox>(window, "resizeCheck")->setChecked(true);
+  Find<QCheckBox>(window, "preserveCheck")->setChecked(false);
+  Retype(Find<QLineEdit>(window, "widthEdit"), "300");
+  EXPECT_EQ(Find<QLineEdit>(window, "heightEdit")->text(), "480");
+  Retype(Find<QLineEdit>(window, "heightEdit"), "0");
+  Leave(Find<QLineEdit>(window, "heightEdit"));
+  EXPECT_EQ(Find<QLineEdit>(window, "widthEdit")->text(), "300");
+  EXPECT_EQ(Find<QLineEdit>(window, "heightEdit")->text(), "480");
+  Find<QLineEdit>(window, "widthEdit")->clear();
+  Leave(Find<QLineEdit>(window, "widthEdit"));
+  EXPECT_EQ(Find<QLineEdit>(window, "widthEdit")->text(), "640");
   // Turning preservation back on recomputes the height from the width.
-  Retype(window.E1, "320");
-  window.ChB_Preserve->setChecked(true);
-  EXPECT_EQ(window.E2->text(), "240");
+  Retype(Find<QLineEdit>(window, "widthEdit"), "320");
+  Find<QCheckBox>(window, "preserveCheck")->setChecked(true);
+  EXPECT_EQ(Find<QLineEdit>(window, "heightEdit")->text(), "240");
   // Unchecking "Resize the movie" puts the source size back.
-  window.ChB_Resize->setChecked(false);
-  EXPECT_EQ(window.E1->text(), "640");
-  EXPECT_EQ(window.E2->text(), "480");
-  EXPECT_FALSE(window.E1->isEnabled());
+  Find<QCheckBox>(window, "resizeCheck")->setChecked(false);
+  EXPECT_EQ(Find<QLineEdit>(window, "widthEdit")->text(), "640");
+  EXPECT_EQ(Find<QLineEdit>(window, "heightEdit")->text(), "480");
+  EXPECT_FALSE(Find<QLineEdit>(window, "widthEdit")->isEnabled());
 }
 
 TEST_F(MainWindowTest, NumberFieldsTakeDigitsOnly) {
-  TfrmMain& window = Open();
+  MainWindow& window = Open();
   Choose("clip.avi");
-  WaitFor([&] { return window.btnConvertNow->isEnabled(); });
-  window.ChB_Resize->setChecked(true);
-  window.ChB_Preserve->setChecked(false);
-  for (QLineEdit* field : {window.E1, window.E2, window.EKey}) {
+  WaitFor([&] { return Find<QPushButton>(window, "convertButton")->isEnabled(); });
+  Find<QCheckBox>(window, "resizeCheck")->setChecked(true);
+  Find<QCheckBox>(window, "preserveCheck")->setChecked(false);
+  for (QLineEdit* field :
+       {Find<QLineEdit>(window, "widthEdit"), Find<QLineEdit>(window, "heightEdit"),
+        Find<QLineEdit>(window, "keyframeEdit")}) {
     field->clear();
     QTest::keyClicks(field, "1a-2");
     QTest::keyClick(field, Qt::Key_Escape);
@@ -489,110 +531,113 @@ TEST_F(MainWindowTest, KeyframeIntervalRule) {
     const char* result;
   };
   const Case cases[] = {{"", "20"}, {"0", "1"}, {"5000", "300"}, {"45", "45"}};
-  TfrmMain& window = Open();
+  MainWindow& window = Open();
   Choose("clip.avi");
-  WaitFor([&] { return window.btnConvertNow->isEnabled(); });
-  ASSERT_EQ(window.Source.frameCount, 300);
+  WaitFor([&] { return Find<QPushButton>(window, "convertButton")->isEnabled(); });
+  ASSERT_EQ(window.Source().frameCount, 300);
   for (const Case& test : cases) {
-    window.EKey->setText(test.typed);
-    Leave(window.EKey);
-    EXPECT_EQ(window.EKey->text().toStdString(), test.result) << "typed '" << test.typed << "'";
+    Find<QLineEdit>(window, "keyframeEdit")->setText(test.typed);
+    Leave(Find<QLineEdit>(window, "keyframeEdit"));
+    EXPECT_EQ(Find<QLineEdit>(window, "keyframeEdit")->text().toStdString(), test.result)
+        << "typed '" << test.typed << "'";
   }
   // A frame count below 20 is the cap of an empty field.
-  window.Source.frameCount = 12;
-  window.EKey->clear();
-  Leave(window.EKey);
-  EXPECT_EQ(window.EKey->text(), "12");
+  window.Source().frameCount = 12;
+  Find<QLineEdit>(window, "keyframeEdit")->clear();
+  Leave(Find<QLineEdit>(window, "keyframeEdit"));
+  EXPECT_EQ(Find<QLineEdit>(window, "keyframeEdit")->text(), "12");
 }
 
 TEST_F(MainWindowTest, FormatRuleEmptiesAndRefillsTheLooksKeepingTheChoice) {
-  TfrmMain& window = Open();
+  MainWindow& window = Open();
   Choose("clip.avi");
-  WaitFor([&] { return window.IEMView1->count() == 4; });
-  window.IEMView1->setCurrentRow(2);
-  EXPECT_EQ(window.PlayerIndex, 2);
-  Click(window.chFLV);
-  EXPECT_EQ(window.IEMView1->count(), 0);
-  EXPECT_FALSE(window.lbl_Player->isEnabled());
-  EXPECT_FALSE(window.URL->isEnabled());
-  Click(window.chSWF);
-  EXPECT_TRUE(window.URL->isEnabled());
-  EXPECT_TRUE(window.L_URL->isEnabled());
-  EXPECT_EQ(window.IEMView1->count(), 0);
-  Click(window.chFLV_Player);
-  EXPECT_FALSE(window.URL->isEnabled());
-  ASSERT_EQ(window.IEMView1->count(), 4);
-  EXPECT_EQ(window.IEMView1->currentRow(), 2);
-  EXPECT_TRUE(window.lbl_Player->isEnabled());
+  WaitFor([&] { return Find<QListWidget>(window, "looksStrip")->count() == 4; });
+  Find<QListWidget>(window, "looksStrip")->setCurrentRow(2);
+  EXPECT_EQ(window.LookIndex(), 2);
+  Click(Find<QRadioButton>(window, "flvButton"));
+  EXPECT_EQ(Find<QListWidget>(window, "looksStrip")->count(), 0);
+  EXPECT_FALSE(Find<QLabel>(window, "looksCaption")->isEnabled());
+  EXPECT_FALSE(Find<QLineEdit>(window, "linkEdit")->isEnabled());
+  Click(Find<QRadioButton>(window, "swfButton"));
+  EXPECT_TRUE(Find<QLineEdit>(window, "linkEdit")->isEnabled());
+  EXPECT_TRUE(Find<QLabel>(window, "linkCaption")->isEnabled());
+  EXPECT_EQ(Find<QListWidget>(window, "looksStrip")->count(), 0);
+  Click(Find<QRadioButton>(window, "flvPlayerButton"));
+  EXPECT_FALSE(Find<QLineEdit>(window, "linkEdit")->isEnabled());
+  ASSERT_EQ(Find<QListWidget>(window, "looksStrip")->count(), 4);
+  EXPECT_EQ(Find<QListWidget>(window, "looksStrip")->currentRow(), 2);
+  EXPECT_TRUE(Find<QLabel>(window, "looksCaption")->isEnabled());
   EXPECT_EQ(window.MakeRequest().skinIndex, 2);
   EXPECT_EQ(window.MakeRequest().skinImagePath, programs_ / "Players/skin2.png");
 }
 
 TEST_F(MainWindowTest, AudioRuleAndQualitySlider) {
-  TfrmMain& window = Open();
+  MainWindow& window = Open();
   Choose("clip.avi");
-  WaitFor([&] { return window.btnConvertNow->isEnabled(); });
-  window.ChB_EnableAudio->setChecked(false);
-  EXPECT_FALSE(window.ChB_Stereo->isEnabled());
-  EXPECT_FALSE(window.ABox->isEnabled());
-  EXPECT_FALSE(window.L_AudioQuality->isEnabled());
-  window.ChB_EnableAudio->setChecked(true);
-  EXPECT_TRUE(window.ABox->isEnabled());
-  window.ScrollBar1->setValue(42);
-  EXPECT_EQ(window.Quality, 42);
-  EXPECT_EQ(window.L_QualitySize->text().toStdString(), "Quality / file size: 42");
+  WaitFor([&] { return Find<QPushButton>(window, "convertButton")->isEnabled(); });
+  Find<QCheckBox>(window, "audioCheck")->setChecked(false);
+  EXPECT_FALSE(Find<QCheckBox>(window, "stereoCheck")->isEnabled());
+  EXPECT_FALSE(Find<QComboBox>(window, "audioQualityBox")->isEnabled());
+  EXPECT_FALSE(Find<QLabel>(window, "audioQualityCaption")->isEnabled());
+  Find<QCheckBox>(window, "audioCheck")->setChecked(true);
+  EXPECT_TRUE(Find<QComboBox>(window, "audioQualityBox")->isEnabled());
+  Find<QSlider>(window, "qualitySlider")->setValue(42);
+  EXPECT_EQ(window.Quality(), 42);
+  EXPECT_EQ(Find<QLabel>(window, "qualityCaption")->text().toStdString(),
+            "Quality / file size: 42");
   // A new inspection shows the quality as it was.
   Choose("pal.AVI");
-  WaitFor([&] { return window.E1->text() == "720"; });
-  EXPECT_EQ(window.ScrollBar1->value(), 42);
-  EXPECT_EQ(window.Quality, 42);
+  WaitFor([&] { return Find<QLineEdit>(window, "widthEdit")->text() == "720"; });
+  EXPECT_EQ(Find<QSlider>(window, "qualitySlider")->value(), 42);
+  EXPECT_EQ(window.Quality(), 42);
 }
 
 TEST_F(MainWindowTest, SettingsComeBackAfterARestart) {
   {
-    TfrmMain& window = Open();
+    MainWindow& window = Open();
     window.SetOutputFolder(sources_.path());
-    window.ScrollBar1->setValue(55);
+    Find<QSlider>(window, "qualitySlider")->setValue(55);
     window.resize(900, 700);
     window.close();
   }
   window_.reset();
-  window_ = std::make_unique<TfrmMain>();
-  EXPECT_EQ(window_->LastDir, sources_.path());
-  EXPECT_EQ(window_->OutputFolder, sources_.path());
-  EXPECT_EQ(window_->Quality, 55);
+  window_ = std::make_unique<MainWindow>();
+  EXPECT_EQ(window_->LastFolder(), sources_.path());
+  EXPECT_EQ(window_->OutputFolder(), sources_.path());
+  EXPECT_EQ(window_->Quality(), 55);
   EXPECT_EQ(window_->width(), 900);
   EXPECT_EQ(window_->height(), 700);
 }
 
 TEST_F(MainWindowTest, TheRuffleChoiceGoesIntoTheRequestAndComesBackAfterARestart) {
   {
-    TfrmMain& window = Open();
-    EXPECT_EQ(window.ruffleModeBox->currentText().toStdString(), "Ruffle: web");
+    MainWindow& window = Open();
+    EXPECT_EQ(Find<QComboBox>(window, "ruffleModeBox")->currentText().toStdString(), "Ruffle: web");
     EXPECT_EQ(window.MakeRequest().ruffle, RuffleMode::Public);
-    window.ruffleModeBox->setCurrentIndex(1);
-    EXPECT_EQ(window.ruffleModeBox->currentText().toStdString(), "Ruffle: copy");
+    Find<QComboBox>(window, "ruffleModeBox")->setCurrentIndex(1);
+    EXPECT_EQ(Find<QComboBox>(window, "ruffleModeBox")->currentText().toStdString(),
+              "Ruffle: copy");
     EXPECT_EQ(window.MakeRequest().ruffle, RuffleMode::Copy);
     window.close();
   }
   window_.reset();
-  window_ = std::make_unique<TfrmMain>();
+  window_ = std::make_unique<MainWindow>();
   EXPECT_EQ(window_->MakeRequest().ruffle, RuffleMode::Copy);
-  window_->ruffleModeBox->setCurrentIndex(2);
+  Find<QComboBox>(*window_, "ruffleModeBox")->setCurrentIndex(2);
   EXPECT_EQ(window_->MakeRequest().ruffle, RuffleMode::None);
 }
 
 TEST_F(MainWindowTest, ConvertNowRunsOneConversionAndReportsItOnce) {
-  TfrmMain& window = Open();
+  MainWindow& window = Open();
   window.SetOutputFolder(home_.path());
   Choose("clip.avi");
-  WaitFor([&] { return window.btnConvertNow->isEnabled(); });
-  Click(window.chFLV);
+  WaitFor([&] { return Find<QPushButton>(window, "convertButton")->isEnabled(); });
+  Click(Find<QRadioButton>(window, "flvButton"));
   MessageBoxAnswerer answerer;
-  QTest::mouseClick(window.btnConvertNow, Qt::LeftButton);
+  QTest::mouseClick(Find<QPushButton>(window, "convertButton"), Qt::LeftButton);
   ASSERT_EQ(answerer.texts.size(), 1u);
   EXPECT_EQ(answerer.texts[0], "The file clip.flv has been successfully created.");
-  EXPECT_FALSE(window.Gauge->isVisible());
+  EXPECT_FALSE(Find<QProgressBar>(window, "progressBar")->isVisible());
   EXPECT_FALSE(window.Converting());
   ASSERT_EQ(opened_.size(), 1u);
   EXPECT_NE(opened_[0].find("file://" + home_.path() + "/"), std::string::npos) << opened_[0];
@@ -604,35 +649,36 @@ TEST_F(MainWindowTest, ConvertNowRunsOneConversionAndReportsItOnce) {
 }
 
 TEST_F(MainWindowTest, DuringAConversionFileChoicesWaitASecondStartIsRefusedAndEscapeStops) {
-  TfrmMain& window = Open();
+  MainWindow& window = Open();
   window.SetOutputFolder(home_.path());
   Choose("clip.avi");
-  WaitFor([&] { return window.btnConvertNow->isEnabled(); });
-  Click(window.chFLV);
+  WaitFor([&] { return Find<QPushButton>(window, "convertButton")->isEnabled(); });
+  Click(Find<QRadioButton>(window, "flvButton"));
   testing::WriteFile(programs_ / "slow", "");
   MessageBoxAnswerer answerer;
   bool tried = false;
   QTimer during;
   QObject::connect(&during, &QTimer::timeout, [&] {
-    if (tried || !window.Gauge->isVisible() ||
-        window.RzStatusPane2->text() != QStringLiteral("Press ESC to abort") ||
+    if (tried || !Find<QProgressBar>(window, "progressBar")->isVisible() ||
+        Find<QLabel>(window, "statusText")->text() != QStringLiteral("Press ESC to abort") ||
         Lines(programs_ / "runs").back().find(".flv") == std::string::npos) {
       return;
     }
     tried = true;
-    QTest::mouseClick(window.btnConvertNow, Qt::LeftButton);
+    QTest::mouseClick(Find<QPushButton>(window, "convertButton"), Qt::LeftButton);
     const QModelIndex other = Files().index(QString::fromStdString(sources_ / "pal.AVI"));
-    window.LV1->selectionModel()->select(
-        other, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-    EXPECT_EQ(window.SourceFile, sources_ / "clip.avi");
-    QTest::keyClick(window.Memo1, Qt::Key_Escape);
+    Find<QTreeView>(window, "fileList")
+        ->selectionModel()
+        ->select(other, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    EXPECT_EQ(window.SourceFile(), sources_ / "clip.avi");
+    QTest::keyClick(Find<QPlainTextEdit>(window, "propertiesMemo"), Qt::Key_Escape);
   });
   during.start(20);
-  QTest::mouseClick(window.btnConvertNow, Qt::LeftButton);
+  QTest::mouseClick(Find<QPushButton>(window, "convertButton"), Qt::LeftButton);
   EXPECT_TRUE(tried);
   EXPECT_EQ(answerer.texts, std::vector<std::string>{"File conversion has been aborted."});
-  EXPECT_FALSE(window.Gauge->isVisible());
-  EXPECT_EQ(window.RzStatusPane2->text(), "");
+  EXPECT_FALSE(Find<QProgressBar>(window, "progressBar")->isVisible());
+  EXPECT_EQ(Find<QLabel>(window, "statusText")->text(), "");
   int encodings = 0;
   for (const std::string& line : Lines(programs_ / "runs")) {
     if (line.find(".flv") != std::string::npos) ++encodings;
@@ -641,21 +687,21 @@ TEST_F(MainWindowTest, DuringAConversionFileChoicesWaitASecondStartIsRefusedAndE
 }
 
 TEST_F(MainWindowTest, ClosingDuringAConversionStopsItAndClosesAfterwards) {
-  TfrmMain& window = Open();
+  MainWindow& window = Open();
   window.SetOutputFolder(home_.path());
   Choose("clip.avi");
-  WaitFor([&] { return window.btnConvertNow->isEnabled(); });
+  WaitFor([&] { return Find<QPushButton>(window, "convertButton")->isEnabled(); });
   testing::WriteFile(programs_ / "slow", "");
   MessageBoxAnswerer answerer;
   QTimer during;
   QObject::connect(&during, &QTimer::timeout, [&] {
-    if (!window.Gauge->isVisible() || !window.Converting()) return;
+    if (!Find<QProgressBar>(window, "progressBar")->isVisible() || !window.Converting()) return;
     during.stop();
     window.close();
     EXPECT_TRUE(window.isVisible());
   });
   during.start(20);
-  QTest::mouseClick(window.btnConvertNow, Qt::LeftButton);
+  QTest::mouseClick(Find<QPushButton>(window, "convertButton"), Qt::LeftButton);
   WaitFor([&] { return !window.isVisible(); });
   EXPECT_FALSE(window.isVisible());
   EXPECT_EQ(answerer.texts, std::vector<std::string>{"File conversion has been aborted."});
@@ -664,7 +710,7 @@ TEST_F(MainWindowTest, ClosingDuringAConversionStopsItAndClosesAfterwards) {
 TEST_F(MainWindowTest, MissingEncoderShowsTheFatalMessageOnceAndCloses) {
   fs::remove(programs_ / "mmpeg");
   MessageBoxAnswerer answerer;
-  window_ = std::make_unique<TfrmMain>();
+  window_ = std::make_unique<MainWindow>();
   window_->show();
   WaitFor([&] { return !answerer.texts.empty() && !window_->isVisible(); });
   EXPECT_FALSE(window_->isVisible());
@@ -674,15 +720,15 @@ TEST_F(MainWindowTest, MissingEncoderShowsTheFatalMessageOnceAndCloses) {
 }
 
 TEST_F(MainWindowTest, HelpAndAbout) {
-  TfrmMain& window = Open();
-  window.Help1->trigger();
+  MainWindow& window = Open();
+  Find<QAction>(window, "helpAction")->trigger();
   ASSERT_EQ(opened_.size(), 1u);
   EXPECT_EQ(opened_[0], "file://" + programs_.path() + "/help/index.html");
   window.activateWindow();
-  window.IEMView1->setFocus();
+  Find<QListWidget>(window, "looksStrip")->setFocus();
   QApplication::processEvents();
-  if (QApplication::focusWidget() == window.IEMView1) {
-    window.Help1->trigger();
+  if (QApplication::focusWidget() == Find<QListWidget>(window, "looksStrip")) {
+    Find<QAction>(window, "helpAction")->trigger();
     ASSERT_EQ(opened_.size(), 2u);
     EXPECT_EQ(opened_[1], "file://" + programs_.path() + "/help/index.html#topic1");
   }
@@ -696,22 +742,22 @@ TEST_F(MainWindowTest, HelpAndAbout) {
     EXPECT_LE((about->frameGeometry().center() - middle).manhattanLength(), 4);
     QTest::keyClick(about, Qt::Key_Escape);
   });
-  window.About1->trigger();
+  Find<QAction>(window, "aboutAction")->trigger();
 }
 
 TEST_F(MainWindowTest, TestPagesOpenThroughTheBrowserPreview) {
   fs::create_directories(programs_ / "Players/ruffle");
   testing::WriteFile(programs_ / "Players/ruffle/ruffle.js", "");
-  TfrmMain& window = Open();
+  MainWindow& window = Open();
   window.SetOutputFolder(home_.path());
-  emit window.TBPopupMenu1->aboutToShow();
-  EXPECT_FALSE(window.mnuPreviewLastOutput->isEnabled());
+  emit Find<QMenu>(window, "popupMenu")->aboutToShow();
+  EXPECT_FALSE(Find<QAction>(window, "previewLastOutputAction")->isEnabled());
   Choose("clip.avi");
-  WaitFor([&] { return window.btnConvertNow->isEnabled(); });
-  Click(window.chSWF);
+  WaitFor([&] { return Find<QPushButton>(window, "convertButton")->isEnabled(); });
+  Click(Find<QRadioButton>(window, "swfButton"));
   {
     MessageBoxAnswerer answerer;
-    QTest::mouseClick(window.btnConvertNow, Qt::LeftButton);
+    QTest::mouseClick(Find<QPushButton>(window, "convertButton"), Qt::LeftButton);
   }
   // The folder, then the page through the preview.
   ASSERT_EQ(opened_.size(), 2u);
@@ -719,77 +765,95 @@ TEST_F(MainWindowTest, TestPagesOpenThroughTheBrowserPreview) {
   EXPECT_EQ(address.rfind("http://127.0.0.1:", 0), 0u) << address;
   EXPECT_EQ(address.substr(address.size() - 10), "/clip.html") << address;
 
-  emit window.TBPopupMenu1->aboutToShow();
-  ASSERT_TRUE(window.mnuPreviewLastOutput->isEnabled());
-  window.mnuPreviewLastOutput->trigger();
+  emit Find<QMenu>(window, "popupMenu")->aboutToShow();
+  ASSERT_TRUE(Find<QAction>(window, "previewLastOutputAction")->isEnabled());
+  Find<QAction>(window, "previewLastOutputAction")->trigger();
   ASSERT_EQ(opened_.size(), 3u);
   EXPECT_EQ(opened_[2], address);
 
   // Turned off, the page opens as a file.
   QtUserInterface& ui = window.UserInterfaceOfWindow();
-  ui.previewInBrowser = false;
+  ui.SetPreviewInBrowser(false);
   ui.OpenDocument(ui.LastPage());
   ASSERT_EQ(opened_.size(), 4u);
   EXPECT_EQ(opened_[3], "file://" + ui.LastPage());
 }
 
-QAction* LanguageItem(TfrmMain& window, int id) {
-  for (QAction* action : window.mnuLanguage->actions()) {
+QAction* LanguageItem(MainWindow& window, int id) {
+  for (QAction* action : Find<QMenu>(window, "languageMenu")->actions()) {
     if (action->data().isValid() && action->data().toInt() == id) return action;
   }
   return nullptr;
 }
 
 TEST_F(MainWindowTest, LanguageMenuSwitchesToGermanAndBack) {
-  TfrmMain& window = Open();
+  MainWindow& window = Open();
   QAction* german = LanguageItem(window, 7);
   ASSERT_NE(german, nullptr);
   EXPECT_TRUE(german->isVisible());
   EXPECT_FALSE(LanguageItem(window, 12)->isVisible());  // no French file here
-  window.mnuLanguagePopup();
+  window.OnLanguageMenuOpening();
   EXPECT_TRUE(LanguageItem(window, 9)->isChecked());
-  EXPECT_FALSE(window.tbTranslate->isVisible());  // English is the user's own
+  EXPECT_FALSE(Find<QAction>(window, "translateAction")->isVisible());  // English is the user's own
 
   german->trigger();
-  EXPECT_EQ(window.ActiveLanguage, 7);
-  EXPECT_EQ(window.Gr_VideoSettings->title().toStdString(), " Videoeinstellungen ");
-  EXPECT_EQ(window.btnConvertNow->text().toStdString(), "&Jetzt konvertieren");
-  EXPECT_EQ(window.L_Poor->text().toStdString(), "Niedrig");
-  EXPECT_EQ(window.ABox->itemText(1).toStdString(), "Gut (22,05 kHz; 64 kbit/s)");
-  EXPECT_EQ(window.ruffleModeBox->itemText(1).toStdString(), "Ruffle: Kopie");
-  EXPECT_EQ(window.frmAbout->windowTitle().toStdString(), "Über CLIPRAY");
-  window.mnuLanguagePopup();
+  EXPECT_EQ(window.ActiveLanguage(), 7);
+  EXPECT_EQ(Find<QGroupBox>(window, "videoSettingsGroup")->title().toStdString(),
+            " Videoeinstellungen ");
+  EXPECT_EQ(Find<QPushButton>(window, "convertButton")->text().toStdString(),
+            "&Jetzt konvertieren");
+  EXPECT_EQ(Find<QLabel>(window, "poorCaption")->text().toStdString(), "Niedrig");
+  EXPECT_EQ(Find<QComboBox>(window, "audioQualityBox")->itemText(1).toStdString(),
+            "Gut (22,05 kHz; 64 kbit/s)");
+  EXPECT_EQ(Find<QComboBox>(window, "ruffleModeBox")->itemText(1).toStdString(), "Ruffle: Kopie");
+  EXPECT_EQ(Find<AboutDialog>(window, "aboutDialog")->windowTitle().toStdString(), "Über CLIPRAY");
+  window.OnLanguageMenuOpening();
   EXPECT_TRUE(german->isChecked());
   EXPECT_FALSE(LanguageItem(window, 9)->isChecked());
   Choose("clip.avi");
-  WaitFor([&] { return window.btnConvertNow->isEnabled(); });
-  EXPECT_EQ(window.Memo1->toPlainText().split('\n').first().toStdString(), "Dateiname: clip.avi");
-  EXPECT_EQ(window.L_QualitySize->text().toStdString(), "Qualität / Dateigröße: 90");
+  WaitFor([&] { return Find<QPushButton>(window, "convertButton")->isEnabled(); });
+  EXPECT_EQ(Find<QPlainTextEdit>(window, "propertiesMemo")
+                ->toPlainText()
+                .split('\n')
+                .first()
+                .toStdString(),
+            "Dateiname: clip.avi");
+  EXPECT_EQ(Find<QLabel>(window, "qualityCaption")->text().toStdString(),
+            "Qualität / Dateigröße: 90");
   QApplication::processEvents();
   SaveScreenshot(window, "main-window-de.png");
 
   LanguageItem(window, 9)->trigger();
-  EXPECT_EQ(window.Gr_VideoSettings->title().toStdString(), " Video Settings ");
-  EXPECT_EQ(window.btnConvertNow->text().toStdString(), "&Convert Now");
-  EXPECT_EQ(window.L_QualitySize->text().toStdString(), "Quality / file size: 90");
+  EXPECT_EQ(Find<QGroupBox>(window, "videoSettingsGroup")->title().toStdString(),
+            " Video Settings ");
+  EXPECT_EQ(Find<QPushButton>(window, "convertButton")->text().toStdString(), "&Convert Now");
+  EXPECT_EQ(Find<QLabel>(window, "qualityCaption")->text().toStdString(),
+            "Quality / file size: 90");
   Choose("pal.AVI");
-  WaitFor([&] { return window.E1->text() == "720"; });
-  EXPECT_EQ(window.Memo1->toPlainText().split('\n').first().toStdString(), "Filename: pal.AVI");
+  WaitFor([&] { return Find<QLineEdit>(window, "widthEdit")->text() == "720"; });
+  EXPECT_EQ(Find<QPlainTextEdit>(window, "propertiesMemo")
+                ->toPlainText()
+                .split('\n')
+                .first()
+                .toStdString(),
+            "Filename: pal.AVI");
 }
 
 TEST_F(MainWindowTest, TheLocaleChoosesTheLanguageWhenNoneWasChosenWithoutStoringIt) {
   setenv("LC_ALL", "de_DE.UTF-8", 1);
   {
-    TfrmMain& window = Open();
-    EXPECT_EQ(window.ActiveLanguage, 7);
-    EXPECT_EQ(window.Memo1->toPlainText().toStdString(), "Keine Datei ausgewählt");
-    EXPECT_EQ(window.L_Poor->text().toStdString(), "Niedrig");
-    EXPECT_EQ(window.LV1->model()
+    MainWindow& window = Open();
+    EXPECT_EQ(window.ActiveLanguage(), 7);
+    EXPECT_EQ(Find<QPlainTextEdit>(window, "propertiesMemo")->toPlainText().toStdString(),
+              "Keine Datei ausgewählt");
+    EXPECT_EQ(Find<QLabel>(window, "poorCaption")->text().toStdString(), "Niedrig");
+    EXPECT_EQ(Find<QTreeView>(window, "fileList")
+                  ->model()
                   ->headerData(1, Qt::Horizontal, Qt::DisplayRole)
                   .toString()
                   .toStdString(),
               "Größe");
-    EXPECT_EQ(window.mnuPreviewLastOutput->text().toStdString(),
+    EXPECT_EQ(Find<QAction>(window, "previewLastOutputAction")->text().toStdString(),
               "Letzte Ausgabe im Browser ansehen");
     window.close();
   }
@@ -801,13 +865,13 @@ TEST_F(MainWindowTest, TheLocaleChoosesTheLanguageWhenNoneWasChosenWithoutStorin
   LanguageItem(*window_, 9)->trigger();
   window_->close();
   window_.reset();
-  TfrmMain& window = Open();
-  EXPECT_EQ(window.ActiveLanguage, 9);
-  EXPECT_EQ(window.L_Poor->text().toStdString(), "Poor");
+  MainWindow& window = Open();
+  EXPECT_EQ(window.ActiveLanguage(), 9);
+  EXPECT_EQ(Find<QLabel>(window, "poorCaption")->text().toStdString(), "Poor");
 }
 
 TEST_F(MainWindowTest, QtsOwnTextsSpeakTheChosenLanguage) {
-  TfrmMain& window = Open();
+  MainWindow& window = Open();
   LanguageItem(window, 7)->trigger();
   QStringList buttons;
   OnNextDialog([&](QWidget& box) {
@@ -826,7 +890,7 @@ TEST_F(MainWindowTest, QtsOwnTextsSpeakTheChosenLanguage) {
     title = dialog.windowTitle();
     SaveScreenshot(dialog, "folder-dialog-de.png", 100);
   });
-  window.btnSelectFolderClick();
+  window.OnSelectFolderClicked();
   EXPECT_EQ(title.toStdString(), "Ordner auswählen:");
   for (const char* german : {"Suchen in:", "Abbrechen"}) {
     EXPECT_TRUE(folderDialog.contains(german))
@@ -848,93 +912,99 @@ TEST_F(MainWindowTest, AnOlderLanguageFileLeavesTheProgramsOwnTextsEnglish) {
     if (!LocalizedTexts::AddedByProgram(key)) older += line + "\n";
   }
   testing::WriteFile(programs_ / "Languages/CLIPRAY_Ger.txt", older);
-  TfrmMain& window = Open();
+  MainWindow& window = Open();
   LanguageItem(window, 7)->trigger();
-  EXPECT_EQ(window.L_Poor->text().toStdString(), "Niedrig");
-  EXPECT_EQ(window.chFLV->text().toStdString(), "FLV");
-  EXPECT_EQ(window.chSWF->text().toStdString(), "SWF");
-  EXPECT_EQ(window.ABox->itemText(0).toStdString(), "Best (44,100 kHz; 128 KB/s)");
-  EXPECT_EQ(window.ABox->itemText(1).toStdString(), "Good (22,050 kHz; 64 KB/s)");
-  EXPECT_EQ(window.ABox->itemText(2).toStdString(), "Poor (11,025 kHz; 32 KB/s)");
+  EXPECT_EQ(Find<QLabel>(window, "poorCaption")->text().toStdString(), "Niedrig");
+  EXPECT_EQ(Find<QRadioButton>(window, "flvButton")->text().toStdString(), "FLV");
+  EXPECT_EQ(Find<QRadioButton>(window, "swfButton")->text().toStdString(), "SWF");
+  EXPECT_EQ(Find<QComboBox>(window, "audioQualityBox")->itemText(0).toStdString(),
+            "Best (44,100 kHz; 128 KB/s)");
+  EXPECT_EQ(Find<QComboBox>(window, "audioQualityBox")->itemText(1).toStdString(),
+            "Good (22,050 kHz; 64 KB/s)");
+  EXPECT_EQ(Find<QComboBox>(window, "audioQualityBox")->itemText(2).toStdString(),
+            "Poor (11,025 kHz; 32 KB/s)");
 }
 
 TEST_F(MainWindowTest, ARightClickOnALookOpensTheMenuAndKeepsTheChoice) {
-  TfrmMain& window = Open();
+  MainWindow& window = Open();
   Choose("clip.avi");
-  WaitFor([&] { return window.btnConvertNow->isEnabled(); });
-  ASSERT_GE(window.IEMView1->count(), 3);
-  window.IEMView1->setCurrentRow(1);
-  ASSERT_EQ(window.PlayerIndex, 1);
+  WaitFor([&] { return Find<QPushButton>(window, "convertButton")->isEnabled(); });
+  ASSERT_GE(Find<QListWidget>(window, "looksStrip")->count(), 3);
+  Find<QListWidget>(window, "looksStrip")->setCurrentRow(1);
+  ASSERT_EQ(window.LookIndex(), 1);
   QWidget* opened = nullptr;
   OnNextDialog([&](QWidget& menu) { opened = &menu; });
-  const QRect look = window.IEMView1->visualItemRect(window.IEMView1->item(2));
-  RightClick(window.IEMView1->viewport(), look.center());
+  const QRect look = Find<QListWidget>(window, "looksStrip")
+                         ->visualItemRect(Find<QListWidget>(window, "looksStrip")->item(2));
+  RightClick(Find<QListWidget>(window, "looksStrip")->viewport(), look.center());
   WaitFor([&] { return opened != nullptr; });
-  EXPECT_EQ(opened, window.TBPopupMenu1);
-  EXPECT_EQ(window.PlayerIndex, 1);
-  EXPECT_EQ(window.IEMView1->currentRow(), 1);
+  EXPECT_EQ(opened, Find<QMenu>(window, "popupMenu"));
+  EXPECT_EQ(window.LookIndex(), 1);
+  EXPECT_EQ(Find<QListWidget>(window, "looksStrip")->currentRow(), 1);
 }
 
 TEST_F(MainWindowTest, ARightClickInTheWindowsFreeAreasOpensItsMenu) {
-  TfrmMain& window = Open();
+  MainWindow& window = Open();
   // Free places: a disabled caption, a group's frame, the status bar, the preview.
-  for (QWidget* place :
-       std::initializer_list<QWidget*>{window.L_Poor, window.Gr_AudioSettings, window.statusBar(),
-                                       window.ImageEn1, window.lbl_Player}) {
+  for (QWidget* place : std::initializer_list<QWidget*>{
+           Find<QLabel>(window, "poorCaption"), Find<QGroupBox>(window, "audioSettingsGroup"),
+           window.statusBar(), Find<PreviewView>(window, "previewView"),
+           Find<QLabel>(window, "looksCaption")}) {
     QWidget* opened = nullptr;
     OnNextDialog([&](QWidget& menu) { opened = &menu; });
     RightClick(place, QPoint(3, 3));
     WaitFor([&] { return opened != nullptr; });
-    EXPECT_EQ(opened, window.TBPopupMenu1) << place->metaObject()->className();
+    EXPECT_EQ(opened, Find<QMenu>(window, "popupMenu")) << place->metaObject()->className();
   }
   // The memo keeps its own menu, to copy its lines.
   QWidget* opened = nullptr;
   OnNextDialog([&](QWidget& menu) { opened = &menu; });
-  RightClick(window.Memo1->viewport(), QPoint(5, 5));
+  RightClick(Find<QPlainTextEdit>(window, "propertiesMemo")->viewport(), QPoint(5, 5));
   WaitFor([&] { return opened != nullptr; });
   ASSERT_NE(opened, nullptr);
-  EXPECT_NE(opened, window.TBPopupMenu1);
+  EXPECT_NE(opened, Find<QMenu>(window, "popupMenu"));
 }
 
 TEST_F(MainWindowTest, OnAn800x600ScreenEveryControlIsWholeAndOnTheScreen) {
-  TfrmMain& window = Open();
+  MainWindow& window = Open();
   window.ArrangeForScreen(QSize(800, 600));
   QApplication::processEvents();
   // Room for a frame of 4 pixels each side, the height of the design.
   EXPECT_LE(window.width(), 792);
   EXPECT_LE(window.height(), 530);
   const QRect inside = window.rect();
-  for (QWidget* control : std::initializer_list<QWidget*>{window.FTree,
-                                                          window.ImageEn1,
-                                                          window.LV1,
-                                                          window.CB1,
-                                                          window.Memo1,
-                                                          window.L_QualitySize,
-                                                          window.ScrollBar1,
-                                                          window.L_Poor,
-                                                          window.L_Best,
-                                                          window.L_KeyFrame,
-                                                          window.EKey,
-                                                          window.L_Width,
-                                                          window.E1,
-                                                          window.L_Height,
-                                                          window.E2,
-                                                          window.ChB_Preserve,
-                                                          window.ChB_Resize,
-                                                          window.L_URL,
-                                                          window.URL,
-                                                          window.L_AudioQuality,
-                                                          window.ABox,
-                                                          window.ChB_EnableAudio,
-                                                          window.ChB_Stereo,
-                                                          window.chFLV_Player,
-                                                          window.chFLV,
-                                                          window.chSWF,
-                                                          window.JamPathLabel1,
-                                                          window.btnSelectFolder,
-                                                          window.btnConvertNow,
-                                                          window.lbl_Player,
-                                                          window.IEMView1}) {
+  for (QWidget* control :
+       std::initializer_list<QWidget*>{Find<QTreeView>(window, "folderTree"),
+                                       Find<PreviewView>(window, "previewView"),
+                                       Find<QTreeView>(window, "fileList"),
+                                       Find<QComboBox>(window, "fileTypeBox"),
+                                       Find<QPlainTextEdit>(window, "propertiesMemo"),
+                                       Find<QLabel>(window, "qualityCaption"),
+                                       Find<QSlider>(window, "qualitySlider"),
+                                       Find<QLabel>(window, "poorCaption"),
+                                       Find<QLabel>(window, "bestCaption"),
+                                       Find<QLabel>(window, "keyframeCaption"),
+                                       Find<QLineEdit>(window, "keyframeEdit"),
+                                       Find<QLabel>(window, "widthCaption"),
+                                       Find<QLineEdit>(window, "widthEdit"),
+                                       Find<QLabel>(window, "heightCaption"),
+                                       Find<QLineEdit>(window, "heightEdit"),
+                                       Find<QCheckBox>(window, "preserveCheck"),
+                                       Find<QCheckBox>(window, "resizeCheck"),
+                                       Find<QLabel>(window, "linkCaption"),
+                                       Find<QLineEdit>(window, "linkEdit"),
+                                       Find<QLabel>(window, "audioQualityCaption"),
+                                       Find<QComboBox>(window, "audioQualityBox"),
+                                       Find<QCheckBox>(window, "audioCheck"),
+                                       Find<QCheckBox>(window, "stereoCheck"),
+                                       Find<QRadioButton>(window, "flvPlayerButton"),
+                                       Find<QRadioButton>(window, "flvButton"),
+                                       Find<QRadioButton>(window, "swfButton"),
+                                       Find<PathLabel>(window, "outputFolderLabel"),
+                                       Find<QPushButton>(window, "selectFolderButton"),
+                                       Find<QPushButton>(window, "convertButton"),
+                                       Find<QLabel>(window, "looksCaption"),
+                                       Find<QListWidget>(window, "looksStrip")}) {
     const QRect place(control->mapTo(&window, QPoint()), control->size());
     SCOPED_TRACE(std::string(control->metaObject()->className()) + " " +
                  control->objectName().toStdString());
@@ -949,8 +1019,11 @@ TEST_F(MainWindowTest, OnAn800x600ScreenEveryControlIsWholeAndOnTheScreen) {
     EXPECT_GE(place.height(), needs.height());
   }
   // The filter box shows its whole text.
-  EXPECT_GE(window.CB1->width(), window.CB1->sizeHint().width());
-  EXPECT_LE(QRect(window.IEMView1->mapTo(&window, QPoint()), window.IEMView1->size()).bottom(),
+  EXPECT_GE(Find<QComboBox>(window, "fileTypeBox")->width(),
+            Find<QComboBox>(window, "fileTypeBox")->sizeHint().width());
+  EXPECT_LE(QRect(Find<QListWidget>(window, "looksStrip")->mapTo(&window, QPoint()),
+                  Find<QListWidget>(window, "looksStrip")->size())
+                .bottom(),
             window.statusBar()->geometry().top());
   SaveScreenshot(window, "main-window-800x600.png", 700);
   // On a real screen of that size, the whole screen with the window on it.
@@ -965,17 +1038,19 @@ TEST_F(MainWindowTest, OnAn800x600ScreenEveryControlIsWholeAndOnTheScreen) {
 }
 
 TEST_F(MainWindowTest, AtTheDesignedSizeTheFilterBoxAndTheFileListAreWhole) {
-  TfrmMain& window = Open();
+  MainWindow& window = Open();
   QApplication::processEvents();
-  EXPECT_GE(window.CB1->width(), window.CB1->sizeHint().width());
+  EXPECT_GE(Find<QComboBox>(window, "fileTypeBox")->width(),
+            Find<QComboBox>(window, "fileTypeBox")->sizeHint().width());
   ListedFiles();
   QApplication::processEvents();
-  EXPECT_FALSE(window.LV1->horizontalScrollBar()->isVisible());
+  EXPECT_FALSE(Find<QTreeView>(window, "fileList")->horizontalScrollBar()->isVisible());
   // The size column is as wide as its widest entry.
-  const QModelIndex root = window.LV1->rootIndex();
+  const QModelIndex root = Find<QTreeView>(window, "fileList")->rootIndex();
   for (int row = 0; row < Files().rowCount(root); ++row) {
     const QString size = Files().index(row, 1, root).data().toString();
-    EXPECT_GE(window.LV1->columnWidth(1), window.LV1->fontMetrics().horizontalAdvance(size))
+    EXPECT_GE(Find<QTreeView>(window, "fileList")->columnWidth(1),
+              Find<QTreeView>(window, "fileList")->fontMetrics().horizontalAdvance(size))
         << size.toStdString();
   }
 }
@@ -988,10 +1063,10 @@ TEST_F(MainWindowTest, ADeepSavedFolderIsScrolledIntoViewInTheTree) {
   fs::create_directories(deep);
   fs::create_directories(home_ / "config/Tervasto");
   testing::WriteFile(home_ / "config/Tervasto/CLIPRAY.conf", "[1.5]\nLastDir=" + deep + "\n");
-  window_ = std::make_unique<TfrmMain>();
+  window_ = std::make_unique<MainWindow>();
   window_->show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
-  QTreeView& tree = *window_->FTree;
+  QTreeView& tree = *Find<QTreeView>(*window_, "folderTree");
   const auto visible = [&] {
     const QRect place = tree.visualRect(tree.currentIndex());
     return place.isValid() && tree.viewport()->rect().contains(place);
@@ -1004,10 +1079,10 @@ TEST_F(MainWindowTest, ADeepSavedFolderIsScrolledIntoViewInTheTree) {
 }
 
 TEST_F(MainWindowTest, ThePlaceholderIsDrawnInTheWindowsFontAndLanguage) {
-  TfrmMain& window = Open();
+  MainWindow& window = Open();
   window.ShowPlaceholder();
-  const QImage english = window.ImageEn1->Picture();
-  ASSERT_EQ(english.size(), window.ImageEn1->size());
+  const QImage english = Find<PreviewView>(window, "previewView")->Picture();
+  ASSERT_EQ(english.size(), Find<PreviewView>(window, "previewView")->size());
   // Dark text from the middle down, none above.
   const auto darkRows = [](const QImage& picture) {
     int top = picture.height(), bottom = -1;
@@ -1025,8 +1100,9 @@ TEST_F(MainWindowTest, ThePlaceholderIsDrawnInTheWindowsFontAndLanguage) {
   EXPECT_GE(top, english.height() / 2);
   EXPECT_GT(bottom, top + 8) << "a real font, with descenders";
   LanguageItem(window, 7)->trigger();
-  EXPECT_NE(window.ImageEn1->Picture(), english) << "drawn again in German";
-  SaveScreenshot(*window.ImageEn1, "placeholder-de.png", 100);
+  EXPECT_NE(Find<PreviewView>(window, "previewView")->Picture(), english)
+      << "drawn again in German";
+  SaveScreenshot(*Find<PreviewView>(window, "previewView"), "placeholder-de.png", 100);
 }
 
 TEST_F(MainWindowTest, TheChosenLanguageComesBackAfterARestart) {
@@ -1034,27 +1110,32 @@ TEST_F(MainWindowTest, TheChosenLanguageComesBackAfterARestart) {
   LanguageItem(*window_, 7)->trigger();
   window_->close();
   window_.reset();
-  TfrmMain& window = Open();
-  EXPECT_EQ(window.ActiveLanguage, 7);
-  EXPECT_EQ(window.Memo1->toPlainText().toStdString(), "Keine Datei ausgewählt");
+  MainWindow& window = Open();
+  EXPECT_EQ(window.ActiveLanguage(), 7);
+  EXPECT_EQ(Find<QPlainTextEdit>(window, "propertiesMemo")->toPlainText().toStdString(),
+            "Keine Datei ausgewählt");
 }
 
 TEST_F(MainWindowTest, UsersWithoutTheirLanguageAreInvitedToTranslate) {
   setenv("LC_ALL", "fi_FI.UTF-8", 1);
-  TfrmMain& window = Open();
-  window.mnuLanguagePopup();
-  ASSERT_TRUE(window.tbTranslate->isVisible());
-  window.tbTranslate->trigger();
-  ASSERT_TRUE(window.frmTranslate->isVisible());
-  EXPECT_FALSE(window.frmTranslate->isModal());
-  EXPECT_EQ(window.frmTranslate->windowTitle().toStdString(), "Translate me to Finnish!");
-  EXPECT_EQ(window.frmTranslate->Edit1->text().toStdString(),
+  MainWindow& window = Open();
+  window.OnLanguageMenuOpening();
+  ASSERT_TRUE(Find<QAction>(window, "translateAction")->isVisible());
+  Find<QAction>(window, "translateAction")->trigger();
+  ASSERT_TRUE(Find<TranslateDialog>(window, "translateDialog")->isVisible());
+  EXPECT_FALSE(Find<TranslateDialog>(window, "translateDialog")->isModal());
+  EXPECT_EQ(Find<TranslateDialog>(window, "translateDialog")->windowTitle().toStdString(),
+            "Translate me to Finnish!");
+  EXPECT_EQ(Find<QLineEdit>(window, "languageFilePath")->text().toStdString(),
             programs_ / "Languages/CLIPRAY_Fin.txt");
   EXPECT_TRUE(testing::Exists(programs_ / "Languages/CLIPRAY_Fin.txt"));
-  const QPoint middle = window.frmTranslate->screen()->availableGeometry().center();
-  EXPECT_LE((window.frmTranslate->frameGeometry().center() - middle).manhattanLength(), 4);
+  const QPoint middle =
+      Find<TranslateDialog>(window, "translateDialog")->screen()->availableGeometry().center();
+  EXPECT_LE((Find<TranslateDialog>(window, "translateDialog")->frameGeometry().center() - middle)
+                .manhattanLength(),
+            4);
   QApplication::processEvents();
-  const QImage shot = window.frmTranslate->grab().toImage();
+  const QImage shot = Find<TranslateDialog>(window, "translateDialog")->grab().toImage();
   EXPECT_GE(shot.width(), 394);
 }
 
@@ -1065,18 +1146,18 @@ TEST_F(MainWindowTest, WithTheRealEncoderASampleIsInspectedAndConverted) {
       {"-f", "lavfi", "-i", "testsrc=size=320x240:rate=25", "-f", "lavfi", "-i",
        "sine=frequency=440:sample_rate=44100", "-t", "2", "-c:v", "mpeg4", "-c:a", "pcm_s16le"},
       sources_ / "real.avi");
-  TfrmMain& window = Open();
+  MainWindow& window = Open();
   OverrideProgramFolder(programs);
   window.SetOutputFolder(home_.path());
   Choose("real.avi");
-  WaitFor([&] { return window.btnConvertNow->isEnabled(); });
-  EXPECT_EQ(window.E1->text(), "320");
-  EXPECT_EQ(window.E2->text(), "240");
-  EXPECT_FALSE(window.ImageEn1->Picture().isNull());
-  EXPECT_TRUE(window.ChB_EnableAudio->isChecked());
-  Click(window.chFLV);
+  WaitFor([&] { return Find<QPushButton>(window, "convertButton")->isEnabled(); });
+  EXPECT_EQ(Find<QLineEdit>(window, "widthEdit")->text(), "320");
+  EXPECT_EQ(Find<QLineEdit>(window, "heightEdit")->text(), "240");
+  EXPECT_FALSE(Find<PreviewView>(window, "previewView")->Picture().isNull());
+  EXPECT_TRUE(Find<QCheckBox>(window, "audioCheck")->isChecked());
+  Click(Find<QRadioButton>(window, "flvButton"));
   MessageBoxAnswerer answerer;
-  QTest::mouseClick(window.btnConvertNow, Qt::LeftButton);
+  QTest::mouseClick(Find<QPushButton>(window, "convertButton"), Qt::LeftButton);
   EXPECT_EQ(answerer.texts,
             std::vector<std::string>{"The file real.flv has been successfully created."});
   bool found = false;
@@ -1098,9 +1179,9 @@ TEST_F(MainWindowTest, ScreenshotAfterAnInspection) {
       }
     }
   }
-  TfrmMain& window = Open();
+  MainWindow& window = Open();
   Choose("clip.avi");
-  WaitFor([&] { return window.btnConvertNow->isEnabled(); });
+  WaitFor([&] { return Find<QPushButton>(window, "convertButton")->isEnabled(); });
   QApplication::processEvents();
   SaveScreenshot(window, "main-window.png");
 }

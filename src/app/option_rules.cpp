@@ -1,0 +1,148 @@
+#include "app/option_rules.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace clipray {
+namespace {
+
+// The other side of a size, keeping the source's proportions: the product
+// first, then a floating division rounded half to even.
+int32_t ProportionalSize(int32_t typed, int32_t sourceThis, int32_t sourceOther) {
+  const int64_t product = int64_t{typed} * sourceOther;
+  return static_cast<int32_t>(std::nearbyint(static_cast<double>(product) / sourceThis));
+}
+
+}  // namespace
+
+OptionRules::OptionRules(int32_t sourceWidth, int32_t sourceHeight, int32_t frameCount)
+    : sourceWidth_(sourceWidth), sourceHeight_(sourceHeight), frameCount_(frameCount) {}
+
+OptionStates OptionRules::AtStart() {
+  OptionStates states;
+  states.preserveChecked = true;
+  states.resizeChecked = false;
+  states.audioQualityItem = 0;
+  states.sizeEnabled = false;
+  states.resizeEnabled = false;
+  states.linkEnabled = false;
+  states.loopEnabled = false;
+  states.encodingEnabled = false;
+  states.qualitySliderOn = false;
+  states.formatsEnabled = false;
+  states.audioEnabled = false;
+  states.audioOptionsEnabled = false;
+  states.looksShown = false;
+  return states;
+}
+
+OptionStates OptionRules::NothingChosen() {
+  OptionStates states;
+  states.preserveChecked = true;
+  states.resizeChecked = false;
+  states.audioChecked = false;
+  states.sizeTexts = PictureSize{0, 0};
+  states.sizeEnabled = false;
+  states.resizeEnabled = false;
+  states.linkEnabled = false;
+  states.loopEnabled = false;
+  states.encodingEnabled = false;
+  states.qualitySliderOn = false;
+  states.convertEnabled = false;
+  states.formatsEnabled = false;
+  states.audioEnabled = false;
+  states.audioOptionsEnabled = false;
+  states.looksShown = false;
+  return states;
+}
+
+OptionStates OptionRules::AudioFound(const AudioChoice& choice) {
+  OptionStates states;
+  states.audioEnabled = choice.usable;
+  states.audioChecked = choice.usable;
+  states.audioOptionsEnabled = choice.usable;
+  if (choice.usable) {
+    states.stereoChecked = choice.stereo;
+    if (choice.qualityItem >= 0) states.audioQualityItem = choice.qualityItem;
+  }
+  return states;
+}
+
+OptionStates OptionRules::SourceRefused() {
+  OptionStates states;
+  states.convertEnabled = false;
+  return states;
+}
+
+OptionStates OptionRules::SourceRead(OutputFormat format) const {
+  OptionStates states;
+  states.sizeTexts = PictureSize{sourceWidth_, sourceHeight_};
+  states.preserveChecked = true;
+  states.resizeChecked = false;
+  states.sizeEnabled = false;
+  states.resizeEnabled = true;
+  states.linkEnabled = format == OutputFormat::Swf;
+  states.loopEnabled = format == OutputFormat::Swf;
+  states.encodingEnabled = true;
+  states.qualitySliderOn = true;
+  states.convertEnabled = true;
+  states.formatsEnabled = true;
+  // The other formats' strip was emptied when they were chosen.
+  if (format == OutputFormat::FlvPlayer) states.looksShown = true;
+  return states;
+}
+
+OptionStates OptionRules::FormatChosen(OutputFormat format) {
+  OptionStates states;
+  states.linkEnabled = format == OutputFormat::Swf;
+  states.looksShown = format == OutputFormat::FlvPlayer;
+  return states;
+}
+
+OptionStates OptionRules::ResizeChosen(bool resize) const {
+  OptionStates states;
+  states.sizeEnabled = resize;
+  if (!resize) states.sizeTexts = PictureSize{sourceWidth_, sourceHeight_};
+  return states;
+}
+
+OptionStates OptionRules::AudioChosen(bool audio) {
+  OptionStates states;
+  states.audioOptionsEnabled = audio;
+  return states;
+}
+
+std::optional<int32_t> OptionRules::HeightForWidth(const std::string& widthText) const {
+  // A source without a size gives nothing to keep in proportion.
+  if (sourceWidth_ == 0) return std::nullopt;
+  return ProportionalSize(TextToInt(widthText), sourceWidth_, sourceHeight_);
+}
+
+std::optional<int32_t> OptionRules::WidthForHeight(const std::string& heightText) const {
+  if (sourceHeight_ == 0) return std::nullopt;
+  return ProportionalSize(TextToInt(heightText), sourceHeight_, sourceWidth_);
+}
+
+OptionRules::Refill OptionRules::SizeLeft(std::optional<int32_t> width,
+                                          std::optional<int32_t> height) const {
+  Refill refill;
+  if (width.value_or(0) == 0) refill.width = sourceWidth_;
+  if (height.value_or(0) == 0) refill.height = sourceHeight_;
+  return refill;
+}
+
+int32_t OptionRules::KeyframeLeft(std::optional<int32_t> typed) const {
+  int32_t keyframe = typed.value_or(20);
+  if (keyframe == 0) keyframe = 1;
+  // Without a frame count there is nothing to cap at.
+  if (frameCount_ > 0) keyframe = std::min(keyframe, frameCount_);
+  return keyframe;
+}
+
+std::string OptionRules::QualityCaption(const std::string& base, int32_t quality, bool enabled) {
+  return enabled ? base + std::to_string(quality) : base;
+}
+
+int OptionRules::HelpTopic(bool looksInFocus) { return looksInFocus ? 1 : 0; }
+
+}  // namespace clipray
