@@ -54,6 +54,7 @@
 #include "i18n/translation_invitation.h"
 #include "inspect/preview.h"
 #include "platform/special_folders.h"
+#include "request_rules/request_rules.h"
 #include "settings/settings.h"
 #include "settings/trust_file.h"
 
@@ -86,13 +87,6 @@ std::optional<int> IntegerIn(const QString& text) {
   bool ok = false;
   const int value = text.toInt(&ok);
   return ok ? std::optional<int>(value) : std::nullopt;
-}
-
-// The other side of a size, keeping the source's proportions: the product
-// first, then a floating division rounded half to even.
-int ProportionalSize(int typed, int32_t sourceThis, int32_t sourceOther) {
-  const int64_t product = int64_t{typed} * sourceOther;
-  return static_cast<int>(std::nearbyint(static_cast<double>(product) / sourceThis));
 }
 
 // A caption with its keyboard accelerator on the first letter.
@@ -848,7 +842,7 @@ void TfrmMain::closeEvent(QCloseEvent* event) {
     // Work of ours is still on the stack: stop it and close once it returned.
     closeRequested_ = true;
     ui_->RequestStop();
-    KillFFmpeg(*ui_);
+    StopEncoders(*ui_);
     event->ignore();
     return;
   }
@@ -859,7 +853,7 @@ void TfrmMain::closeEvent(QCloseEvent* event) {
 void TfrmMain::FormClose() {
   Writeini();
   ui_->StopPreview();
-  KillFFmpeg(*ui_);
+  StopEncoders(*ui_);
   if (!FirstFramePath.empty()) ::unlink(FirstFramePath.c_str());
 }
 
@@ -945,7 +939,7 @@ void TfrmMain::LV1SelectItem(const QString& file) {
   // File choices wait while a conversion runs: it would be stopped otherwise.
   if (Gauge->isVisible() || converting_) return;
   ui_->ClearStop();
-  KillFFmpeg(*ui_);
+  StopEncoders(*ui_);
   ui_->ProcessEvents();
   SourceFile = file.toStdString();
   InspectSelection();
@@ -967,10 +961,10 @@ void TfrmMain::InspectSelection() {
   InspectionResult result;
   ++busy_;
   try {
-    result = ReadProperties(SourceFile, settings);
+    result = InspectSource(SourceFile, settings);
   } catch (const std::exception& error) {
     --busy_;
-    ApplicationEvents1Exception(*ui_, texts_, error.what());
+    ReportUnexpectedError(*ui_, texts_, error.what());
     CloseWhenIdle();
     return;
   }
@@ -1042,7 +1036,7 @@ void TfrmMain::ShowQualityCaption() {
 }
 
 void TfrmMain::ApplyEmptySelection(const InspectionResult& result) {
-  SetMemo(result.memo, false);
+  SetMemo(result.propertyLines, false);
   ImageEn1->SetPicture(QImage());
   ChB_Preserve->setChecked(true);
   ChB_Preserve->setEnabled(false);
@@ -1089,7 +1083,7 @@ void TfrmMain::ApplyAudioChoice(const AudioChoice& choice) {
 
 void TfrmMain::ApplyInspection(const InspectionResult& result) {
   Source = result.source;
-  SetMemo(result.memo, true);
+  SetMemo(result.propertyLines, true);
   if (result.previewPlaceholder)
     ShowPlaceholder();
   else
@@ -1186,11 +1180,7 @@ void TfrmMain::E1Exit() {
 }
 
 void TfrmMain::EKeyExit() {
-  int keyframe = IntegerIn(EKey->text()).value_or(20);
-  if (keyframe == 0) keyframe = 1;
-  // Without a frame count there is nothing to cap at.
-  if (Source.frameCount > 0) keyframe = std::min(keyframe, static_cast<int>(Source.frameCount));
-  EKey->setText(QString::number(keyframe));
+  EKey->setText(QString::number(KeyframeInterval(IntegerIn(EKey->text()), Source.frameCount)));
 }
 
 void TfrmMain::ScrollBar1Change(int position) {
@@ -1262,16 +1252,8 @@ RuffleMode TfrmMain::ChosenRuffleMode() const {
 }
 
 ConversionRequest TfrmMain::MakeRequest() const {
-  ConversionRequest request;
+  RequestOptions request;
   request.sourcePath = SourceFile;
-  request.route = Source.sourceRoute;
-  request.codecName =
-      Source.sourceRoute == SourceRoute::CodecMissing ? Source.missingCodec : Source.codecName;
-  request.sourceWidth = Source.videoWidth;
-  request.sourceHeight = Source.videoHeight;
-  request.frameCount = Source.frameCount;
-  request.frameRate = Source.frameRate;
-  request.frameRateRounded = Source.wholeFrameRate;
   request.format = chSWF->isChecked()   ? OutputFormat::Swf
                    : chFLV->isChecked() ? OutputFormat::Flv
                                         : OutputFormat::FlvPlayer;
@@ -1293,7 +1275,7 @@ ConversionRequest TfrmMain::MakeRequest() const {
   request.firstFramePicture = FirstFramePath;
   request.ruffle = ChosenRuffleMode();
   request.windowId = std::to_string(::getpid());
-  return request;
+  return clipray::MakeRequest(request, Source);
 }
 
 void TfrmMain::btnConvertNowClick() {
@@ -1304,9 +1286,9 @@ void TfrmMain::btnConvertNowClick() {
   qApp->installEventFilter(this);
   ui_->ClearStop();
   try {
-    AVIReCode(MakeRequest(), *ui_, texts_);
+    ConvertFile(MakeRequest(), *ui_, texts_);
   } catch (const std::exception& error) {
-    ApplicationEvents1Exception(*ui_, texts_, error.what());
+    ReportUnexpectedError(*ui_, texts_, error.what());
   }
   qApp->removeEventFilter(this);
   --busy_;
