@@ -256,7 +256,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     // Work of ours is still on the stack: stop it and close once it returned.
     closeRequested_ = true;
     ui_->RequestStop();
-    KillFFmpeg(*ui_);
+    StopEncoders(*ui_);
     event->ignore();
     return;
   }
@@ -267,7 +267,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 void MainWindow::OnClosing() {
   SaveSettings();
   ui_->StopPreview();
-  KillFFmpeg(*ui_);
+  StopEncoders(*ui_);
   if (!firstFramePath_.empty()) ::unlink(firstFramePath_.c_str());
 }
 
@@ -353,7 +353,7 @@ void MainWindow::OnFileChosen(const QString& file) {
   // File choices wait while a conversion runs: it would be stopped otherwise.
   if (progressBar_->isVisible() || converting_) return;
   ui_->ClearStop();
-  KillFFmpeg(*ui_);
+  StopEncoders(*ui_);
   ui_->ProcessEvents();
   sourceFile_ = file.toStdString();
   InspectSelection();
@@ -375,10 +375,10 @@ void MainWindow::InspectSelection() {
   InspectionResult result;
   ++busy_;
   try {
-    result = ReadProperties(sourceFile_, settings);
+    result = InspectSource(sourceFile_, settings);
   } catch (const std::exception& error) {
     --busy_;
-    ApplicationEvents1Exception(*ui_, texts_, error.what());
+    ReportUnexpectedError(*ui_, texts_, error.what());
     CloseWhenIdle();
     return;
   }
@@ -412,14 +412,14 @@ void MainWindow::ShowPreview(const RgbImage& picture) {
 }
 
 void MainWindow::ApplyEmptySelection(const InspectionResult& result) {
-  SetMemo(result.memo, false);
+  SetMemo(result.propertyLines, false);
   previewView_->SetPicture(QImage());
   ApplyStates(OptionRules::NothingChosen());
 }
 
 void MainWindow::ApplyInspection(const InspectionResult& result) {
   source_ = result.source;
-  SetMemo(result.memo, true);
+  SetMemo(result.propertyLines, true);
   if (result.previewPlaceholder)
     ShowPlaceholder();
   else
@@ -584,16 +584,8 @@ RuffleMode MainWindow::ChosenRuffleMode() const {
 }
 
 ConversionRequest MainWindow::MakeRequest() const {
-  ConversionRequest request;
+  RequestOptions request;
   request.sourcePath = sourceFile_;
-  request.route = source_.sourceRoute;
-  request.codecName =
-      source_.sourceRoute == SourceRoute::CodecMissing ? source_.missingCodec : source_.codecName;
-  request.sourceWidth = source_.videoWidth;
-  request.sourceHeight = source_.videoHeight;
-  request.frameCount = source_.frameCount;
-  request.frameRate = source_.frameRate;
-  request.frameRateRounded = source_.wholeFrameRate;
   request.format = ChosenFormat();
   request.widthText = widthEdit_->text().toStdString();
   request.heightText = heightEdit_->text().toStdString();
@@ -611,7 +603,7 @@ ConversionRequest MainWindow::MakeRequest() const {
   request.firstFramePicture = firstFramePath_;
   request.ruffle = ChosenRuffleMode();
   request.windowId = std::to_string(::getpid());
-  return request;
+  return clipray::MakeRequest(request, source_);
 }
 
 void MainWindow::OnConvertClicked() {
@@ -622,9 +614,9 @@ void MainWindow::OnConvertClicked() {
   qApp->installEventFilter(this);
   ui_->ClearStop();
   try {
-    AVIReCode(MakeRequest(), *ui_, texts_);
+    ConvertFile(MakeRequest(), *ui_, texts_);
   } catch (const std::exception& error) {
-    ApplicationEvents1Exception(*ui_, texts_, error.what());
+    ReportUnexpectedError(*ui_, texts_, error.what());
   }
   qApp->removeEventFilter(this);
   --busy_;

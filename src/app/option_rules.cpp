@@ -1,20 +1,6 @@
 #include "app/option_rules.h"
 
-#include <algorithm>
-#include <cmath>
-
 namespace clipray {
-namespace {
-
-// The other side of a size, keeping the source's proportions: the product
-// first, then a floating division rounded half to even.
-int32_t ProportionalSize(int32_t typed, int32_t sourceThis, int32_t sourceOther) {
-  const int64_t product = int64_t{typed} * sourceOther;
-  return static_cast<int32_t>(std::nearbyint(static_cast<double>(product) / sourceThis));
-}
-
-}  // namespace
-
 OptionRules::OptionRules(int32_t sourceWidth, int32_t sourceHeight, int32_t frameCount)
     : sourceWidth_(sourceWidth), sourceHeight_(sourceHeight), frameCount_(frameCount) {}
 
@@ -132,11 +118,9 @@ OptionRules::Refill OptionRules::SizeLeft(std::optional<int32_t> width,
 }
 
 int32_t OptionRules::KeyframeLeft(std::optional<int32_t> typed) const {
-  int32_t keyframe = typed.value_or(20);
-  if (keyframe == 0) keyframe = 1;
-  // Without a frame count there is nothing to cap at.
-  if (frameCount_ > 0) keyframe = std::min(keyframe, frameCount_);
-  return keyframe;
+  std::optional<int64_t> number;
+  if (typed) number = *typed;
+  return static_cast<int32_t>(KeyframeInterval(number, frameCount_));
 }
 
 std::string OptionRules::QualityCaption(const std::string& base, int32_t quality, bool enabled) {

@@ -7,17 +7,11 @@
 #include <optional>
 #include <string>
 
-#include "request/conversion_request.h"
 #include "inspect/source_properties.h"
+#include "request/conversion_request.h"
+#include "request_rules/request_rules.h"
 
 namespace clipray {
-
-// A picture size as the width and height fields show it.
-struct PictureSize {
-  int32_t width = 0;
-  int32_t height = 0;
-  bool operator==(const PictureSize&) const = default;
-};
 
 // What an event does to the options: each field that holds a value is applied
 // to its controls, an empty field leaves them as they are.

@@ -1,22 +1,18 @@
 // clipray-convert [options] FILE...: each file inspected and converted as the
 // window would, several at once with --jobs.
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
-#include <cerrno>
 #include <ctime>
 #include <filesystem>
 #include <iostream>
 #include <mutex>
-#include <nlohmann/json.hpp>
 #include <thread>
 
 #include "cli/command_line.h"
 #include "cli/commands.h"
 #include "cli/convert_options.h"
+#include "cli/json_writer.h"
 #include "cli/terminal_ui.h"
 #include "convert/conversion_driver.h"
 #include "encoder_client/encoder_command.h"
@@ -25,11 +21,10 @@
 #include "inspect/source_properties.h"
 #include "platform/files.h"
 #include "platform/special_folders.h"
+#include "request_rules/request_rules.h"
 #include "settings/interface_language.h"
 #include "settings/settings.h"
 #include "settings/trust_file.h"
-
-extern char** environ;
 
 namespace clipray {
 namespace {
@@ -101,44 +96,41 @@ std::optional<std::vector<std::string>> MakeOutputFolder(const std::string& fold
   return made;
 }
 
+// The user interface of a run that shows nothing and that only a signal stops.
+class QuietUserInterface : public UserInterface {
+ public:
+  void ShowGauge(bool) override {}
+  void SetGaugeHint(const std::string&) override {}
+  void SetGauge(int) override {}
+  void SetStatus(const std::string&) override {}
+  void ShowMessage(const std::string&, MessageIcon) override {}
+  bool AskYesNo(const std::string&) override { return false; }
+  void ProcessEvents() override {}
+  void OpenFolder(const std::string&) override {}
+  void OpenDocument(const std::string&) override {}
+  void ShowHelpTopic(int) override {}
+};
+
 // The encoder is there and starts: `mmpeg -version` ends with 0.
 bool EncoderRuns() {
   if (!EncoderPresent()) return false;
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  std::string program = EncoderPath(), option = "-version";
-  char* argv[] = {program.data(), option.data(), nullptr};
-  pid_t child = 0;
-  const int failure = ::posix_spawn(&child, program.c_str(), &actions, nullptr, argv, environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (failure != 0) return false;
-  int status = 0;
-  while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
-  }
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  QuietUserInterface ui;
+  RunnerContext context(ui);
+  const EncoderResult result = RunEncoder({EncoderPath(), "-version"}, EncoderMode::Quiet, context);
+  return result.ending == EncoderEnding::Finished && result.exitCode == 0;
 }
 
 // The request the window would send for this source with these options.
-ConversionRequest MakeRequest(const std::string& file, const ConvertOptions& options,
-                              const InspectionResult& inspection, const std::string& windowId) {
+ConversionRequest RequestFor(const std::string& file, const ConvertOptions& options,
+                             const InspectionResult& inspection, const std::string& windowId) {
   const SourceState& source = inspection.source;
-  ConversionRequest request;
+  RequestOptions request;
   request.sourcePath = file;
-  request.route = source.sourceRoute;
-  request.codecName = source.missingCodec;
-  request.sourceWidth = source.videoWidth;
-  request.sourceHeight = source.videoHeight;
-  request.frameCount = source.frameCount;
-  request.frameRate = source.frameRate;
-  request.frameRateRounded = source.wholeFrameRate;
   request.format = options.format;
-  int32_t width = 0, height = 0;
-  ApplySizeRules(options, source.videoWidth, source.videoHeight, width, height);
-  request.widthText = std::to_string(width);
-  request.heightText = std::to_string(height);
+  const PictureSize size =
+      SizeForSource(options.width, options.height, source.videoWidth, source.videoHeight);
+  request.widthText = std::to_string(size.width);
+  request.heightText = std::to_string(size.height);
   request.resize = options.width.has_value();
   request.quality = options.quality.value_or(90);
   request.keyframeText = KeyframeText(options.keyframeText, source.frameCount);
@@ -157,7 +149,7 @@ ConversionRequest MakeRequest(const std::string& file, const ConvertOptions& opt
   request.firstFramePicture = source.firstFramePath;
   request.ruffle = options.ruffle;
   request.windowId = windowId;
-  return request;
+  return MakeRequest(request, source);
 }
 
 enum class FileEnding { Converted, Failed, Skipped, Aborted, Cancelled };
@@ -180,7 +172,7 @@ const char* EndingName(FileEnding ending) {
 
 struct FileResult {
   FileEnding ending = FileEnding::Cancelled;
-  int code = 0;
+  ResultCode code = ResultCode::Success;
   std::vector<std::string> messages;  // every message shown for the file, in order
   std::string folder;                 // its output sub-folder, "/" at the end
   std::string output;                 // the movie (FLV or SWF), when it was made
@@ -211,25 +203,28 @@ FileResult ConvertOne(const std::string& file, const ConvertOptions& options, in
     return result;
   }
   try {
-    const InspectionResult inspection = ReadProperties(file, settings);
+    const InspectionResult inspection = InspectSource(file, settings);
     if (TerminalUserInterface::Interrupted() || ui.StopRequested()) {
       // A file cut short has no properties to tell: only the stop is said.
       outcome.ending = ConversionOutcome::Ending::Failed;
-      outcome.code = 3;
+      outcome.code = ResultCode::Aborted;
       ui.ShowMessage(texts.Get("msgAborted"), MessageIcon::Error);
     } else if (inspection.ending != InspectionEnding::Success) {
       outcome.ending = ConversionOutcome::Ending::Failed;
-      outcome.code = inspection.errorCode != 0 ? inspection.errorCode : 24;
-      ui.ShowMessage(inspection.memo.empty() ? file : inspection.memo.back(), MessageIcon::Error);
+      // Inspection's codes are those of the conversion's messages.
+      outcome.code = inspection.errorCode != 0 ? static_cast<ResultCode>(inspection.errorCode)
+                                               : ResultCode::UnknownFormat;
+      ui.ShowMessage(inspection.propertyLines.empty() ? file : inspection.propertyLines.back(),
+                     MessageIcon::Error);
     } else {
-      outcome = AVIReCode(MakeRequest(file, options, inspection, windowId), ui, texts);
+      outcome = ConvertFile(RequestFor(file, options, inspection, windowId), ui, texts);
     }
   } catch (const std::exception& failure) {
     // What the window's last-resort handler does, for this file alone.
-    ApplicationEvents1Exception(ui, texts, failure.what());
+    ReportUnexpectedError(ui, texts, failure.what());
     outcome = ConversionOutcome{};
     outcome.ending = ConversionOutcome::Ending::Failed;
-    outcome.code = 10;
+    outcome.code = ResultCode::Unexpected;
   }
   if (!settings.firstFramePath.empty()) ::unlink(settings.firstFramePath.c_str());
 
@@ -239,7 +234,7 @@ FileResult ConvertOne(const std::string& file, const ConvertOptions& options, in
   // after the movie was made, such as a page that could not be written).
   const std::string sourceName = FileNamePart(file);
   result.folder = outcome.paths.workFolder;
-  if (result.folder.empty() && outcome.code != 0 && !sourceName.empty()) {
+  if (result.folder.empty() && outcome.code != ResultCode::Success && !sourceName.empty()) {
     const std::string folder =
         (fs::path(*options.outputFolder) /
          SubFolderName(options.format, sourceName, TimeStamp(std::time(nullptr))))
@@ -257,7 +252,7 @@ FileResult ConvertOne(const std::string& file, const ConvertOptions& options, in
 
   if (outcome.ending == ConversionOutcome::Ending::Converted) {
     result.ending = FileEnding::Converted;
-  } else if (outcome.code == 3 || TerminalUserInterface::Interrupted()) {
+  } else if (outcome.code == ResultCode::Aborted || TerminalUserInterface::Interrupted()) {
     result.ending = FileEnding::Aborted;
   } else if (outcome.ending == ConversionOutcome::Ending::Cancelled && ui.DeclinedOverwrite()) {
     result.ending = FileEnding::Skipped;
@@ -283,17 +278,15 @@ std::vector<std::string> FilesIn(const std::string& folder) {
 std::string ResultJson(const std::string& file, const FileResult& result) {
   std::string message;
   for (const std::string& line : result.messages) message += (message.empty() ? "" : "\n") + line;
-  nlohmann::ordered_json json;
+  JsonValue json;
   json["file"] = file;
   json["ending"] = EndingName(result.ending);
-  json["code"] = result.code;
+  json["code"] = ErrorNumber(result.code);
   json["message"] = message;
   json["output"] = result.output;
   json["folder"] = result.folder;
   json["files"] = FilesIn(result.folder);
-  // Names need not be UTF-8: bytes that are not become U+FFFD, so that every
-  // line stays valid JSON.
-  return json.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  return JsonLine(json);
 }
 
 }  // namespace

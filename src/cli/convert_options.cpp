@@ -1,7 +1,6 @@
 #include "cli/convert_options.h"
 
 #include <charconv>
-#include <cmath>
 #include <utility>
 #include <vector>
 
@@ -63,14 +62,14 @@ CLI::Option* AddChoice(CLI::App& app, const std::string& name, T& target,
 
 }  // namespace
 
-void AddConvertOptions(CLI::App& app, ConvertOptions& o) {
-  AddChoice<OutputFormat>(app, "--format", o.format,
+void AddConvertOptions(CLI::App& app, ConvertOptions& options) {
+  AddChoice<OutputFormat>(app, "--format", options.format,
                           {{"flv-player", OutputFormat::FlvPlayer},
                            {"flv", OutputFormat::Flv},
                            {"swf", OutputFormat::Swf}},
                           "flv-player (FLV with a player and a test page), flv or swf; default "
                           "flv-player");
-  app.add_option("--output-folder", o.outputFolder,
+  app.add_option("--output-folder", options.outputFolder,
                  "where the results go, made when missing; default: the saved output folder, "
                  "else the current folder")
       ->check(CLI::Validator(
@@ -78,54 +77,55 @@ void AddConvertOptions(CLI::App& app, ConvertOptions& o) {
       ->type_name("DIR");
   app.add_option_function<std::string>(
          "--size",
-         [&o](const std::string& size) {
-           if (!ParseSize(size, o)) {
+         [&options](const std::string& size) {
+           if (!ParseSize(size, options)) {
              throw CLI::ValidationError("--size is WxH (0 to 9999 each), not " + size);
            }
          },
          "resize to WxH, Wx or xH (the other side follows the aspect ratio); default: the "
          "source size")
       ->type_name("WxH");
-  app.add_option("--quality", o.quality, "1 to 100; default: the saved quality, else 90")
+  app.add_option("--quality", options.quality, "1 to 100; default: the saved quality, else 90")
       ->check(CLI::Range(1, 100).description(""))
       ->type_name("N");
-  app.add_option("--keyframe", o.keyframeText, "a key frame every N frames; default 20")
+  app.add_option("--keyframe", options.keyframeText, "a key frame every N frames; default 20")
       ->check(CLI::Range(0, 9999).description(""))
       ->type_name("N");
-  CLI::Option* noAudio = app.add_flag("--no-audio", o.noAudio, "leave the sound out");
-  AddChoice<std::optional<int>>(app, "--audio-quality", o.audioQuality,
+  CLI::Option* noAudio = app.add_flag("--no-audio", options.noAudio, "leave the sound out");
+  AddChoice<std::optional<int>>(app, "--audio-quality", options.audioQuality,
                                 {{"best", 0}, {"good", 1}, {"poor", 2}},
                                 "best, good or poor; default: the inspection's choice")
       ->excludes(noAudio);
   CLI::Option* mono = app.add_flag_callback(
-                             "--mono", [&o] { o.stereo = false; }, "one sound channel")
+                             "--mono", [&options] { options.stereo = false; }, "one sound channel")
                           ->excludes(noAudio);
   app.add_flag_callback(
-         "--stereo", [&o] { o.stereo = true; }, "two sound channels")
+         "--stereo", [&options] { options.stereo = true; }, "two sound channels")
       ->excludes(noAudio)
       ->excludes(mono);
-  app.add_option("--link", o.link, "the web address that a click on the SWF movie opens")
+  app.add_option("--link", options.link, "the web address that a click on the SWF movie opens")
       ->type_name("URL");
-  app.add_option("--skin", o.skin, "the player's look, 0 to 14 (0: plain player)")
+  app.add_option("--skin", options.skin, "the player's look, 0 to 14 (0: plain player)")
       ->check(CLI::Range(0, 14).description(""))
       ->type_name("N");
   CLI::Option* overwrite = app.add_flag_callback(
-      "--overwrite", [&o] { o.overwrite = OverwriteAnswer::Yes; }, "replace earlier results");
+      "--overwrite", [&options] { options.overwrite = OverwriteAnswer::Yes; },
+      "replace earlier results");
   app.add_flag_callback(
-         "--no-overwrite", [&o] { o.overwrite = OverwriteAnswer::No; },
+         "--no-overwrite", [&options] { options.overwrite = OverwriteAnswer::No; },
          "skip a file whose result exists (without either, the question is asked)")
       ->excludes(overwrite);
-  app.add_option("--jobs", o.jobs, "convert N files at once; default 1")
+  app.add_option("--jobs", options.jobs, "convert N files at once; default 1")
       ->check(CLI::Range(1, 64).description(""))
       ->type_name("N");
-  app.add_flag("--json", o.json, "one JSON object per file on standard output");
+  app.add_flag("--json", options.json, "one JSON object per file on standard output");
   AddChoice<RuffleMode>(
-      app, "--ruffle", o.ruffle,
+      app, "--ruffle", options.ruffle,
       {{"public", RuffleMode::Public}, {"copy", RuffleMode::Copy}, {"none", RuffleMode::None}},
       "how the test pages load the Ruffle Flash runtime: from its public "
       "address (public, the default), from a copy beside the page (copy), or "
       "not at all (none)");
-  app.add_option("files", o.files, "the video files to convert")->type_name("FILE");
+  app.add_option("files", options.files, "the video files to convert")->type_name("FILE");
 }
 
 std::optional<std::string> CheckConvertOptions(const ConvertOptions& options) {
@@ -144,30 +144,6 @@ std::variant<ConvertOptions, std::string> ParseConvertOptions(const Arguments& a
   }
   if (auto problem = CheckConvertOptions(options)) return *problem;
   return options;
-}
-
-void ApplySizeRules(const ConvertOptions& options, int32_t sourceWidth, int32_t sourceHeight,
-                    int32_t& width, int32_t& height) {
-  width = options.width.value_or(0);
-  height = options.height.value_or(0);
-  // The product in 32 bits first, then divided in floating point, as the
-  // window's fields do.
-  if (width > 0 && height == 0 && sourceWidth > 0) {
-    height = static_cast<int32_t>(
-        std::nearbyint(static_cast<double>(width * sourceHeight) / sourceWidth));
-  } else if (height > 0 && width == 0 && sourceHeight > 0) {
-    width = static_cast<int32_t>(
-        std::nearbyint(static_cast<double>(height * sourceWidth) / sourceHeight));
-  }
-  if (width <= 0) width = sourceWidth;
-  if (height <= 0) height = sourceHeight;
-}
-
-std::string KeyframeText(const std::string& typed, int32_t frameCount) {
-  int64_t k = WholeNumber(typed).value_or(20);
-  if (k == 0) k = 1;
-  if (frameCount > 0 && k > frameCount) k = frameCount;
-  return std::to_string(k);
 }
 
 }  // namespace clipray

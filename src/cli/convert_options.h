@@ -1,5 +1,6 @@
 // The options of a conversion from the terminal, as typed; what they leave
-// open is filled in from the saved settings and the source's properties.
+// open is filled in from the saved settings and the source's properties, by
+// the rules the window follows (request_rules/request_rules.h).
 #pragma once
 
 #include <optional>
@@ -40,15 +41,5 @@ std::optional<std::string> CheckConvertOptions(const ConvertOptions& options);
 
 // The options, or the usage problem to report.
 std::variant<ConvertOptions, std::string> ParseConvertOptions(const Arguments& args);
-
-// Width and height for a source of sourceWidth x sourceHeight under the
-// window's rules: a side not given follows the other by the aspect ratio
-// (halves to even), and with neither the source size stays.
-void ApplySizeRules(const ConvertOptions& options, int32_t sourceWidth, int32_t sourceHeight,
-                    int32_t& width, int32_t& height);
-
-// The keyframe interval as the window's rule leaves it: 20 for no number, 1
-// for 0, and never more than the source's frames (when they are known).
-std::string KeyframeText(const std::string& typed, int32_t frameCount);
 
 }  // namespace clipray

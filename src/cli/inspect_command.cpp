@@ -35,24 +35,24 @@ const char* EndingName(InspectionEnding ending) {
 
 std::string InspectionJson(const std::string& file, const InspectionResult& result) {
   const SourceState& source = result.source;
-  JsonObject json;
-  json.Add("file", file)
-      .Add("memo", result.memo)
-      .Add("ending", EndingName(result.ending))
-      .Add("error", result.errorCode)
-      .Add("route", static_cast<int>(source.sourceRoute))
-      .Add("container", source.containerName)
-      .Add("codec", source.codecName)
-      .Add("width", source.videoWidth)
-      .Add("height", source.videoHeight)
-      .Add("frames", source.frameCount)
-      .Add("frameRate", source.frameRate)
-      .Add("wholeFrameRate", source.wholeFrameRate)
-      .Add("missingCodec", source.missingCodec)
-      .Add("sound", result.sound.soundFound)
-      .Add("sampleRate", result.sound.sampleRate)
-      .Add("channels", result.sound.channelsText);
-  return json.str();
+  JsonValue json;
+  json["file"] = file;
+  json["memo"] = result.propertyLines;
+  json["ending"] = EndingName(result.ending);
+  json["error"] = result.errorCode;
+  json["route"] = static_cast<int>(source.sourceRoute);
+  json["container"] = source.containerName;
+  json["codec"] = source.codecName;
+  json["width"] = source.videoWidth;
+  json["height"] = source.videoHeight;
+  json["frames"] = source.frameCount;
+  json["frameRate"] = source.frameRate;
+  json["wholeFrameRate"] = source.wholeFrameRate;
+  json["missingCodec"] = source.missingCodec;
+  json["sound"] = result.sound.soundFound;
+  json["sampleRate"] = result.sound.sampleRate;
+  json["channels"] = result.sound.channelsText;
+  return JsonLine(json);
 }
 
 }  // namespace
@@ -80,7 +80,7 @@ int InspectCommand(const Arguments& args) {
 
   int status = 0;
   for (size_t i = 0; i < files.size() && !TerminalUserInterface::Interrupted(); ++i) {
-    const InspectionResult result = ReadProperties(files[i], settings);
+    const InspectionResult result = InspectSource(files[i], settings);
     // A file cut short by Ctrl+C has no properties to tell.
     if (TerminalUserInterface::Interrupted()) break;
     if (result.ending != InspectionEnding::Success) status = 1;
@@ -88,7 +88,7 @@ int InspectCommand(const Arguments& args) {
       std::cout << InspectionJson(files[i], result) << "\n";
     } else {
       if (i > 0) std::cout << "\n";
-      for (const std::string& line : result.memo) std::cout << line << "\n";
+      for (const std::string& line : result.propertyLines) std::cout << line << "\n";
     }
     std::cout.flush();
   }

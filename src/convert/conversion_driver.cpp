@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <ctime>
+#include <exception>
 #include <mutex>
 #include <set>
 #include <vector>
@@ -66,8 +67,6 @@ class RunningGuard {
   bool entered_;
 };
 
-// The code of a source that cannot be read, as inspection gives it.
-constexpr int kSourceUnreadable = 22;
 // The smallest picture a movie can have: a size typed or found as 1 pixel
 // would be normalised to 0.
 constexpr int32_t kSmallestWidth = 4;
@@ -80,25 +79,20 @@ constexpr useconds_t kLockPollMicroseconds = 100'000;
 
 bool Exists(const std::string& path) { return ::access(path.c_str(), F_OK) == 0; }
 
-// One run of the encoder with the runner's three texts, as every step uses it.
-void RunEncoder(const CommandLine& command, const char* mode, RunnerContext& context) {
-  std::string modeText = mode, errorCode, errorText;
-  CallDosAppRedirect(command, 0, modeText, errorCode, errorText, context);
-}
-
 // The message of a result code; `detail` names the file and the cause when
 // they are known ("/out/x_FLV/x.flv: is a folder").
-std::string ErrorMessage(int code, const LocalizedTexts& texts, const std::string& detail = "") {
+std::string ErrorMessage(ResultCode code, const LocalizedTexts& texts,
+                         const std::string& detail = "") {
   std::string message;
-  if (code == 3) return texts.Get("msgAborted");
-  if (code == kSourceUnreadable) {
-    message =
-        texts.Get("msgError") + " " + std::to_string(code) + ": " + texts.Get("msgCouldNotOpen");
+  const std::string number = std::to_string(ErrorNumber(code));
+  if (code == ResultCode::Aborted) return texts.Get("msgAborted");
+  if (code == ResultCode::SourceUnreadable) {
+    message = texts.Get("msgError") + " " + number + ": " + texts.Get("msgCouldNotOpen");
   } else {
     const char* key = "msgErrorConverting";
-    if (code == 1) key = "msgNotEnoughSpace";
-    if (code == 6) key = "msgCouldNotWrite";
-    message = texts.Get("msgError") + " " + std::to_string(code) + ". " + texts.Get(key);
+    if (code == ResultCode::NotEnoughSpace) key = "msgNotEnoughSpace";
+    if (code == ResultCode::CouldNotWrite) key = "msgCouldNotWrite";
+    message = texts.Get("msgError") + " " + number + ". " + texts.Get(key);
   }
   return detail.empty() ? message : message + " (" + detail + ")";
 }
@@ -125,16 +119,16 @@ class Conversion {
     if (request_.route == SourceRoute::None) return outcome_;
     RunningGuard guard(ui_);
     if (!guard.Entered()) return outcome_;
-    KillFFmpeg(ui_);
+    StopEncoders(ui_);
     ui_.ProcessEvents();
     ui_.ClearStop();
     if (request_.route == SourceRoute::CodecMissing) return ReportMissingCodec();
     if (auto refused = RefuseUnreadableSource(request_.sourcePath, ui_, texts_)) return *refused;
     if (!Prepare()) return outcome_;
     try {
-      if (code_ == 0) Convert();
+      if (code_ == ResultCode::Success) Convert();
     } catch (...) {
-      // The failure is reported by the caller's last-resort handler; the
+      // The failure is reported as unexpected by ConvertFile; the
       // temporary files of this run must not stay behind all the same.
       CleanUp();
       throw;
@@ -164,7 +158,7 @@ class Conversion {
         SubFolderName(request_.format, sourceName, TimeStamp(std::time(nullptr)));
     std::string problem;
     auto work = PrepareWorkFolder(request_.outputFolder, subFolder, &problem);
-    if (!work) return Fail(6, problem);
+    if (!work) return Fail(ResultCode::CouldNotWrite, problem);
     paths_.workFolder = *work;
     if (!LockWorkFolder()) return true;
     paths_.workFolderShort = GetShortName(*work);
@@ -184,17 +178,18 @@ class Conversion {
     if (width <= 0 || height <= 0) return false;
     paths_.width = NormaliseWidth(width);
     paths_.height = NormaliseHeight(height);
-    paths_.widthStr = std::to_string(paths_.width);
-    paths_.heightStr = std::to_string(paths_.height);
+    paths_.widthText = std::to_string(paths_.width);
+    paths_.heightText = std::to_string(paths_.height);
     if (paths_.width < kSmallestWidth || paths_.height < kSmallestHeight) {
       return Fail(EncoderFileCode(), "a picture of " + SizeText(paths_.width, paths_.height) +
                                          " pixels is too small: the movie needs at least " +
                                          SizeText(kSmallestWidth, kSmallestHeight));
     }
     if (SwfToBuild() && HasLink() && request_.linkUrl.size() > kLongestLink) {
-      return Fail(6, "the link of " + std::to_string(request_.linkUrl.size()) +
-                         " bytes is too long: an SWF movie holds at most " +
-                         std::to_string(kLongestLink));
+      return Fail(ResultCode::CouldNotWrite, "the link of " +
+                                                 std::to_string(request_.linkUrl.size()) +
+                                                 " bytes is too long: an SWF movie holds at most " +
+                                                 std::to_string(kLongestLink));
     }
     const std::string temp = GetDir("temp");
     // Runs that were killed leave their files; nothing else ever removes them.
@@ -203,16 +198,16 @@ class Conversion {
     return true;
   }
 
-  bool Fail(int code, const std::string& detail) {
+  bool Fail(ResultCode code, const std::string& detail) {
     code_ = code;
     detail_ = detail;
     return true;
   }
 
   // The code of an encoder run that did not leave the file it was to write.
-  int EncoderFileCode() const {
-    if (request_.format != OutputFormat::Swf) return 9;
-    return SwfToBuild() ? 7 : 8;
+  ResultCode EncoderFileCode() const {
+    if (request_.format != OutputFormat::Swf) return ResultCode::FlvNotEncoded;
+    return SwfToBuild() ? ResultCode::SwfSourceNotEncoded : ResultCode::SwfNotEncoded;
   }
 
   // Waits while another conversion writes into the same folder, so that two
@@ -224,7 +219,7 @@ class Conversion {
       told = true;
       ui_.ProcessEvents();
       if (ui_.StopRequested()) {
-        code_ = 3;
+        code_ = ResultCode::Aborted;
         return false;
       }
       ::usleep(kLockPollMicroseconds);
@@ -250,10 +245,11 @@ class Conversion {
     }
     for (const std::string& name : names) {
       if (std::string problem = OutputNameProblem(name); !problem.empty()) {
-        return !Fail(6, name + ": " + problem);
+        return !Fail(ResultCode::CouldNotWrite, name + ": " + problem);
       }
       if (SameFile(request_.sourcePath, name)) {
-        return !Fail(6, request_.sourcePath + ": the source is one of the outputs");
+        return !Fail(ResultCode::CouldNotWrite,
+                     request_.sourcePath + ": the source is one of the outputs");
       }
     }
     return true;
@@ -265,7 +261,7 @@ class Conversion {
     options.keyframeText = request_.keyframeText;
     if (request_.resize &&
         (paths_.width != request_.sourceWidth || paths_.height != request_.sourceHeight)) {
-      options.size = paths_.widthStr + "x" + paths_.heightStr;
+      options.size = paths_.widthText + "x" + paths_.heightText;
     }
     const std::string source = GetShortFileName(request_.sourcePath);
 
@@ -277,13 +273,14 @@ class Conversion {
       // A WAV left by an earlier run must never pass for this run's sound.
       ::unlink(paths_.tempWav.c_str());
       RunnerContext context(ui_);
-      RunEncoder(SoundCommand(source, paths_.tempWav), "", context);
+      const EncoderResult sound =
+          RunEncoder(SoundCommand(source, paths_.tempWav), EncoderMode::Quiet, context);
       ui_.ProcessEvents();
       // A sound the encoder cannot decode gives a silent movie; one that it
       // could not write (a full temporary folder) is a failure.
-      const std::string complaint = EncoderComplaint(context.outputTail, paths_.tempWav);
+      const std::string complaint = EncoderComplaint(sound.outputTail, paths_.tempWav);
       if (!ui_.StopRequested() && !Exists(paths_.tempWav) && !complaint.empty()) {
-        Fail(1, complaint);
+        Fail(ResultCode::NotEnoughSpace, complaint);
         return;
       }
     }
@@ -297,7 +294,7 @@ class Conversion {
       options.size.clear();  // the frames are resized while they are rewritten
       options.input = paths_.tempAvi;
       RewriteFrames();
-      if (code_ != 0) return;
+      if (code_ != ResultCode::Success) return;
     }
 
     ui_.ShowGauge(true);
@@ -313,15 +310,16 @@ class Conversion {
     RunnerContext context(ui_);
     context.frameCount = request_.frameCount;
     context.swfFormat = request_.format == OutputFormat::Swf;
-    RunEncoder(EncodeCommand(options), "FLV", context);
+    const EncoderResult encoding =
+        RunEncoder(EncodeCommand(options), EncoderMode::Progress, context);
     ui_.ProcessEvents();  // a Ctrl+C that also stopped the encoder is seen as a stop
     if (ui_.StopRequested()) {
-      code_ = 3;
+      code_ = ResultCode::Aborted;
       return;
     }
 
     if (!FileHasContent(options.target)) {
-      Fail(EncoderFileCode(), EncoderComplaint(context.outputTail, options.target));
+      Fail(EncoderFileCode(), EncoderComplaint(encoding.outputTail, options.target));
       return;
     }
     if (request_.format == OutputFormat::Swf && !encoderWritesSwf) {
@@ -329,7 +327,7 @@ class Conversion {
     } else {
       // The old output, if any, is replaced only now that the new one is whole.
       std::string failure = MoveFileIntoPlace(options.target, paths_.outputFile, replacing_);
-      if (!failure.empty()) Fail(6, failure);
+      if (!failure.empty()) Fail(ResultCode::CouldNotWrite, failure);
     }
     ui_.ProcessEvents();
   }
@@ -351,24 +349,27 @@ class Conversion {
         WriteFrames(reader, writer);
         writer.Close();
       } catch (const PlatformError&) {
-        code_ = 2;
+        code_ = ResultCode::FrameUnreadable;
       }
     }
     // An abort or a write failure keeps its code; a file that is missing or
     // empty gives 4 whatever came before.
-    if (!Exists(paths_.tempAvi) || (code_ == 0 && !FileHasContent(paths_.tempAvi))) code_ = 4;
+    if (!Exists(paths_.tempAvi) ||
+        (code_ == ResultCode::Success && !FileHasContent(paths_.tempAvi))) {
+      code_ = ResultCode::FramesNotRewritten;
+    }
   }
 
   void WriteFrames(MediaReader& reader, AviWriter& writer) {
     const int32_t frames = request_.frameCount;
     for (int32_t i = 0; i < frames; ++i) {
       if (ui_.StopRequested()) {
-        code_ = 3;
+        code_ = ResultCode::Aborted;
         return;
       }
       std::optional<RgbImage> frame = reader.ReadFrame(i);
       if (!frame) {
-        code_ = 2;
+        code_ = ResultCode::FrameUnreadable;
         return;
       }
       if (frame->width != paths_.width || frame->height != paths_.height) {
@@ -397,20 +398,20 @@ class Conversion {
       options.outputFile = CreateFileBeside(paths_.outputFile, fd);
       ::close(fd);
     } catch (const PlatformError& error) {
-      Fail(6, error.what());
+      Fail(ResultCode::CouldNotWrite, error.what());
       ::unlink(paths_.tempFlv.c_str());
       return;
     }
     const SwfOutputResult result = BuildSwfFromFlv(options, MovieProgress(ui_, texts_));
     ::unlink(paths_.tempFlv.c_str());
     if (result.aborted) {
-      code_ = 3;
+      code_ = ResultCode::Aborted;
     } else if (!result.ok) {
-      Fail(6, result.error);
+      Fail(ResultCode::CouldNotWrite, result.error);
     } else if (std::string failure =
                    RenameIntoPlace(options.outputFile, paths_.outputFile, replacing_);
                !failure.empty()) {
-      Fail(6, failure);
+      Fail(ResultCode::CouldNotWrite, failure);
     }
     ::unlink(options.outputFile.c_str());  // still there only after a failure
   }
@@ -434,7 +435,7 @@ class Conversion {
     outcome_.paths = paths_;
     outcome_.code = code_;
     const bool produced = !paths_.outputFile.empty() && Exists(paths_.outputFile);
-    if (code_ == 0 && produced) {
+    if (code_ == ResultCode::Success && produced) {
       outcome_.ending = Ending::Converted;
       outcome_.message = texts_.Get("msgFileCreated");
       size_t marker = outcome_.message.find("%1");
@@ -455,17 +456,17 @@ class Conversion {
       ui_.OpenFolder(paths_.workFolder);
       const std::string movie = paths_.workFolder + FileNamePart(paths_.outputFile);
       if (request_.format == OutputFormat::Swf) {
-        ShowHTML(movie, paths_.widthStr, paths_.heightStr, 0, ui_, request_.ruffle);
+        ShowHTML(movie, paths_.widthText, paths_.heightText, 0, ui_, request_.ruffle);
       } else if (request_.format == OutputFormat::FlvPlayer) {
-        ShowHTML2(movie, paths_.widthStr, paths_.heightStr, 20, player.skinName, player.pictureName,
-                  ui_, request_.ruffle);
+        ShowHTML2(movie, paths_.widthText, paths_.heightText, 20, player.skinName,
+                  player.pictureName, ui_, request_.ruffle);
       }
       return;
     }
     outcome_.ending = Ending::Failed;
     // An output that is there after a failure is the old one, kept whole: the
     // failure is reported all the same.
-    if (code_ == 0) outcome_.code = 1;
+    if (code_ == ResultCode::Success) outcome_.code = ResultCode::NotEnoughSpace;
     outcome_.message = ErrorMessage(outcome_.code, texts_, detail_);
     ui_.ShowMessage(outcome_.message, MessageIcon::Error);
   }
@@ -476,7 +477,7 @@ class Conversion {
   ConversionPaths paths_;
   FolderLock folderLock_;
   bool replacing_ = false;  // the output existed and is to be replaced
-  int code_ = 0;
+  ResultCode code_ = ResultCode::Success;
   std::string detail_;  // the file and cause of a failure, when known
   ConversionOutcome outcome_;
 };
@@ -490,15 +491,23 @@ std::optional<ConversionOutcome> RefuseUnreadableSource(const std::string& sourc
   if (problem.empty()) return std::nullopt;
   ConversionOutcome outcome;
   outcome.ending = Ending::Failed;
-  outcome.code = kSourceUnreadable;
+  outcome.code = ResultCode::SourceUnreadable;
   outcome.message = ErrorMessage(outcome.code, texts, sourcePath + ": " + problem);
   ui.ShowMessage(outcome.message, MessageIcon::Error);
   return outcome;
 }
 
-ConversionOutcome AVIReCode(const ConversionRequest& request, UserInterface& ui,
-                            const LocalizedTexts& texts) {
-  return Conversion(request, ui, texts).Run();
+ConversionOutcome ConvertFile(const ConversionRequest& request, UserInterface& ui,
+                              const LocalizedTexts& texts) {
+  try {
+    return Conversion(request, ui, texts).Run();
+  } catch (const std::exception& failure) {
+    ConversionOutcome outcome;
+    outcome.ending = Ending::Failed;
+    outcome.code = ResultCode::Unexpected;
+    outcome.message = ReportUnexpectedError(ui, texts, failure.what());
+    return outcome;
+  }
 }
 
 }  // namespace clipray

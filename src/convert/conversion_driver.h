@@ -11,20 +11,39 @@
 
 namespace clipray {
 
+// A conversion's result, by the number users see in its message ("Error 6. ...").
+enum class ResultCode : int {
+  Success = 0,
+  NotEnoughSpace = 1,       // the sound could not be written, or no output after a whole run
+  FrameUnreadable = 2,      // a frame could not be read, or the rewritten frames not written
+  Aborted = 3,              // stopped by the user
+  FramesNotRewritten = 4,   // the file of rewritten frames is missing or empty
+  CouldNotWrite = 6,        // an output (folder, file, page) could not be written
+  SwfSourceNotEncoded = 7,  // no FLV for our own SWF writer (or too small a picture)
+  SwfNotEncoded = 8,        // the encoder left no SWF (or too small a picture)
+  FlvNotEncoded = 9,        // the encoder left no FLV (or too small a picture)
+  Unexpected = 10,          // an unexpected failure
+  SourceUnreadable = 22,    // the source cannot be read
+  CouldNotPreview = 23,     // inspection: no first frame
+  UnknownFormat = 24,       // inspection: not a video the encoder knows
+};
+
+// The number of a result code as the messages show it.
+constexpr int ErrorNumber(ResultCode code) { return static_cast<int>(code); }
+
 // How a conversion ended, for callers that need more than the message the
 // user was shown (the terminal front's exit status and JSON lines).
 struct ConversionOutcome {
   enum class Ending { Converted, Failed, Cancelled };
   Ending ending = Ending::Cancelled;
-  int code = 0;         // 0 on success; 1 to 9 as in the messages ("Error 6. ..."), 22 for a source
-                        // that cannot be read
+  ResultCode code = ResultCode::Success;
   std::string message;  // the one message shown, empty when none was
   ConversionPaths paths;
 };
 
 // Refuses a source that cannot be read before anything runs: a missing file,
 // a folder, a named pipe or device, a link loop, a file without read
-// permission. Then the outcome is Failed with code 22 and the message shown
+// permission. Then the outcome is Failed with SourceUnreadable and the message shown
 // ("Error 22: Could not open the video file (/x/y.avi: No such file or
 // directory)"); nothing when the source can be read.
 std::optional<ConversionOutcome> RefuseUnreadableSource(const std::string& sourcePath,
@@ -32,8 +51,9 @@ std::optional<ConversionOutcome> RefuseUnreadableSource(const std::string& sourc
                                                         const LocalizedTexts& texts);
 
 // Converts `request` and reports through `ui` with `texts`. Cancelled (no
-// message) for no file, No to the overwrite question, or a size of 0.
-ConversionOutcome AVIReCode(const ConversionRequest& request, UserInterface& ui,
-                            const LocalizedTexts& texts);
+// message) for no file, No to the overwrite question, or a size of 0. An
+// unexpected failure is reported as "Error 10. " with its message.
+ConversionOutcome ConvertFile(const ConversionRequest& request, UserInterface& ui,
+                              const LocalizedTexts& texts);
 
 }  // namespace clipray

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <ctime>
 #include <regex>
+#include <utility>
 
 #include "platform/files.h"
 
@@ -84,21 +85,14 @@ bool SameFile(const std::string& a, const std::string& b) {
          first.st_dev == second.st_dev && first.st_ino == second.st_ino;
 }
 
-FolderLock::~FolderLock() {
-  if (fd_ >= 0) ::close(fd_);  // closing gives the lock back
-}
-
 bool FolderLock::TryLock(const std::string& folder) {
-  if (fd_ >= 0) return true;
-  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return true;
+  if (Held()) return true;
+  FileDescriptor opened(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!opened.IsOpen()) return true;
   // Each open of the folder has a lock of its own, so jobs of one process
   // exclude one another as well as other processes.
-  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    ::close(fd);
-    return false;
-  }
-  fd_ = fd;
+  if (::flock(opened.Get(), LOCK_EX | LOCK_NB) != 0) return false;
+  folder_ = std::move(opened);
   return true;
 }
 

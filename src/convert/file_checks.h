@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "platform/file_descriptor.h"
+
 namespace clipray {
 
 // Why `path` cannot be read as a source: "No such file or directory",
@@ -27,19 +29,14 @@ bool SameFile(const std::string& a, const std::string& b);
 // this one wait for it.
 class FolderLock {
  public:
-  FolderLock() = default;
-  ~FolderLock();
-  FolderLock(const FolderLock&) = delete;
-  FolderLock& operator=(const FolderLock&) = delete;
-
   // Takes the lock if it is free; false while another holds it. Raises
   // nothing: a folder that cannot be opened counts as taken by no one (the
   // write test has already shown that it is writable).
   bool TryLock(const std::string& folder);
-  bool Held() const { return fd_ >= 0; }
+  bool Held() const { return folder_.IsOpen(); }
 
  private:
-  int fd_ = -1;
+  FileDescriptor folder_;  // closing it gives the lock back
 };
 
 // Removes this user's temporary files of the converter's own naming whose

@@ -14,6 +14,7 @@
 
 #include "convert/file_checks.h"
 #include "flv/flv_input.h"
+#include "platform/file_descriptor.h"
 #include "platform/files.h"
 #include "swf/format/swf_error.h"
 
@@ -39,24 +40,26 @@ class TemporaryOutput {
                      std::strerror(output.empty() ? ENOENT : EISDIR));
     }
     try {
-      path_ = CreateFileBeside(output, fd_);
+      int fd = -1;
+      path_ = CreateFileBeside(output, fd);
+      file_.Reset(fd);
     } catch (const PlatformError& error) {
       throw SwfError(error.what());
     }
     // Keep the permissions of the movie being replaced; a new one gets the usual 0644 rather
     // than the owner-only mode of a new temporary file.
     struct stat old {};
-    ::fchmod(fd_, ::stat(output.c_str(), &old) == 0 ? (old.st_mode & 07777) : 0644);
+    ::fchmod(file_.Get(), ::stat(output.c_str(), &old) == 0 ? (old.st_mode & 07777) : 0644);
   }
   ~TemporaryOutput() {
-    if (fd_ >= 0) ::close(fd_);
+    file_.Reset();
     if (!path_.empty()) ::unlink(path_.c_str());
   }
   TemporaryOutput(const TemporaryOutput&) = delete;
   TemporaryOutput& operator=(const TemporaryOutput&) = delete;
 
   // The open file, handed over to the caller who closes it.
-  int TakeFd() { return std::exchange(fd_, -1); }
+  int TakeFd() { return file_.Release(); }
 
   // Puts the complete file in the output's place.
   void Replace() {
@@ -69,7 +72,7 @@ class TemporaryOutput {
  private:
   std::string output_;
   std::string path_;
-  int fd_ = -1;
+  FileDescriptor file_;
 };
 
 // Refuses an output that exists and is not a regular file (a folder, a device, a named pipe:

@@ -16,6 +16,8 @@
 #include <set>
 #include <vector>
 
+#include "platform/file_descriptor.h"
+
 extern char** environ;
 
 namespace clipray {
@@ -27,27 +29,6 @@ constexpr int kPollMilliseconds = 100;
 // An encoder closes its output when it exits, but may still be finishing its
 // file at that moment: it is never stopped within this much time.
 constexpr int kMinimumExitWaitMilliseconds = 5000;
-
-class Descriptor {
- public:
-  Descriptor() = default;
-  explicit Descriptor(int fd) : fd_(fd) {}
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  ~Descriptor() { Close(); }
-  int get() const { return fd_; }
-  void Reset(int fd) {
-    Close();
-    fd_ = fd;
-  }
-  void Close() {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
-  }
-
- private:
-  int fd_ = -1;
-};
 
 // The encoder processes each owner started, so that stopping them never
 // touches anything else.
@@ -103,10 +84,11 @@ class ChildProcess {
     if (reaped_) return true;
     auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
     for (;;) {
-      int status;
+      int status = 0;
       pid_t done = ::waitpid(pid_, &status, milliseconds < 0 ? 0 : WNOHANG);
       if (done == pid_ || (done < 0 && errno != EINTR)) {
         reaped_ = true;
+        if (done == pid_ && WIFEXITED(status)) exitCode_ = WEXITSTATUS(status);
         return true;
       }
       if (milliseconds >= 0 && std::chrono::steady_clock::now() >= deadline) return false;
@@ -114,26 +96,15 @@ class ChildProcess {
     }
   }
 
+  // The exit code once it has ended by itself.
+  std::optional<int> ExitCode() const { return exitCode_; }
+
  private:
   UserInterface& owner_;
   pid_t pid_;
   bool reaped_ = false;
+  std::optional<int> exitCode_;
 };
-
-std::string Tail(const CommandLine& command) {
-  std::string line;
-  for (const std::string& arg : command) {
-    if (!line.empty()) line += ' ';
-    line += arg;
-  }
-  size_t slash = line.find_last_of('/');
-  return slash == std::string::npos ? line : line.substr(slash + 1);
-}
-
-void GiveTimeout(const CommandLine& command, std::string& errorCode, std::string& errorText) {
-  errorCode = "application timeout";
-  errorText = "Команда '" + Tail(command) + "' исполняется слищком долго";
-}
 
 // Starts argv[0] with standard input from /dev/null and both output streams
 // into `output`. The child is stopped when this process dies, however it dies,
@@ -143,15 +114,15 @@ void GiveTimeout(const CommandLine& command, std::string& errorCode, std::string
 // A program that cannot be started is told through a pipe that exec closes.
 pid_t StartChild(const std::vector<char*>& argv, int output) {
   const pid_t parent = ::getpid();
-  Descriptor input(::open("/dev/null", O_RDONLY | O_CLOEXEC));
+  FileDescriptor input(::open("/dev/null", O_RDONLY | O_CLOEXEC));
   int failurePipe[2];
-  if (input.get() < 0 || ::pipe2(failurePipe, O_CLOEXEC) != 0) return -1;
-  Descriptor failureRead(failurePipe[0]), failureWrite(failurePipe[1]);
+  if (!input.IsOpen() || ::pipe2(failurePipe, O_CLOEXEC) != 0) return -1;
+  FileDescriptor failureRead(failurePipe[0]), failureWrite(failurePipe[1]);
   const pid_t pid = ::fork();
   if (pid == 0) {
     auto fail = [&] {
       const int error = errno;
-      [[maybe_unused]] ssize_t told = ::write(failureWrite.get(), &error, sizeof error);
+      [[maybe_unused]] ssize_t told = ::write(failureWrite.Get(), &error, sizeof error);
       ::_exit(127);
     };
     if (::prctl(PR_SET_PDEATHSIG, SIGTERM) != 0) fail();
@@ -163,15 +134,15 @@ pid_t StartChild(const std::vector<char*>& argv, int output) {
     // must hear SIGINT and SIGTERM.
     ::signal(SIGINT, SIG_DFL);
     ::signal(SIGTERM, SIG_DFL);
-    if (::dup2(input.get(), 0) < 0 || ::dup2(output, 1) < 0 || ::dup2(output, 2) < 0) fail();
+    if (::dup2(input.Get(), 0) < 0 || ::dup2(output, 1) < 0 || ::dup2(output, 2) < 0) fail();
     ::execve(argv[0], argv.data(), environ);
     fail();
   }
   if (pid < 0) return -1;
-  failureWrite.Close();
+  failureWrite.Reset();
   int error = 0;
   ssize_t told;
-  while ((told = ::read(failureRead.get(), &error, sizeof error)) < 0 && errno == EINTR) {
+  while ((told = ::read(failureRead.Get(), &error, sizeof error)) < 0 && errno == EINTR) {
   }
   if (told > 0) {
     while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
@@ -205,30 +176,27 @@ std::optional<int> ProgressPercent(std::string_view chunk, int32_t frameCount, b
   return percent;
 }
 
-void CallDosAppRedirect(const CommandLine& command, int timeLimitMs, std::string& mode,
-                        std::string& errorCode, std::string& errorText, RunnerContext& context) {
-  const std::string runMode = mode;
+EncoderResult RunEncoder(const CommandLine& command, EncoderMode mode, RunnerContext& context) {
   UserInterface& ui = context.ui;
+  EncoderResult result;
 
   int outputPipe[2];
   if (::pipe2(outputPipe, O_CLOEXEC) != 0 || ui.StopRequested()) {
-    errorCode = "redirection error";
-    errorText = "Ошибка при перенаправлении стандартного вывода";
-    return;
+    result.ending = EncoderEnding::Refused;
+    return result;
   }
-  Descriptor readEnd(outputPipe[0]), writeEnd(outputPipe[1]);
+  FileDescriptor readEnd(outputPipe[0]), writeEnd(outputPipe[1]);
 
   std::vector<char*> argv;
   for (const std::string& arg : command) argv.push_back(const_cast<char*>(arg.c_str()));
   argv.push_back(nullptr);
-  const pid_t pid = command.empty() ? -1 : StartChild(argv, writeEnd.get());
+  const pid_t pid = command.empty() ? -1 : StartChild(argv, writeEnd.Get());
   if (pid < 0) {
-    errorCode = "application start error";
-    errorText = "Ошибка при старте команды";
-    return;
+    result.ending = EncoderEnding::StartFailed;
+    return result;
   }
   ChildProcess child(ui, pid);
-  writeEnd.Close();
+  writeEnd.Reset();
 
   const auto started = std::chrono::steady_clock::now();
   char buffer[kChunkSize + 1];
@@ -240,7 +208,7 @@ void CallDosAppRedirect(const CommandLine& command, int timeLimitMs, std::string
       overLimit = true;
       break;
     }
-    pollfd waiting{readEnd.get(), POLLIN, 0};
+    pollfd waiting{readEnd.Get(), POLLIN, 0};
     int ready = ::poll(&waiting, 1, kPollMilliseconds);
     if (ready < 0 && errno != EINTR) break;
     if (ready <= 0) {
@@ -248,50 +216,57 @@ void CallDosAppRedirect(const CommandLine& command, int timeLimitMs, std::string
       ui.ProcessEvents();
       continue;
     }
-    ssize_t got = ::read(readEnd.get(), buffer, kChunkSize);
+    ssize_t got = ::read(readEnd.Get(), buffer, kChunkSize);
     if (got < 0 && errno == EINTR) continue;
     if (got <= 0) break;
     std::string chunk(buffer, static_cast<size_t>(got));
-    KeepTail(context.outputTail, chunk);
-    if (runMode == "FLV") {
+    KeepTail(result.outputTail, chunk);
+    if (mode == EncoderMode::Progress) {
       if (auto percent = ProgressPercent(chunk, context.frameCount, context.swfFormat)) {
         ui.SetGauge(*percent);
         ui.ProcessEvents();
       }
-    } else if (runMode == "CHECK") {
-      context.probeOutput += chunk;
+    } else if (mode == EncoderMode::Probe) {
+      result.probeOutput += chunk;
     }
-    mode = std::move(chunk);
+    result.lastChunk = std::move(chunk);
   }
 
-  const bool ended = !ui.StopRequested() && !overLimit &&
-                     child.WaitFor(std::max(timeLimitMs, kMinimumExitWaitMilliseconds));
+  const bool ended =
+      !ui.StopRequested() && !overLimit && child.WaitFor(kMinimumExitWaitMilliseconds);
   if (!ended) {
-    KillFFmpeg(ui);
+    StopEncoders(ui);
     // The encoder removes its partial output when asked to stop; give it a
     // moment before it is killed outright.
     child.WaitFor(2000);
-    GiveTimeout(command, errorCode, errorText);
+    result.ending = EncoderEnding::Stopped;
+    return result;
   }
+  result.ending = EncoderEnding::Finished;
+  result.exitCode = child.ExitCode();
+  return result;
 }
 
-bool ProcessTerminate(pid_t pid) { return pid > 0 && ::kill(pid, SIGTERM) == 0; }
-
-void KillFFmpeg(UserInterface& owner) {
+void StopEncoders(UserInterface& owner) {
   bool stopped = false;
-  for (pid_t pid : Registry().Of(&owner)) stopped = ProcessTerminate(pid) || stopped;
+  // SIGTERM, so that the encoder removes its partial output.
+  for (pid_t pid : Registry().Of(&owner)) {
+    if (pid > 0 && ::kill(pid, SIGTERM) == 0) stopped = true;
+  }
   if (stopped) {
     owner.ShowGauge(false);
     owner.SetStatus("");
   }
 }
 
-void ApplicationEvents1Exception(UserInterface& ui, const LocalizedTexts& texts,
-                                 const std::string& message) {
-  KillFFmpeg(ui);
+std::string ReportUnexpectedError(UserInterface& ui, const LocalizedTexts& texts,
+                                  const std::string& message) {
+  StopEncoders(ui);
   ui.ShowGauge(false);
   ui.SetStatus("");
-  ui.ShowMessage(texts.Get("msgError") + " 10. " + message, MessageIcon::Error);
+  const std::string shown = texts.Get("msgError") + " 10. " + message;
+  ui.ShowMessage(shown, MessageIcon::Error);
+  return shown;
 }
 
 }  // namespace clipray

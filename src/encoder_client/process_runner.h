@@ -3,8 +3,6 @@
 // stops it when the user asks.
 #pragma once
 
-#include <sys/types.h>
-
 #include <chrono>
 #include <cstdint>
 #include <optional>
@@ -17,29 +15,45 @@
 
 namespace clipray {
 
-// What a run reads and writes of its caller's state.
+// What happens to each chunk of the encoder's output.
+enum class EncoderMode {
+  Progress,  // its "frame=" counters drive the gauge
+  Probe,     // it is collected in the result's probeOutput
+  Quiet,     // only its end is kept
+};
+
+// What a run reads of its caller's state.
 struct RunnerContext {
   explicit RunnerContext(UserInterface& owner) : ui(owner) {}
 
   UserInterface& ui;
-  int32_t frameCount = 0;   // the base of the percentage; 0 counts frames as percent
-  bool swfFormat = false;   // caps the percentage at 99: SWF building follows
-  std::string probeOutput;  // collects the output in "CHECK" mode
-  std::string outputTail;   // the last few KiB of the output, in every mode
+  int32_t frameCount = 0;  // the base of the percentage; 0 counts frames as percent
+  bool swfFormat = false;  // caps the percentage at 99: SWF building follows
   // Stops a run that takes longer than this (0: no bound). Inspection bounds
   // the probe so that an input the encoder cannot finish never hangs it.
   std::chrono::milliseconds runLimit{0};
 };
 
-// Runs `command` (no shell). `mode` chooses what happens to each chunk: "FLV"
-// drives the gauge, "CHECK" appends to context.probeOutput, anything else only
-// waits; on return it holds the last chunk read. On failure `errorCode` and
-// `errorText` receive a short code and a message. A run refuses to start when a
-// stop was already requested. The command is stopped (SIGTERM) when this
-// process dies, even by SIGKILL, so that no encoder runs on for nobody. `timeLimitMs` is how long
-// to wait for the process to end after its output has closed.
-void CallDosAppRedirect(const CommandLine& command, int timeLimitMs, std::string& mode,
-                        std::string& errorCode, std::string& errorText, RunnerContext& context);
+enum class EncoderEnding {
+  Finished,     // the process ended by itself
+  Refused,      // not started: a stop was already requested, or no pipe for its output
+  StartFailed,  // the program could not be started
+  Stopped,      // stopped: by the user, by the run limit, or not ending in time
+};
+
+struct EncoderResult {
+  EncoderEnding ending = EncoderEnding::Refused;
+  // The exit code of a process that ended by itself (not by a signal).
+  std::optional<int> exitCode;
+  std::string probeOutput;  // the whole output, in EncoderMode::Probe only
+  std::string outputTail;   // the last few KiB of the output, in every mode
+  std::string lastChunk;    // the last chunk read, at most 255 bytes
+};
+
+// Runs `command` (no shell). A run refuses to start when a stop was already
+// requested. The command is stopped (SIGTERM) when this process dies, even by
+// SIGKILL, so that no encoder runs on for nobody.
+EncoderResult RunEncoder(const CommandLine& command, EncoderMode mode, RunnerContext& context);
 
 // The gauge percentage for a chunk of encoder output: the first "frame="
 // counter × 100 / total (frameCount, or 100 when 0), halves to even, capped at
@@ -49,14 +63,12 @@ std::optional<int> ProgressPercent(std::string_view chunk, int32_t frameCount, b
 // Stops the encoder processes started on behalf of `owner`, and only those:
 // never another user's or another program's processes. When one was stopped,
 // the gauge is hidden and the status cleared.
-void KillFFmpeg(UserInterface& owner);
-
-// Asks one process to end (SIGTERM, so the encoder removes its partial output).
-bool ProcessTerminate(pid_t pid);
+void StopEncoders(UserInterface& owner);
 
 // The last resort for an unexpected failure: stops the encoder, hides the
 // gauge, clears the status and shows "Error 10. " with the failure's message.
-void ApplicationEvents1Exception(UserInterface& ui, const LocalizedTexts& texts,
-                                 const std::string& message);
+// Returns the message shown.
+std::string ReportUnexpectedError(UserInterface& ui, const LocalizedTexts& texts,
+                                  const std::string& message);
 
 }  // namespace clipray

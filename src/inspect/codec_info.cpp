@@ -17,7 +17,7 @@ std::string TrimCode(const std::string& code) {
 
 }  // namespace
 
-std::string AddFOURCC(const std::string& prefix, uint32_t fourcc) {
+std::string WithFourcc(const std::string& prefix, uint32_t fourcc) {
   std::string text = prefix + " ";
   for (int shift = 0; shift < 32; shift += 8) text.push_back(static_cast<char>(fourcc >> shift));
   return text;
@@ -36,8 +36,8 @@ std::optional<std::string> FindInstalledCodec(const std::string& code) {
   return std::string(decoder->long_name ? decoder->long_name : decoder->name);
 }
 
-std::string GetCodecInfo(const std::string& code, const LocalizedTexts& texts,
-                         const CodecLookup& lookup) {
+std::string CodecDisplayName(const std::string& code, const LocalizedTexts& texts,
+                             const CodecLookup& lookup) {
   const std::string trimmed = TrimCode(code);
   if (trimmed == "DIB" || trimmed == "RLE" || trimmed == "rle") return trimmed;
   // No code at all names no codec: shown as unknown, not as missing.

@@ -12,7 +12,7 @@ namespace clipray {
 
 // prefix + " " + the four characters of `fourcc`, lowest byte first, each
 // byte taken as the character with that code (0 gives the character 0).
-std::string AddFOURCC(const std::string& prefix, uint32_t fourcc);
+std::string WithFourcc(const std::string& prefix, uint32_t fourcc);
 
 // The friendly name of an installed codec for a trimmed code, or nothing
 // when no codec is installed for it.
@@ -26,7 +26,7 @@ std::optional<std::string> FindInstalledCodec(const std::string& code);
 // The display text of a codec code: "DIB", "RLE" and "rle" as they are; an
 // empty code gives an empty text; an installed codec its friendly name;
 // anything else the code + " " + the "infoNotInstalled" text.
-std::string GetCodecInfo(const std::string& code, const LocalizedTexts& texts,
-                         const CodecLookup& lookup = FindInstalledCodec);
+std::string CodecDisplayName(const std::string& code, const LocalizedTexts& texts,
+                             const CodecLookup& lookup = FindInstalledCodec);
 
 }  // namespace clipray

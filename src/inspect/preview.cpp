@@ -57,7 +57,7 @@ bool Preview::LoadFirstFrame() {
 }
 
 bool Preview::ExtractFirstFrame(const std::string& source, bool containerKnown, int32_t width,
-                                int32_t height, const RunEncoder& run) {
+                                int32_t height, const EncoderRunner& run) {
   Clear();
   if (firstFramePath_.empty()) return false;
   run(FirstFrameCommand(source, width, height, firstFramePath_, true));

@@ -22,7 +22,7 @@ class Preview {
  public:
   // Runs an encoder command to its end (or its bound) and lets the window
   // breathe afterwards.
-  using RunEncoder = std::function<void(const CommandLine&)>;
+  using EncoderRunner = std::function<void(const CommandLine&)>;
 
   // `width` x `height` is the size of the control that shows the picture, the
   // size of the placeholder.
@@ -42,7 +42,7 @@ class Preview {
   // width x height, loads it and saves it again as our own PNG. Succeeds when
   // the container is known and a non-empty picture came out.
   bool ExtractFirstFrame(const std::string& source, bool containerKnown, int32_t width,
-                         int32_t height, const RunEncoder& run);
+                         int32_t height, const EncoderRunner& run);
 
   void ShowNoPreview();
 

@@ -13,12 +13,12 @@ namespace {
 // the text. The rest after a match runs to the very end: leaving out the last
 // character, as the converter once did, loses the line end of an audio line
 // that comes last, and with it the sample rate.
-size_t Find(std::string_view text, std::string_view what) {
+size_t OneBasedFind(std::string_view text, std::string_view what) {
   const size_t at = text.find(what);
   return at == std::string_view::npos ? 0 : at + 1;
 }
 
-std::string_view Copy(std::string_view text, long long index, long long count) {
+std::string_view OneBasedCopy(std::string_view text, long long index, long long count) {
   if (index < 1) index = 1;
   if (count <= 0 || index > static_cast<long long>(text.size())) return {};
   return text.substr(static_cast<size_t>(index - 1), static_cast<size_t>(count));
@@ -26,7 +26,7 @@ std::string_view Copy(std::string_view text, long long index, long long count) {
 
 std::string_view RestAfter(std::string_view text, size_t position, size_t matchLength) {
   const long long start = static_cast<long long>(position + matchLength);
-  return Copy(text, start, static_cast<long long>(text.size()) - start + 1);
+  return OneBasedCopy(text, start, static_cast<long long>(text.size()) - start + 1);
 }
 
 std::string_view Trim(std::string_view text) {
@@ -36,7 +36,7 @@ std::string_view Trim(std::string_view text) {
 }
 
 // A decimal integer and nothing else (leading blanks and a sign allowed).
-std::optional<int32_t> Integer(std::string_view text) {
+std::optional<int32_t> ParseInteger(std::string_view text) {
   while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
   if (!text.empty() && text.front() == '+') text.remove_prefix(1);
   int32_t value = 0;
@@ -45,7 +45,7 @@ std::optional<int32_t> Integer(std::string_view text) {
   return value;
 }
 
-int32_t IntegerOrZero(std::string_view text) { return Integer(text).value_or(0); }
+int32_t IntegerOrZero(std::string_view text) { return ParseInteger(text).value_or(0); }
 
 std::string ReplaceEvery(std::string_view text, std::string_view what, std::string_view with) {
   std::string result;
@@ -58,28 +58,29 @@ std::string ReplaceEvery(std::string_view text, std::string_view what, std::stri
 }
 
 void ReadSound(std::string_view text, ProbeFacts& facts) {
-  const size_t at = Find(text, "Audio: ");
+  const size_t at = OneBasedFind(text, "Audio: ");
   if (at == 0) return;
   facts.soundFound = true;
   std::string sound = ReplaceEvery(RestAfter(text, at, 7), "mp", "MP");
-  const size_t lineEnd = Find(sound, "\r\n");
+  const size_t lineEnd = OneBasedFind(sound, "\r\n");
   if (lineEnd > 0) {
     sound.resize(lineEnd);  // keeps the line's carriage return
     facts.sampleRate = 44100;
-    facts.channelsText = Find(sound, "mono") > 0 ? "Mono" : "Stereo";
-    const size_t hertz = Find(sound, "Hz");
+    facts.channelsText = OneBasedFind(sound, "mono") > 0 ? "Mono" : "Stereo";
+    const size_t hertz = OneBasedFind(sound, "Hz");
     if (hertz > 0) {
       facts.sampleRate =
-          Integer(Trim(Copy(sound, static_cast<long long>(hertz) - 6, 5))).value_or(44100);
+          ParseInteger(Trim(OneBasedCopy(sound, static_cast<long long>(hertz) - 6, 5)))
+              .value_or(44100);
     }
   }
   facts.soundText = sound;
 }
 
 void ReadContainer(std::string_view text, ProbeFacts& facts) {
-  const size_t at = Find(text, "Input #0, ");
+  const size_t at = OneBasedFind(text, "Input #0, ");
   if (at == 0) return;
-  const std::string name(Copy(text, static_cast<long long>(at) + 10, 4));
+  const std::string name(OneBasedCopy(text, static_cast<long long>(at) + 10, 4));
   struct Mapping {
     std::string_view raw, shown;
   };
@@ -96,26 +97,26 @@ void ReadContainer(std::string_view text, ProbeFacts& facts) {
 }
 
 void ReadDuration(std::string_view text, ProbeFacts& facts) {
-  const size_t at = Find(text, "Duration: ");
+  const size_t at = OneBasedFind(text, "Duration: ");
   if (at == 0) return;
-  const std::string_view value = Trim(Copy(text, static_cast<long long>(at) + 10, 10));
-  const int32_t hours = IntegerOrZero(Copy(value, 1, 2));
-  const int32_t minutes = IntegerOrZero(Copy(value, 4, 2));
-  const int32_t seconds = IntegerOrZero(Copy(value, 7, 2));
-  const int32_t tenths = IntegerOrZero(Copy(value, 10, 1));
+  const std::string_view value = Trim(OneBasedCopy(text, static_cast<long long>(at) + 10, 10));
+  const int32_t hours = IntegerOrZero(OneBasedCopy(value, 1, 2));
+  const int32_t minutes = IntegerOrZero(OneBasedCopy(value, 4, 2));
+  const int32_t seconds = IntegerOrZero(OneBasedCopy(value, 7, 2));
+  const int32_t tenths = IntegerOrZero(OneBasedCopy(value, 10, 1));
   facts.exactDuration = static_cast<float>(hours * 3600 + minutes * 60 + seconds) +
                         static_cast<float>(tenths) / 10.0f;
   facts.durationSeconds = static_cast<int32_t>(std::nearbyint(facts.exactDuration));
 }
 
 void ReadVideo(std::string_view text, ProbeFacts& facts) {
-  const size_t at = Find(text, "Video: ");
+  const size_t at = OneBasedFind(text, "Video: ");
   if (at == 0) return;
   std::string_view rest = RestAfter(text, at, 7);
   // Takes the text before `separator` and moves on behind it.
   auto take = [&rest](std::string_view separator) {
-    const size_t position = Find(rest, separator);
-    const std::string_view before = Copy(rest, 1, static_cast<long long>(position) - 1);
+    const size_t position = OneBasedFind(rest, separator);
+    const std::string_view before = OneBasedCopy(rest, 1, static_cast<long long>(position) - 1);
     rest = RestAfter(rest, position, position == 0 ? 0 : separator.size());
     return std::pair{position, before};
   };
@@ -129,18 +130,18 @@ void ReadVideo(std::string_view text, ProbeFacts& facts) {
   if (comma == 0) return;
   facts.videoHeight = IntegerOrZero(Trim(height));
 
-  const size_t fps = Find(rest, "fps");
+  const size_t fps = OneBasedFind(rest, "fps");
   facts.videoWidth = NormaliseWidth(*facts.videoWidth);
   facts.videoHeight = NormaliseHeight(*facts.videoHeight);
   if (fps == 0) return;
-  const size_t bitRate = Find(rest, "kb/s, ");
+  const size_t bitRate = OneBasedFind(rest, "kb/s, ");
   if (bitRate >= 1 && bitRate <= 9) {
     rest = rest.substr(bitRate - 1 + 6);
-    rest = Copy(rest, 1, static_cast<long long>(Find(rest, "fps")) - 2);
+    rest = OneBasedCopy(rest, 1, static_cast<long long>(OneBasedFind(rest, "fps")) - 2);
   }
-  facts.frameRateText = std::string(Trim(Copy(rest, 1, static_cast<long long>(fps) - 1)));
-  const int32_t whole = IntegerOrZero(Copy(facts.frameRateText, 1, 2));
-  const int32_t hundredths = IntegerOrZero(Copy(facts.frameRateText, 4, 2));
+  facts.frameRateText = std::string(Trim(OneBasedCopy(rest, 1, static_cast<long long>(fps) - 1)));
+  const int32_t whole = IntegerOrZero(OneBasedCopy(facts.frameRateText, 1, 2));
+  const int32_t hundredths = IntegerOrZero(OneBasedCopy(facts.frameRateText, 4, 2));
   facts.frameRate = whole + hundredths / 100.0;
   facts.frameCount = static_cast<int32_t>(
       std::nearbyint(facts.frameRate * static_cast<double>(facts.exactDuration)));

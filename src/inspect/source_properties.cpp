@@ -71,7 +71,7 @@ class Inspection {
     source.videoWidth = settings_.previousWidth;
     source.videoHeight = settings_.previousHeight;
     source.firstFramePath = preview_.FirstFramePath();
-    result_.memo.push_back(Text("infoFilename") + FileNamePart(file_));
+    result_.propertyLines.push_back(Text("infoFilename") + FileNamePart(file_));
     // A stop left over from an aborted conversion must not refuse this run.
     settings_.ui.ClearStop();
     Breathe();
@@ -83,19 +83,17 @@ class Inspection {
     shortPath_ = GetShortFileName(file_);
   }
 
-  void RunEncoder(const CommandLine& command, bool capture) {
+  // One bounded encoder run; a probe's text is added to the result.
+  void RunBoundedEncoder(const CommandLine& command, EncoderMode mode) {
     RunnerContext context(settings_.ui);
     context.runLimit = settings_.encoderLimit;
-    std::string mode = capture ? "CHECK" : "";
-    std::string errorCode, errorText;
-    CallDosAppRedirect(command, 0, mode, errorCode, errorText, context);
-    if (capture) result_.probeOutput += context.probeOutput;
+    result_.probeOutput += RunEncoder(command, mode, context).probeOutput;
     Breathe();
   }
 
   void Probe() {
     if (!regularFile_) return;
-    RunEncoder(ProbeCommand(shortPath_), true);
+    RunBoundedEncoder(ProbeCommand(shortPath_), EncoderMode::Probe);
     facts_ = ParseProbeText(result_.probeOutput);
     SourceState& source = result_.source;
     source.containerName = facts_.containerName;
@@ -131,8 +129,8 @@ class Inspection {
     result_.ending = code == 22   ? InspectionEnding::CouldNotOpen
                      : code == 23 ? InspectionEnding::CouldNotPreview
                                   : InspectionEnding::UnknownFormat;
-    result_.memo.push_back(Text("msgError") + " " + std::to_string(code) + ": " +
-                           Text(code == 24 ? "msgUnknownFormat" : "msgCouldNotOpen"));
+    result_.propertyLines.push_back(Text("msgError") + " " + std::to_string(code) + ": " +
+                                    Text(code == 24 ? "msgUnknownFormat" : "msgCouldNotOpen"));
   }
 
   void EncoderRoute() {
@@ -141,30 +139,31 @@ class Inspection {
         regularFile_ &&
         preview_.ExtractFirstFrame(
             shortPath_, facts_.containerKnown, source.videoWidth, source.videoHeight,
-            [this](const CommandLine& command) { RunEncoder(command, false); });
+            [this](const CommandLine& command) { RunBoundedEncoder(command, EncoderMode::Quiet); });
     SetAudio(success && result_.sound.soundFound);
     if (!success) {
       if (source.containerName == "AVI") return AviRoute();
       return Fail(24);
     }
-    std::vector<std::string>& memo = result_.memo;
-    if (!source.containerName.empty()) memo.push_back(Text("infoFileType") + source.containerName);
-    if (!source.codecName.empty()) memo.push_back(Text("infoVideo") + source.codecName);
-    memo.push_back(Text("infoWidthHeight") + std::to_string(source.videoWidth) + " x " +
-                   std::to_string(source.videoHeight) + Text("infoPixels"));
+    std::vector<std::string>& lines = result_.propertyLines;
+    if (!source.containerName.empty()) lines.push_back(Text("infoFileType") + source.containerName);
+    if (!source.codecName.empty()) lines.push_back(Text("infoVideo") + source.codecName);
+    lines.push_back(Text("infoWidthHeight") + std::to_string(source.videoWidth) + " x " +
+                    std::to_string(source.videoHeight) + Text("infoPixels"));
     if (source.frameCount > 0) {
-      memo.push_back(Text("infoFrames") + std::to_string(source.frameCount));
+      lines.push_back(Text("infoFrames") + std::to_string(source.frameCount));
     }
     if (!facts_.frameRateText.empty()) {
-      memo.push_back(Text("infoFrameRate") + facts_.frameRateText + Text("infoFPS"));
+      lines.push_back(Text("infoFrameRate") + facts_.frameRateText + Text("infoFPS"));
     }
     if (durationSeconds_ > 0) {
-      memo.push_back(Text("infoDuration") + std::to_string(durationSeconds_) + Text("infoSeconds"));
+      lines.push_back(Text("infoDuration") + std::to_string(durationSeconds_) +
+                      Text("infoSeconds"));
     }
     // The audio line ends in the carriage return of the encoder's line end,
     // which is no part of what a memo line shows.
-    memo.push_back(result_.sound.soundFound ? Text("infoSound") + TrimEnd(facts_.soundText)
-                                            : Text("infoSoundNo"));
+    lines.push_back(result_.sound.soundFound ? Text("infoSound") + TrimEnd(facts_.soundText)
+                                             : Text("infoSoundNo"));
     result_.source.sourceRoute = SourceRoute::Direct;
     result_.ending = InspectionEnding::Success;
   }
@@ -182,9 +181,9 @@ class Inspection {
     if (headers.video) {
       const AviStreamInfo& video = *headers.video;
       source.frameCount = static_cast<int32_t>(video.length);
-      const std::string code = AddFOURCC("", video.handler);
+      const std::string code = WithFourcc("", video.handler);
       source.missingCodec = TrimEnd(code.substr(1));
-      source.codecName = GetCodecInfo(code, texts_);
+      source.codecName = CodecDisplayName(code, texts_);
       source.sourceRoute = source.codecName.find(Text("infoNotInstalled")) != std::string::npos
                                ? SourceRoute::CodecMissing
                                : SourceRoute::FrameTranscode;
@@ -229,24 +228,24 @@ class Inspection {
     if (couldNotOpen || source.frameCount < 1) return Fail(22);
 
     SetAudio(result_.sound.soundFound);
-    std::vector<std::string>& memo = result_.memo;
-    memo.push_back(Text("infoFileType") + source.containerName + " video");
-    memo.push_back(source.codecName.empty() ? Text("infoUnknownCodec")
-                                            : Text("infoCodec") + source.codecName);
-    memo.push_back(Text("infoWidthHeight") + std::to_string(source.videoWidth) + " x " +
-                   std::to_string(source.videoHeight) + Text("infoPixels"));
-    memo.push_back(Text("infoFrames") + std::to_string(source.frameCount));
-    memo.push_back(Text("infoFrameRate") + FormatGeneral(source.frameRate) + Text("infoFPS"));
-    memo.push_back(Text("infoDuration") + FormatGeneral(durationSeconds_) + Text("infoSeconds"));
+    std::vector<std::string>& lines = result_.propertyLines;
+    lines.push_back(Text("infoFileType") + source.containerName + " video");
+    lines.push_back(source.codecName.empty() ? Text("infoUnknownCodec")
+                                             : Text("infoCodec") + source.codecName);
+    lines.push_back(Text("infoWidthHeight") + std::to_string(source.videoWidth) + " x " +
+                    std::to_string(source.videoHeight) + Text("infoPixels"));
+    lines.push_back(Text("infoFrames") + std::to_string(source.frameCount));
+    lines.push_back(Text("infoFrameRate") + FormatGeneral(source.frameRate) + Text("infoFPS"));
+    lines.push_back(Text("infoDuration") + FormatGeneral(durationSeconds_) + Text("infoSeconds"));
     if (aviSound_) {
-      memo.push_back(Text("infoSound") + AviSoundText(aviSound_->samplesPerSecond,
-                                                      aviSound_->bitsPerSample,
-                                                      result_.sound.channelsText));
+      lines.push_back(Text("infoSound") + AviSoundText(aviSound_->samplesPerSecond,
+                                                       aviSound_->bitsPerSample,
+                                                       result_.sound.channelsText));
     } else if (result_.sound.soundFound) {
       // The encoder heard sound that the AVI headers do not describe: say what it heard.
-      memo.push_back(Text("infoSound") + TrimEnd(facts_.soundText));
+      lines.push_back(Text("infoSound") + TrimEnd(facts_.soundText));
     } else {
-      memo.push_back(Text("infoSoundNo"));
+      lines.push_back(Text("infoSoundNo"));
     }
     try {
       preview_.SaveDecodedPreview();
@@ -293,10 +292,10 @@ std::string AviSoundText(uint32_t samplesPerSecond, uint16_t bitsPerSample,
   return "MPEG " + rate + " kHz; " + channelsText;
 }
 
-InspectionResult ReadProperties(const std::string& file, const InspectionSettings& settings) {
+InspectionResult InspectSource(const std::string& file, const InspectionSettings& settings) {
   if (file.empty()) {
     InspectionResult result;
-    result.memo.push_back(settings.texts.Get("msgNoFileSelected"));
+    result.propertyLines.push_back(settings.texts.Get("msgNoFileSelected"));
     return result;
   }
   return Inspection(file, settings).Run();

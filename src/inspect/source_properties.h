@@ -54,8 +54,8 @@ enum class InspectionEnding {
 
 struct InspectionResult {
   InspectionEnding ending = InspectionEnding::NoFileSelected;
-  int errorCode = 0;  // 22, 23 or 24 for the error endings
-  std::vector<std::string> memo;
+  int errorCode = 0;                       // 22, 23 or 24 for the error endings
+  std::vector<std::string> propertyLines;  // the properties memo, line by line
   SourceState source;
   SoundState sound;
   std::optional<AudioChoice> audio;  // nothing: the audio options stay as they are
@@ -84,7 +84,7 @@ struct InspectionSettings {
 };
 
 // Inspects `file` (empty: nothing selected).
-InspectionResult ReadProperties(const std::string& file, const InspectionSettings& settings);
+InspectionResult InspectSource(const std::string& file, const InspectionSettings& settings);
 
 // The audio-quality item for a sample rate: 0 above 33000 Hz, 1 above 16000, else 2.
 int AudioQualityItem(int32_t sampleRate);

@@ -52,7 +52,7 @@ struct ConversionPaths {
   std::string outputFile;
   std::string tempFlv, tempAvi, tempWav, tempSwf;
   int32_t width = 0, height = 0;  // normalised picture size
-  std::string widthStr, heightStr;
+  std::string widthText, heightText;
 };
 
 // True when every byte is at most 125 ("}"): "~" and every non-ASCII

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "request_rules/request_rules.h"
+
 namespace clipray {
 namespace {
 
@@ -111,19 +113,12 @@ TEST(ConvertOptions, SizeFollowsTheWindowsRules) {
   for (const Case& c : cases) {
     Arguments args = {"a.avi"};
     if (!c.size.empty()) args = {"--size", c.size, "a.avi"};
-    int32_t width = -1, height = -1;
-    ApplySizeRules(Parsed(args), c.sourceWidth, c.sourceHeight, width, height);
-    EXPECT_EQ(width, c.width) << c.size;
-    EXPECT_EQ(height, c.height) << c.size;
+    const ConvertOptions options = Parsed(args);
+    const PictureSize size =
+        SizeForSource(options.width, options.height, c.sourceWidth, c.sourceHeight);
+    EXPECT_EQ(size.width, c.width) << c.size;
+    EXPECT_EQ(size.height, c.height) << c.size;
   }
-}
-
-TEST(ConvertOptions, KeyframeFollowsTheWindowsRule) {
-  EXPECT_EQ(KeyframeText("20", 500), "20");
-  EXPECT_EQ(KeyframeText("0", 500), "1");
-  EXPECT_EQ(KeyframeText("abc", 500), "20");
-  EXPECT_EQ(KeyframeText("300", 25), "25");
-  EXPECT_EQ(KeyframeText("300", 0), "300");
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace clipray {
 namespace {
 
@@ -13,18 +15,26 @@ TEST(JsonWriter, EscapesEverythingJsonRequires) {
                         {"a\"b\\c", "\"a\\\"b\\\\c\""},
                         {"line\r\nnext\t", "\"line\\r\\nnext\\t\""},
                         {std::string("\x01\x1f", 2), "\"\\u0001\\u001f\""},
-                        {"K\xc3\xb6ln", "\"K\xc3\xb6ln\""}};
-  for (const Case& c : cases) EXPECT_EQ(JsonString(c.text), c.json);
+                        {"K\xc3\xb6ln", "\"K\xc3\xb6ln\""},
+                        {"a\xff.avi", "\"a\xef\xbf\xbd.avi\""}};
+  for (const Case& c : cases) EXPECT_EQ(JsonLine(c.text), c.json);
 }
 
 TEST(JsonWriter, ObjectOfEveryValueKind) {
-  JsonObject object;
-  object.Add("file", "a.avi").Add("code", 6).Add("rate", 29.97).Add("ok", false);
-  object.Add("lines", std::vector<std::string>{"Filename: a.avi", "Sound: No"});
-  object.AddRaw("source", JsonObject().Add("width", 320).str());
-  EXPECT_EQ(object.str(),
+  JsonValue object;
+  object["file"] = "a.avi";
+  object["code"] = 6;
+  object["rate"] = 29.97;
+  object["ok"] = false;
+  object["lines"] = std::vector<std::string>{"Filename: a.avi", "Sound: No"};
+  JsonValue source;
+  source["width"] = 320;
+  object["source"] = source;
+  object["unknown"] = std::numeric_limits<double>::quiet_NaN();
+  EXPECT_EQ(JsonLine(object),
             "{\"file\":\"a.avi\",\"code\":6,\"rate\":29.97,\"ok\":false,"
-            "\"lines\":[\"Filename: a.avi\",\"Sound: No\"],\"source\":{\"width\":320}}");
+            "\"lines\":[\"Filename: a.avi\",\"Sound: No\"],\"source\":{\"width\":320},"
+            "\"unknown\":null}");
 }
 
 }  // namespace

@@ -96,7 +96,7 @@ class ConversionDriver : public ::testing::Test {
     }
     return names;
   }
-  ConversionOutcome Convert() { return AVIReCode(request_, ui_, texts_); }
+  ConversionOutcome Convert() { return ConvertFile(request_, ui_, texts_); }
 
   testing::TempDir program_, temp_, source_, output_;
   LocalizedTexts texts_;
@@ -181,8 +181,8 @@ TEST_F(ConversionDriver, FailuresGiveOneMessageWithTheirCode) {
     request_.format = c.format;
     request_.linkUrl = c.link;
     testing::RecordingUserInterface ui;
-    ConversionOutcome outcome = AVIReCode(request_, ui, texts_);
-    EXPECT_EQ(outcome.code, c.code);
+    ConversionOutcome outcome = ConvertFile(request_, ui, texts_);
+    EXPECT_EQ(ErrorNumber(outcome.code), c.code);
     EXPECT_EQ(ui.messages, (std::vector<std::string>{c.message}));
     EXPECT_EQ(ui.icons, (std::vector<MessageIcon>{MessageIcon::Error}));
     EXPECT_TRUE(TemporaryFiles().empty());
@@ -192,7 +192,7 @@ TEST_F(ConversionDriver, FailuresGiveOneMessageWithTheirCode) {
 TEST_F(ConversionDriver, StaleTemporaryFileOfAnEarlierRunIsNotTakenForOutput) {
   Behave("");  // the encoder fails and writes nothing
   testing::WriteFile(temp_.path() + "/4711_001.flv", "FLV\001 stale");
-  EXPECT_EQ(Convert().code, 9);
+  EXPECT_EQ(ErrorNumber(Convert().code), 9);
   EXPECT_FALSE(testing::Exists(output_ / "Holiday_2009_avi_FLV/Holiday.2009.flv"));
 }
 
@@ -210,7 +210,7 @@ TEST_F(ConversionDriver, SwfThatCannotBeBuiltIsErrorSixAndItsFlvGoes) {
   request_.format = OutputFormat::Swf;
   request_.linkUrl = "http://example.org/";
   ConversionOutcome outcome = Convert();
-  EXPECT_EQ(outcome.code, 6);
+  EXPECT_EQ(ErrorNumber(outcome.code), 6);
   // The message names the file and the cause.
   EXPECT_EQ(
       ui_.messages,
@@ -226,7 +226,7 @@ TEST_F(ConversionDriver, UnwritableOutputFolderIsErrorSix) {
   testing::WriteFile(output_ / "not-a-folder", "");
   request_.outputFolder = output_ / "not-a-folder";
   ConversionOutcome outcome = Convert();
-  EXPECT_EQ(outcome.code, 6);
+  EXPECT_EQ(ErrorNumber(outcome.code), 6);
   EXPECT_EQ(ui_.messages,
             (std::vector<std::string>{"Error 6. Could not write the file to the output folder. "
                                       "Check permissions or disk space. (" +
@@ -250,7 +250,7 @@ TEST_F(ConversionDriver, SilentEndings) {
     request_.widthText = c.width;
     testing::RecordingUserInterface ui;
     ui.answerYes = c.answerYes;
-    ConversionOutcome outcome = AVIReCode(request_, ui, texts_);
+    ConversionOutcome outcome = ConvertFile(request_, ui, texts_);
     EXPECT_EQ(outcome.ending, ConversionOutcome::Ending::Cancelled);
     EXPECT_TRUE(ui.messages.empty());
     EXPECT_EQ(ui.questions.size(), 1u);
@@ -276,8 +276,8 @@ TEST_F(ConversionDriver, AbortDuringEncodingIsCodeThreeWithNothingLeft) {
       if (percent != 50) RequestStop();  // 50 is the sound step's fixed gauge
     }
   } ui;
-  ConversionOutcome outcome = AVIReCode(request_, ui, texts_);
-  EXPECT_EQ(outcome.code, 3);
+  ConversionOutcome outcome = ConvertFile(request_, ui, texts_);
+  EXPECT_EQ(ErrorNumber(outcome.code), 3);
   EXPECT_EQ(ui.messages, (std::vector<std::string>{"File conversion has been aborted."}));
   EXPECT_TRUE(TemporaryFiles().empty());
 }
@@ -341,8 +341,8 @@ TEST_F(FrameTranscode, AbortWhileRewritingIsCodeThreeWithoutErrorPrefix) {
       if (percent == 50) RequestStop();
     }
   } ui;
-  ConversionOutcome outcome = AVIReCode(request_, ui, texts_);
-  EXPECT_EQ(outcome.code, 3);
+  ConversionOutcome outcome = ConvertFile(request_, ui, texts_);
+  EXPECT_EQ(ErrorNumber(outcome.code), 3);
   EXPECT_EQ(ui.messages, (std::vector<std::string>{"File conversion has been aborted."}));
   EXPECT_TRUE(Calls().empty());
   EXPECT_TRUE(TemporaryFiles().empty());
@@ -352,7 +352,7 @@ TEST_F(FrameTranscode, UnreadableSourceIsCodeFour) {
   Behave("flv");
   testing::WriteFile(request_.sourcePath, "RIFF but nothing else");
   ConversionOutcome outcome = Convert();
-  EXPECT_EQ(outcome.code, 4);
+  EXPECT_EQ(ErrorNumber(outcome.code), 4);
   EXPECT_EQ(ui_.messages, (std::vector<std::string>{"Error 4. There was an error while "
                                                     "converting the file. Conversion has been "
                                                     "terminated."}));
@@ -408,14 +408,14 @@ TEST_F(ConversionDriver, SecondConversionWhileOneRunsIsRefused) {
     }
   } ui;
   ConversionOutcome second;
-  ui.pressAgain = [&] { second = AVIReCode(request_, ui, texts_); };
-  EXPECT_EQ(AVIReCode(request_, ui, texts_).ending, ConversionOutcome::Ending::Converted);
+  ui.pressAgain = [&] { second = ConvertFile(request_, ui, texts_); };
+  EXPECT_EQ(ConvertFile(request_, ui, texts_).ending, ConversionOutcome::Ending::Converted);
   EXPECT_EQ(second.ending, ConversionOutcome::Ending::Cancelled);
   EXPECT_EQ(Calls().size(), 1u);
   EXPECT_EQ(ui.messages.size(), 1u);
   // Once the first has ended, the next one runs.
   fs::remove_all(output_ / "Holiday_2009_avi_FLV");
-  EXPECT_EQ(AVIReCode(request_, ui, texts_).ending, ConversionOutcome::Ending::Converted);
+  EXPECT_EQ(ConvertFile(request_, ui, texts_).ending, ConversionOutcome::Ending::Converted);
 }
 
 TEST_F(ConversionDriver, NoRouteDoesNothing) {
@@ -462,8 +462,8 @@ TEST_F(ConversionDriver, OverwrittenOutputStaysWholeUntilTheNewOneIsComplete) {
       }
     } ui;
     ui.abort = c.abort;
-    ConversionOutcome outcome = AVIReCode(request_, ui, texts_);
-    EXPECT_EQ(outcome.code, c.code);
+    ConversionOutcome outcome = ConvertFile(request_, ui, texts_);
+    EXPECT_EQ(ErrorNumber(outcome.code), c.code);
     EXPECT_EQ(outcome.ending, ConversionOutcome::Ending::Failed);
     EXPECT_EQ(ui.messages.size(), 1u);
     EXPECT_EQ(testing::ReadFile(movie), "old movie");
@@ -510,8 +510,8 @@ TEST_F(ConversionDriver, OutputNamesThatCannotTakeAFileAreNamedBeforeAnyEncoderR
       fs::create_directories(blocked);
     }
     testing::RecordingUserInterface ui;
-    ConversionOutcome outcome = AVIReCode(request_, ui, texts_);
-    EXPECT_EQ(outcome.code, 6);
+    ConversionOutcome outcome = ConvertFile(request_, ui, texts_);
+    EXPECT_EQ(ErrorNumber(outcome.code), 6);
     EXPECT_EQ(
         ui.messages,
         (std::vector<std::string>{"Error 6. Could not write the file to the output folder. Check "
@@ -532,7 +532,7 @@ TEST_F(ConversionDriver, SourceThatIsOneOfItsOutputsIsRefusedAndKept) {
       output_.path() + "/./Holiday_2009_flv_FLV/../Holiday_2009_flv_FLV/" + "Holiday.2009.flv";
   request_.format = OutputFormat::Flv;
   ConversionOutcome outcome = Convert();
-  EXPECT_EQ(outcome.code, 6);
+  EXPECT_EQ(ErrorNumber(outcome.code), 6);
   EXPECT_EQ(outcome.message,
             "Error 6. Could not write the file to the output folder. Check permissions or disk "
             "space. (" +
@@ -564,9 +564,9 @@ TEST_F(ConversionDriver, UnreadableSourcesAreNamedWithTheirCause) {
   for (const Case& c : cases) {
     request_.sourcePath = c.path;
     testing::RecordingUserInterface ui;
-    ConversionOutcome outcome = AVIReCode(request_, ui, texts_);
+    ConversionOutcome outcome = ConvertFile(request_, ui, texts_);
     EXPECT_EQ(outcome.ending, ConversionOutcome::Ending::Failed);
-    EXPECT_EQ(outcome.code, 22);
+    EXPECT_EQ(ErrorNumber(outcome.code), 22);
     EXPECT_EQ(ui.messages, (std::vector<std::string>{"Error 22: Could not open the video file (" +
                                                      c.path + ": " + c.cause + ")"}));
   }
@@ -596,8 +596,8 @@ TEST_F(ConversionDriver, SizesAndLinksTheMovieCannotHoldAreNamedBeforeEncoding) 
     request_.heightText = c.height;
     request_.linkUrl = c.link;
     testing::RecordingUserInterface ui;
-    ConversionOutcome outcome = AVIReCode(request_, ui, texts_);
-    EXPECT_EQ(outcome.code, c.code);
+    ConversionOutcome outcome = ConvertFile(request_, ui, texts_);
+    EXPECT_EQ(ErrorNumber(outcome.code), c.code);
     ASSERT_EQ(ui.messages.size(), 1u);
     EXPECT_NE(ui.messages[0].find("(" + c.cause + ")"), std::string::npos) << ui.messages[0];
   }
@@ -607,7 +607,7 @@ TEST_F(ConversionDriver, SizesAndLinksTheMovieCannotHoldAreNamedBeforeEncoding) 
 TEST_F(ConversionDriver, SoundThatCouldNotBeWrittenIsCodeOneWithTheEncodersWords) {
   Behave("full flv");
   ConversionOutcome outcome = Convert();
-  EXPECT_EQ(outcome.code, 1);
+  EXPECT_EQ(ErrorNumber(outcome.code), 1);
   const std::string wav = temp_.path() + "/4711_001.wav";
   EXPECT_EQ(ui_.messages,
             (std::vector<std::string>{
@@ -635,15 +635,15 @@ TEST_F(ConversionDriver, SecondConversionIntoTheSameFolderWaitsForTheFirst) {
     }
   } ui;
   ui.atWait = [&] { other.reset(); };
-  EXPECT_EQ(AVIReCode(request_, ui, texts_).ending, ConversionOutcome::Ending::Converted);
+  EXPECT_EQ(ConvertFile(request_, ui, texts_).ending, ConversionOutcome::Ending::Converted);
   EXPECT_GE(ui.eventsProcessed, 3);
 
   other.emplace();
   ASSERT_TRUE(other->TryLock(output_ / "Holiday_2009_avi_FLV"));
   Waiting stopping;
   stopping.atWait = [&] { stopping.RequestStop(); };
-  ConversionOutcome stopped = AVIReCode(request_, stopping, texts_);
-  EXPECT_EQ(stopped.code, 3);
+  ConversionOutcome stopped = ConvertFile(request_, stopping, texts_);
+  EXPECT_EQ(ErrorNumber(stopped.code), 3);
   EXPECT_TRUE(stopping.questions.empty());
   EXPECT_EQ(Calls().size(), 1u);
 }
@@ -706,15 +706,15 @@ TEST_F(ConversionDriver, StopWhileTheSwfIsBuiltIsCodeThreeWithNothingLeft) {
       if (hint == "SWF stream creation ") RequestStop();
     }
   } ui;
-  ConversionOutcome outcome = AVIReCode(request_, ui, texts_);
-  EXPECT_EQ(outcome.code, 3);
+  ConversionOutcome outcome = ConvertFile(request_, ui, texts_);
+  EXPECT_EQ(ErrorNumber(outcome.code), 3);
   EXPECT_EQ(ui.messages, (std::vector<std::string>{"File conversion has been aborted."}));
   EXPECT_TRUE(fs::is_empty(output_ / "Holiday_2009_avi_SWF"));
   EXPECT_TRUE(TemporaryFiles().empty());
 
   // Not stopped, the same movie is built.
   testing::RecordingUserInterface calm;
-  EXPECT_EQ(AVIReCode(request_, calm, texts_).ending, ConversionOutcome::Ending::Converted);
+  EXPECT_EQ(ConvertFile(request_, calm, texts_).ending, ConversionOutcome::Ending::Converted);
   EXPECT_EQ(testing::ReadFile(output_ / "Holiday_2009_avi_SWF/Holiday.2009.swf").substr(0, 3),
             "CWS");
 }

@@ -43,63 +43,71 @@ TEST(ProgressPercent, FirstCounterOfAChunk) {
   }
 }
 
-struct RunOutcome {
-  std::string mode;
-  std::string errorCode, errorText;
-};
-
-RunOutcome RunShell(const std::string& script, std::string mode, RunnerContext& context) {
-  RunOutcome run{std::move(mode), "", ""};
-  CallDosAppRedirect({"/bin/sh", "-c", script}, 0, run.mode, run.errorCode, run.errorText, context);
-  return run;
+EncoderResult RunShell(const std::string& script, EncoderMode mode, RunnerContext& context) {
+  return RunEncoder({"/bin/sh", "-c", script}, mode, context);
 }
 
-TEST(CallDosAppRedirect, CaptureModeCollectsStdoutAndStderr) {
+TEST(RunEncoder, CaptureModeCollectsStdoutAndStderr) {
   testing::RecordingUserInterface ui;
   RunnerContext context{ui};
   std::string script = "printf 'Input #0, avi\\r\\n'; printf '  Duration: 00:00:01.00\\r\\n' >&2";
-  RunOutcome run = RunShell(script, "CHECK", context);
-  EXPECT_EQ(run.errorCode, "");
-  EXPECT_EQ(context.probeOutput, "Input #0, avi\r\n  Duration: 00:00:01.00\r\n");
+  EncoderResult run = RunShell(script, EncoderMode::Probe, context);
+  EXPECT_EQ(run.ending, EncoderEnding::Finished);
+  EXPECT_EQ(run.probeOutput, "Input #0, avi\r\n  Duration: 00:00:01.00\r\n");
 }
 
-TEST(CallDosAppRedirect, LongOutputArrivesInChunksOfAtMost255Bytes) {
+TEST(RunEncoder, LongOutputArrivesInChunksOfAtMost255Bytes) {
   testing::RecordingUserInterface ui;
   RunnerContext context{ui};
-  RunOutcome run = RunShell("head -c 1000 /dev/zero | tr '\\0' x", "CHECK", context);
-  EXPECT_EQ(context.probeOutput, std::string(1000, 'x'));
-  EXPECT_LE(run.mode.size(), 255u);
-  EXPECT_FALSE(run.mode.empty());
+  EncoderResult run = RunShell("head -c 1000 /dev/zero | tr '\\0' x", EncoderMode::Probe, context);
+  EXPECT_EQ(run.probeOutput, std::string(1000, 'x'));
+  EXPECT_LE(run.lastChunk.size(), 255u);
+  EXPECT_FALSE(run.lastChunk.empty());
 }
 
-TEST(CallDosAppRedirect, ProgressModeDrivesTheGauge) {
+TEST(RunEncoder, ProgressModeDrivesTheGauge) {
   testing::RecordingUserInterface ui;
   RunnerContext context{ui};
   context.frameCount = 40;
-  RunShell("printf 'frame=   10 fps=\\r'; sleep 0.2; printf 'frame=   40 fps=\\r'", "FLV", context);
+  EncoderResult run =
+      RunShell("printf 'frame=   10 fps=\\r'; sleep 0.2; printf 'frame=   40 fps=\\r'",
+               EncoderMode::Progress, context);
   EXPECT_EQ(ui.gauge, (std::vector<int>{25, 100}));
-  EXPECT_TRUE(context.probeOutput.empty());
+  EXPECT_TRUE(run.probeOutput.empty());
 }
 
-TEST(CallDosAppRedirect, RefusesToStartAfterAStop) {
+TEST(RunEncoder, ReportsTheExitCode) {
+  struct Case {
+    std::string script;
+    std::optional<int> exitCode;
+  };
+  const Case cases[] = {{"exit 0", 0}, {"exit 3", 3}, {"kill -KILL $$", std::nullopt}};
+  for (const Case& c : cases) {
+    testing::RecordingUserInterface ui;
+    RunnerContext context{ui};
+    EncoderResult run = RunShell(c.script, EncoderMode::Quiet, context);
+    EXPECT_EQ(run.ending, EncoderEnding::Finished) << c.script;
+    EXPECT_EQ(run.exitCode, c.exitCode) << c.script;
+  }
+}
+
+TEST(RunEncoder, RefusesToStartAfterAStop) {
   testing::TempDir folder;
   testing::RecordingUserInterface ui;
   ui.RequestStop();
   RunnerContext context{ui};
-  RunOutcome run = RunShell("touch " + folder / "ran", "CHECK", context);
-  EXPECT_EQ(run.errorCode, "redirection error");
-  EXPECT_EQ(run.errorText, "Ошибка при перенаправлении стандартного вывода");
-  EXPECT_EQ(run.mode, "CHECK");
+  EncoderResult run = RunShell("touch " + folder / "ran", EncoderMode::Probe, context);
+  EXPECT_EQ(run.ending, EncoderEnding::Refused);
+  EXPECT_TRUE(run.lastChunk.empty());
   EXPECT_FALSE(testing::Exists(folder / "ran"));
 }
 
-TEST(CallDosAppRedirect, MissingProgramIsAStartError) {
+TEST(RunEncoder, MissingProgramIsAStartError) {
   testing::RecordingUserInterface ui;
   RunnerContext context{ui};
-  std::string mode, code, text;
-  CallDosAppRedirect({"/no/such/mmpeg", "-i", "x"}, 0, mode, code, text, context);
-  EXPECT_EQ(code, "application start error");
-  EXPECT_EQ(text, "Ошибка при старте команды");
+  EncoderResult run = RunEncoder({"/no/such/mmpeg", "-i", "x"}, EncoderMode::Quiet, context);
+  EXPECT_EQ(run.ending, EncoderEnding::StartFailed);
+  EXPECT_FALSE(run.exitCode.has_value());
 }
 
 // Requests a stop as soon as the first progress chunk has been shown.
@@ -111,24 +119,21 @@ class StoppingUserInterface : public testing::RecordingUserInterface {
   }
 };
 
-TEST(CallDosAppRedirect, StopKillsTheProcessPromptly) {
+TEST(RunEncoder, StopKillsTheProcessPromptly) {
   testing::TempDir folder;
   StoppingUserInterface ui;
   RunnerContext context{ui};
   auto start = steady_clock::now();
-  std::string mode = "FLV", code, text;
-  CallDosAppRedirect(
-      {"/bin/sh", "-c", "printf 'frame=    1 fps\\r'; sleep 30; touch " + folder / "finished"}, 0,
-      mode, code, text, context);
+  EncoderResult run = RunEncoder(
+      {"/bin/sh", "-c", "printf 'frame=    1 fps\\r'; sleep 30; touch " + folder / "finished"},
+      EncoderMode::Progress, context);
   EXPECT_LT(steady_clock::now() - start, milliseconds(5000));
-  EXPECT_EQ(code, "application timeout");
-  // The command is named by what follows its last "/".
-  EXPECT_EQ(text, "Команда 'finished' исполняется слищком долго");
+  EXPECT_EQ(run.ending, EncoderEnding::Stopped);
   EXPECT_FALSE(ui.gaugeVisible);
   EXPECT_FALSE(testing::Exists(folder / "finished"));
 }
 
-TEST(CallDosAppRedirect, TheEncoderDiesWithItsParent) {
+TEST(RunEncoder, TheEncoderDiesWithItsParent) {
   testing::TempDir folder;
   const std::string pidFile = folder / "pid";
   // A program that runs the encoder and is then killed outright.
@@ -136,11 +141,10 @@ TEST(CallDosAppRedirect, TheEncoderDiesWithItsParent) {
   if (parent == 0) {
     testing::RecordingUserInterface ui;
     RunnerContext context{ui};
-    std::string mode, code, text;
-    CallDosAppRedirect(
+    RunEncoder(
         {"/bin/sh", "-c",
          "echo $$ > " + pidFile + ".new; mv " + pidFile + ".new " + pidFile + "; exec sleep 30"},
-        0, mode, code, text, context);
+        EncoderMode::Quiet, context);
     ::_exit(0);
   }
   ASSERT_GT(parent, 0);
@@ -169,61 +173,61 @@ TEST(CallDosAppRedirect, TheEncoderDiesWithItsParent) {
   EXPECT_FALSE(running()) << "the encoder outlived its parent";
 }
 
-TEST(CallDosAppRedirect, KeepsTheEndOfTheOutputInEveryMode) {
+TEST(RunEncoder, KeepsTheEndOfTheOutputInEveryMode) {
   testing::RecordingUserInterface ui;
   RunnerContext context{ui};
-  std::string mode, code, text;
-  CallDosAppRedirect({"/bin/sh", "-c", "head -c 20000 /dev/zero | tr '\\0' x; echo; echo last"}, 0,
-                     mode, code, text, context);
-  ASSERT_GE(context.outputTail.size(), 4096u);
-  EXPECT_LE(context.outputTail.size(), 8192u);
-  EXPECT_EQ(context.outputTail.substr(context.outputTail.size() - 6), "\nlast\n");
-  EXPECT_TRUE(context.probeOutput.empty());
+  EncoderResult run =
+      RunEncoder({"/bin/sh", "-c", "head -c 20000 /dev/zero | tr '\\0' x; echo; echo last"},
+                 EncoderMode::Quiet, context);
+  ASSERT_GE(run.outputTail.size(), 4096u);
+  EXPECT_LE(run.outputTail.size(), 8192u);
+  EXPECT_EQ(run.outputTail.substr(run.outputTail.size() - 6), "\nlast\n");
+  EXPECT_TRUE(run.probeOutput.empty());
 }
 
-TEST(CallDosAppRedirect, RunLimitStopsASilentProcess) {
+TEST(RunEncoder, RunLimitStopsASilentProcess) {
   testing::RecordingUserInterface ui;
   RunnerContext context{ui};
   context.runLimit = milliseconds(300);
   auto start = steady_clock::now();
-  RunOutcome run = RunShell("exec sleep 30", "CHECK", context);
+  EncoderResult run = RunShell("exec sleep 30", EncoderMode::Probe, context);
   EXPECT_LT(steady_clock::now() - start, milliseconds(5000));
-  EXPECT_EQ(run.errorCode, "application timeout");
+  EXPECT_EQ(run.ending, EncoderEnding::Stopped);
   EXPECT_GT(ui.eventsProcessed, 0);  // the window stayed alive while waiting
 }
 
-TEST(KillFFmpeg, StopsOnlyTheOwnersProcesses) {
+TEST(StopEncoders, StopsOnlyTheOwnersProcesses) {
   testing::TempDir folder;
   StoppingUserInterface mine;
   testing::RecordingUserInterface other;
   // The other owner's run is stopped from within this run's progress update:
-  // a KillFFmpeg for `other` must not reach this run's process.
+  // a StopEncoders for `other` must not reach this run's process.
   class KillingOther : public testing::RecordingUserInterface {
    public:
     explicit KillingOther(UserInterface& victim) : victim_(victim) {}
     void SetGauge(int percent) override {
       RecordingUserInterface::SetGauge(percent);
-      KillFFmpeg(victim_);
+      StopEncoders(victim_);
     }
 
    private:
     UserInterface& victim_;
   } killer(other);
   RunnerContext context{killer};
-  std::string mode = "FLV", code, text;
-  CallDosAppRedirect(
-      {"/bin/sh", "-c", "printf 'frame=    1 fps\\r'; sleep 0.3; touch " + folder / "survived"}, 0,
-      mode, code, text, context);
-  EXPECT_EQ(code, "");
+  EncoderResult run = RunEncoder(
+      {"/bin/sh", "-c", "printf 'frame=    1 fps\\r'; sleep 0.3; touch " + folder / "survived"},
+      EncoderMode::Progress, context);
+  EXPECT_EQ(run.ending, EncoderEnding::Finished);
   EXPECT_TRUE(testing::Exists(folder / "survived"));
 }
 
-TEST(ApplicationEvents1Exception, ShowsErrorTen) {
+TEST(ReportUnexpectedError, ShowsErrorTen) {
   testing::RecordingUserInterface ui;
   ui.ShowGauge(true);
   ui.SetStatus("Press ESC to abort");
   LocalizedTexts texts;
-  ApplicationEvents1Exception(ui, texts, "cannot create /x/y.html: Permission denied");
+  EXPECT_EQ(ReportUnexpectedError(ui, texts, "cannot create /x/y.html: Permission denied"),
+            "Error 10. cannot create /x/y.html: Permission denied");
   ASSERT_EQ(ui.messages.size(), 1u);
   EXPECT_EQ(ui.messages[0], "Error 10. cannot create /x/y.html: Permission denied");
   EXPECT_EQ(ui.icons[0], MessageIcon::Error);

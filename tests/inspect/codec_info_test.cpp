@@ -16,37 +16,37 @@ uint32_t Fourcc(const char (&text)[5]) {
          static_cast<uint32_t>(static_cast<uint8_t>(text[3])) << 24;
 }
 
-TEST(AddFOURCC, PutsABlankAndTheFourBytesLowestFirst) {
-  EXPECT_EQ(AddFOURCC("", Fourcc("XVID")), " XVID");
-  EXPECT_EQ(AddFOURCC("codec", Fourcc("DIB ")), "codec DIB ");
-  EXPECT_EQ(AddFOURCC("", 0), std::string(" \0\0\0\0", 5));
+TEST(WithFourcc, PutsABlankAndTheFourBytesLowestFirst) {
+  EXPECT_EQ(WithFourcc("", Fourcc("XVID")), " XVID");
+  EXPECT_EQ(WithFourcc("codec", Fourcc("DIB ")), "codec DIB ");
+  EXPECT_EQ(WithFourcc("", 0), std::string(" \0\0\0\0", 5));
 }
 
-TEST(GetCodecInfo, NamesInstalledCodecsAndMarksMissingOnes) {
+TEST(CodecDisplayName, NamesInstalledCodecsAndMarksMissingOnes) {
   const LocalizedTexts texts;
   const std::string mpeg4 = avcodec_find_decoder(AV_CODEC_ID_MPEG4)->long_name;
   const std::string mjpeg = avcodec_find_decoder(AV_CODEC_ID_MJPEG)->long_name;
   struct Case {
-    std::string handler;  // as AddFOURCC gives it
+    std::string handler;  // as WithFourcc gives it
     std::string expected;
   };
   const Case cases[] = {
-      {AddFOURCC("", Fourcc("XVID")), mpeg4},
-      {AddFOURCC("", Fourcc("DIVX")), mpeg4},
-      {AddFOURCC("", Fourcc("MJPG")), mjpeg},
-      {AddFOURCC("", Fourcc("mjpg")), mjpeg},  // the table's own case folding
-      {AddFOURCC("", Fourcc("ZZZZ")), "ZZZZ - not installed"},
-      {AddFOURCC("", Fourcc("DIB ")), "DIB"},
-      {AddFOURCC("", Fourcc("RLE ")), "RLE"},
-      {AddFOURCC("", Fourcc("rle ")), "rle"},
-      {AddFOURCC("", 0), ""},
+      {WithFourcc("", Fourcc("XVID")), mpeg4},
+      {WithFourcc("", Fourcc("DIVX")), mpeg4},
+      {WithFourcc("", Fourcc("MJPG")), mjpeg},
+      {WithFourcc("", Fourcc("mjpg")), mjpeg},  // the table's own case folding
+      {WithFourcc("", Fourcc("ZZZZ")), "ZZZZ - not installed"},
+      {WithFourcc("", Fourcc("DIB ")), "DIB"},
+      {WithFourcc("", Fourcc("RLE ")), "RLE"},
+      {WithFourcc("", Fourcc("rle ")), "rle"},
+      {WithFourcc("", 0), ""},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(GetCodecInfo(c.handler, texts), c.expected) << c.handler;
+    EXPECT_EQ(CodecDisplayName(c.handler, texts), c.expected) << c.handler;
   }
 }
 
-TEST(GetCodecInfo, WithoutADecoderTheCodeIsNotInstalledInAnyLanguage) {
+TEST(CodecDisplayName, WithoutADecoderTheCodeIsNotInstalledInAnyLanguage) {
   LocalizedTexts texts;
   texts.SetTranslated("infoNotInstalled", "- nicht installiert");
   // A registry that knows no decoder at all, as on a system without XviD.
@@ -55,11 +55,11 @@ TEST(GetCodecInfo, WithoutADecoderTheCodeIsNotInstalledInAnyLanguage) {
     ++lookups;
     return std::optional<std::string>();
   };
-  EXPECT_EQ(GetCodecInfo(" XVID", texts, nothingInstalled), "XVID - nicht installiert");
-  EXPECT_EQ(GetCodecInfo(" DIB ", texts, nothingInstalled), "DIB");
+  EXPECT_EQ(CodecDisplayName(" XVID", texts, nothingInstalled), "XVID - nicht installiert");
+  EXPECT_EQ(CodecDisplayName(" DIB ", texts, nothingInstalled), "DIB");
   EXPECT_EQ(lookups, 1);
   const CodecLookup unnamed = [](const std::string&) { return std::optional<std::string>(""); };
-  EXPECT_EQ(GetCodecInfo(" MJPG", texts, unnamed), "");
+  EXPECT_EQ(CodecDisplayName(" MJPG", texts, unnamed), "");
 }
 
 TEST(FindInstalledCodec, LooksTheCodeUpInTheAviTable) {

@@ -1,4 +1,4 @@
-// ReadProperties against a stand-in encoder: a script in a program folder of
+// InspectSource against a stand-in encoder: a script in a program folder of
 // its own that prints a given probe text and copies a given picture, so that
 // every road of the inspection is taken on purpose.
 #include "inspect/source_properties.h"
@@ -44,7 +44,7 @@ std::string ProbeText(const std::string& container, const std::string& video,
   return text;
 }
 
-class ReadPropertiesTest : public ::testing::Test {
+class InspectSourceTest : public ::testing::Test {
  protected:
   void SetUp() override {
     testing::WriteFile(programs_ / "mmpeg", kStandInEncoder);
@@ -69,7 +69,7 @@ class ReadPropertiesTest : public ::testing::Test {
     settings.previewWidth = 200;
     settings.previewHeight = 100;
     settings.encoderLimit = std::chrono::milliseconds(1500);
-    return ReadProperties(file, settings);
+    return InspectSource(file, settings);
   }
 
   // A small uncompressed AVI written by our own writer (handler "DIB ").
@@ -89,14 +89,14 @@ class ReadPropertiesTest : public ::testing::Test {
   LocalizedTexts texts_;
 };
 
-TEST_F(ReadPropertiesTest, NothingSelected) {
+TEST_F(InspectSourceTest, NothingSelected) {
   const InspectionResult result = Inspect("");
   EXPECT_EQ(result.ending, InspectionEnding::NoFileSelected);
-  EXPECT_EQ(result.memo, std::vector<std::string>{"No file selected"});
+  EXPECT_EQ(result.propertyLines, std::vector<std::string>{"No file selected"});
   EXPECT_EQ(EncoderRuns(), 0);
 }
 
-TEST_F(ReadPropertiesTest, EncoderRouteListsWhatTheProbeSaid) {
+TEST_F(InspectSourceTest, EncoderRouteListsWhatTheProbeSaid) {
   testing::WriteFile(files_ / "clip.avi", "stand-in");
   SetProbe(ProbeText("avi", "mpeg4, yuv420p, 64x48, 25.00 fps(r)", "mp3, 22050 Hz, mono, 64 kb/s"));
   const InspectionResult result = Inspect(files_ / "clip.avi");
@@ -106,7 +106,7 @@ TEST_F(ReadPropertiesTest, EncoderRouteListsWhatTheProbeSaid) {
       "Video: mpeg4 yuv420p", "Width x Height: 64 x 48 pixels",
       "Frames: 50",           "FrameRate: 25.00 fps",
       "Duration: 2 seconds",  "Sound: MP3, 22050 Hz, mono, 64 kb/s"};
-  EXPECT_EQ(result.memo, memo);
+  EXPECT_EQ(result.propertyLines, memo);
   EXPECT_EQ(result.source.sourceRoute, SourceRoute::Direct);
   EXPECT_EQ(result.source.frameCount, 50);
   ASSERT_TRUE(result.audio.has_value());
@@ -118,7 +118,7 @@ TEST_F(ReadPropertiesTest, EncoderRouteListsWhatTheProbeSaid) {
   EXPECT_EQ(EncoderRuns(), 2);  // the probe and one first-frame run
 }
 
-TEST_F(ReadPropertiesTest, ShortClipTakesTheFirstFrameOnTheSecondTry) {
+TEST_F(InspectSourceTest, ShortClipTakesTheFirstFrameOnTheSecondTry) {
   for (const char* mode : {"short", "none"}) {
     SCOPED_TRACE(mode);
     SetMode(mode);
@@ -127,19 +127,19 @@ TEST_F(ReadPropertiesTest, ShortClipTakesTheFirstFrameOnTheSecondTry) {
     const InspectionResult result = Inspect(files_ / "short.mp4");
     if (std::string(mode) == "short") {
       EXPECT_EQ(result.ending, InspectionEnding::Success);
-      EXPECT_EQ(result.memo[1], "Filetype: QuickTime Movie");
-      EXPECT_EQ(result.memo.back(), "Sound: No");
+      EXPECT_EQ(result.propertyLines[1], "Filetype: QuickTime Movie");
+      EXPECT_EQ(result.propertyLines.back(), "Sound: No");
       EXPECT_FALSE(result.audio->usable);
     } else {
       EXPECT_EQ(result.ending, InspectionEnding::UnknownFormat);
-      EXPECT_EQ(result.memo, (std::vector<std::string>{"Filename: short.mp4",
-                                                       "Error 24: Unknown video format"}));
+      EXPECT_EQ(result.propertyLines, (std::vector<std::string>{"Filename: short.mp4",
+                                                                "Error 24: Unknown video format"}));
       EXPECT_FALSE(testing::Exists(preview_));
     }
   }
 }
 
-TEST_F(ReadPropertiesTest, RawAviGoesTheAviRoute) {
+TEST_F(InspectSourceTest, RawAviGoesTheAviRoute) {
   const std::string clip = MakeDibAvi(30);
   SetProbe(ProbeText("avi", "rawvideo, bgr24, 32x24, 25.00 fps(r)", "pcm_s16le, 44100 Hz, stereo"));
   const InspectionResult result = Inspect(clip);
@@ -148,7 +148,7 @@ TEST_F(ReadPropertiesTest, RawAviGoesTheAviRoute) {
                                       "Codec: DIB",          "Width x Height: 32 x 24 pixels",
                                       "Frames: 30",          "FrameRate: 25 fps",
                                       "Duration: 1 seconds", "Sound: pcm_s16le, 44100 Hz, stereo"};
-  EXPECT_EQ(result.memo, memo);
+  EXPECT_EQ(result.propertyLines, memo);
   EXPECT_EQ(result.source.sourceRoute, SourceRoute::FrameTranscode);
   EXPECT_EQ(result.source.wholeFrameRate, 25);
   EXPECT_EQ(EncoderRuns(), 1);  // the probe only: frames are decoded here
@@ -158,17 +158,17 @@ TEST_F(ReadPropertiesTest, RawAviGoesTheAviRoute) {
   EXPECT_EQ(LoadPng(preview_).pixels, result.preview.pixels);
 }
 
-TEST_F(ReadPropertiesTest, ShortAviPreviewsItsLastFrame) {
+TEST_F(InspectSourceTest, ShortAviPreviewsItsLastFrame) {
   const std::string clip = MakeDibAvi(5);
   SetProbe(ProbeText("avi", "rawvideo, bgr24, 32x24, 25.00 fps(r)", ""));
   const InspectionResult result = Inspect(clip);
   EXPECT_EQ(result.ending, InspectionEnding::Success);
-  EXPECT_EQ(result.memo.back(), "Sound: No");
+  EXPECT_EQ(result.propertyLines.back(), "Sound: No");
   EXPECT_EQ(result.preview.pixels[0], 4 * 9);
   EXPECT_FALSE(result.previewPlaceholder);
 }
 
-TEST_F(ReadPropertiesTest, AviWhoseCodecIsMissingShowsThePlaceholder) {
+TEST_F(InspectSourceTest, AviWhoseCodecIsMissingShowsThePlaceholder) {
   std::string bytes = testing::ReadFile(MakeDibAvi(3));
   // The handler of the stream header and the compression of its format.
   const size_t handler = bytes.find("vidsDIB ") + 4;
@@ -180,7 +180,7 @@ TEST_F(ReadPropertiesTest, AviWhoseCodecIsMissingShowsThePlaceholder) {
   SetProbe(ProbeText("avi", "none, 32x24, 25.00 fps(r)", ""));
   const InspectionResult result = Inspect(files_ / "odd.avi");
   EXPECT_EQ(result.ending, InspectionEnding::Success);
-  EXPECT_EQ(result.memo[2], "Codec: ZZZZ - not installed");
+  EXPECT_EQ(result.propertyLines[2], "Codec: ZZZZ - not installed");
   EXPECT_EQ(result.source.sourceRoute, SourceRoute::CodecMissing);
   EXPECT_EQ(result.source.missingCodec, "ZZZZ");
   EXPECT_EQ(result.preview.width, 200);
@@ -188,7 +188,7 @@ TEST_F(ReadPropertiesTest, AviWhoseCodecIsMissingShowsThePlaceholder) {
   EXPECT_EQ(LoadPng(preview_).pixels, NoPreviewPicture(200, 100).pixels);
 }
 
-TEST_F(ReadPropertiesTest, BadInputEndsInAnErrorLineWithoutHanging) {
+TEST_F(InspectSourceTest, BadInputEndsInAnErrorLineWithoutHanging) {
   testing::WriteFile(files_ / "text.avi", "only some text, renamed .avi\n");
   testing::WriteFile(files_ / "empty.mp4", "");
   const std::string fifo = files_ / "pipe.avi";
@@ -218,14 +218,14 @@ TEST_F(ReadPropertiesTest, BadInputEndsInAnErrorLineWithoutHanging) {
     const auto started = std::chrono::steady_clock::now();
     const InspectionResult result = Inspect(c.file);
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
-    ASSERT_EQ(result.memo.size(), 2u);
-    EXPECT_EQ(result.memo.back(), c.error);
+    ASSERT_EQ(result.propertyLines.size(), 2u);
+    EXPECT_EQ(result.propertyLines.back(), c.error);
     EXPECT_EQ(result.source.sourceRoute, SourceRoute::None);
     EXPECT_FALSE(testing::Exists(preview_));
   }
 }
 
-TEST_F(ReadPropertiesTest, EncoderThatNeverEndsIsStopped) {
+TEST_F(InspectSourceTest, EncoderThatNeverEndsIsStopped) {
   testing::WriteFile(files_ / "slow.mp4", "stand-in");
   SetProbe(ProbeText("mov,mp4,m4a,3gp,3g2,mj2", "h264, yuv420p, 64x48, 25.00 fps(r)", ""));
   SetMode("hang");
@@ -235,7 +235,7 @@ TEST_F(ReadPropertiesTest, EncoderThatNeverEndsIsStopped) {
   EXPECT_EQ(result.ending, InspectionEnding::UnknownFormat);
 }
 
-TEST_F(ReadPropertiesTest, OvertakenInspectionLeavesTheNewerOnesPreview) {
+TEST_F(InspectSourceTest, OvertakenInspectionLeavesTheNewerOnesPreview) {
   testing::WriteFile(files_ / "clip.avi", "stand-in");
   SetProbe(ProbeText("avi", "mpeg4, yuv420p, 64x48, 25.00 fps(r)", ""));
   testing::WriteFile(preview_, "the newer inspection's picture");
@@ -244,13 +244,13 @@ TEST_F(ReadPropertiesTest, OvertakenInspectionLeavesTheNewerOnesPreview) {
   int pauses = 0;
   // The newer selection arrives while the probe runs (after the second pause).
   settings.overtaken = [&pauses] { return ++pauses > 2; };
-  const InspectionResult result = ReadProperties(files_ / "clip.avi", settings);
+  const InspectionResult result = InspectSource(files_ / "clip.avi", settings);
   EXPECT_EQ(result.ending, InspectionEnding::Overtaken);
   EXPECT_EQ(EncoderRuns(), 1);
   EXPECT_FALSE(testing::Exists(preview_));  // deleted at the start, never written again
 }
 
-TEST_F(ReadPropertiesTest, StopLeftByAnAbortedConversionDoesNotRefuseTheProbe) {
+TEST_F(InspectSourceTest, StopLeftByAnAbortedConversionDoesNotRefuseTheProbe) {
   testing::WriteFile(files_ / "clip.avi", "stand-in");
   SetProbe(ProbeText("avi", "mpeg4, yuv420p, 64x48, 25.00 fps(r)", ""));
   ui_.RequestStop();
