@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "players/bar_script.h"
-#include "players/movie_file.h"
+#include "players/one_frame_movie.h"
 #include "players/script_builder.h"
 #include "swf/format/control_tags.h"
 #include "swf/format/media_tags.h"
@@ -294,7 +294,7 @@ void PlayerScript(Code& code, const Look& plainBar) {
 
   code.Eval(CallFunction("layoutAll"));
   code.If(Equals(Var("autostart"), Str("true")), [](Code& c) { c.Eval(CallFunction("start")); });
-  code.Append<TSWFActionStop>();
+  code.Append<StopAction>();
 }
 
 }  // namespace
@@ -302,20 +302,20 @@ void PlayerScript(Code& code, const Look& plainBar) {
 void WritePlayerMovie(const Look& plainBar, const std::string& path) {
   OneFrameMovie movie(kFrameWidth, kFrameHeight, kFrameRate, 0x000000);
 
-  auto video = std::make_unique<TSWFDefineVideoStream>();
+  auto video = std::make_unique<DefineVideoStreamTag>();
   video->ID = 1;
   video->Width = kFrameWidth;
   video->Height = kFrameHeight - plainBar.height;
   video->VideoFlagsSmoothing = true;
   movie.Add(std::move(video));
 
-  auto place = std::make_unique<TSWFPlaceObject2>();
+  auto place = std::make_unique<PlaceObject2Tag>();
   place->Depth = 1;
   place->SetCharacterId(1);
   place->SetPlacementName("video");
   movie.Add(std::move(place));
 
-  auto actions = std::make_unique<TSWFDoAction>();
+  auto actions = std::make_unique<DoActionTag>();
   BuildScript([&plainBar](Code& code) { PlayerScript(code, plainBar); }, actions->Actions());
   movie.Add(std::move(actions));
   movie.Save(path);
@@ -323,7 +323,7 @@ void WritePlayerMovie(const Look& plainBar, const std::string& path) {
 
 void WriteSkinMovie(const Look& look, const std::string& path) {
   OneFrameMovie movie(look.minWidth, look.height, kFrameRate, 0x000000);
-  auto actions = std::make_unique<TSWFDoAction>();
+  auto actions = std::make_unique<DoActionTag>();
   BuildScript(
       [&look](Code& code) {
         DefineBar(code, look,
@@ -331,7 +331,7 @@ void WriteSkinMovie(const Look& look, const std::string& path) {
         // Opened on its own, the skin shows itself at its smallest width.
         code.If(Equals(Var("_parent"), Undefined()),
                 [](Code& c) { c.Eval(Call(Var("this"), "layout", {Var("w")})); });
-        code.Append<TSWFActionStop>();
+        code.Append<StopAction>();
       },
       actions->Actions());
   movie.Add(std::move(actions));

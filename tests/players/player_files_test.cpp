@@ -12,7 +12,7 @@
 #include "platform/image.h"
 #include "players/look_picture.h"
 #include "players/looks.h"
-#include "players/movie_file.h"
+#include "players/one_frame_movie.h"
 #include "support/test_support.h"
 #include "swf/format/control_tags.h"
 #include "swf/format/script_actions.h"
@@ -91,25 +91,25 @@ TEST(PlayerFiles, TheBuildPutsThemInTheProgramsFolder) {
 TEST(PlayerFiles, TheCheckerNoticesBrokenActions) {
   struct Case {
     const char* what;
-    std::function<void(TSWFActionList&)> fill;
+    std::function<void(ActionList&)> fill;
     const char* complaint;
   };
   const Case cases[] = {
       {"branch into a record",
-       [](TSWFActionList& list) {
-         list.Append<TSWFActionIf>(1);
-         list.Append<TSWFActionPush>(std::vector<TSWFPushValue>{TSWFPushValue::Number(1)});
+       [](ActionList& list) {
+         list.Append<IfAction>(1);
+         list.Append<PushAction>(std::vector<PushValue>{PushValue::Number(1)});
        },
        "inside a record"},
       {"bytes a record does not account for",
-       [](TSWFActionList& list) { list.Append<TSWFActionGotoFrame>(1).ActionCode = 0x87; },
+       [](ActionList& list) { list.Append<GotoFrameAction>(1).ActionCode = 0x87; },
        "more than its fields"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     TempDir folder;
     OneFrameMovie movie(100, 100, 12, 0);
-    auto action = std::make_unique<TSWFDoAction>();
+    auto action = std::make_unique<DoActionTag>();
     c.fill(action->Actions());
     movie.Add(std::move(action));
     movie.Save(folder / "broken.swf");

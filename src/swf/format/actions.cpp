@@ -8,19 +8,19 @@
 
 namespace clipray {
 
-void TSWFAction::CopyFrom(const TSWFAction& other) {
+void Action::CopyFrom(const Action& other) {
   ActionCode = other.ActionCode;
   Length = other.Length;
 }
 
-void TSWFAction::EmitActionBody(TBitsEngine& /*writer*/) {}
+void Action::WritePayload(BitWriter& /*writer*/) {}
 
-void TSWFAction::EmitAction(TBitsEngine& writer) {
+void Action::Write(BitWriter& writer) {
   writer.PutByte(ActionCode);
   if (ActionCode < 0x80) return;
   MemoryStream payload;
-  TBitsEngine payloadWriter(payload);
-  EmitActionBody(payloadWriter);
+  BitWriter payloadWriter(payload);
+  WritePayload(payloadWriter);
   payloadWriter.FinishByte(true);
   if (payload.Size() > UINT16_MAX) {
     char code[8];
@@ -33,38 +33,38 @@ void TSWFAction::EmitAction(TBitsEngine& writer) {
   writer.PutBytes(payload.Data(), Length);
 }
 
-TSWFAction& TSWFActionList::Add(std::unique_ptr<TSWFAction> action) {
+Action& ActionList::Add(std::unique_ptr<Action> action) {
   actions_.push_back(std::move(action));
   return *actions_.back();
 }
 
-int TSWFActionList::ActionsRequiredVersion() const {
+int ActionList::RequiredVersion() const {
   int version = 0;
   for (const auto& action : actions_) version = std::max(version, action->RequiredVersion());
   return version;
 }
 
-void TSWFActionList::EmitActions(TBitsEngine& writer) const {
-  for (const auto& action : actions_) action->EmitAction(writer);
+void ActionList::Write(BitWriter& writer) const {
+  for (const auto& action : actions_) action->Write(writer);
 }
 
-void TSWFActionGetUrl::CopyFrom(const TSWFAction& other) {
-  TSWFAction::CopyFrom(other);
-  const auto& source = dynamic_cast<const TSWFActionGetUrl&>(other);
+void GetUrlAction::CopyFrom(const Action& other) {
+  Action::CopyFrom(other);
+  const auto& source = dynamic_cast<const GetUrlAction&>(other);
   URL = source.URL;
   Target = source.Target;
 }
 
-void TSWFActionGetUrl::EmitActionBody(TBitsEngine& writer) {
+void GetUrlAction::WritePayload(BitWriter& writer) {
   writer.PutString(URL, true, true);
   writer.PutString(Target, true, false);
 }
 
-void TSWFActionGotoFrame::CopyFrom(const TSWFAction& other) {
-  TSWFAction::CopyFrom(other);
-  Frame = dynamic_cast<const TSWFActionGotoFrame&>(other).Frame;
+void GotoFrameAction::CopyFrom(const Action& other) {
+  Action::CopyFrom(other);
+  Frame = dynamic_cast<const GotoFrameAction&>(other).Frame;
 }
 
-void TSWFActionGotoFrame::EmitActionBody(TBitsEngine& writer) { writer.PutUInt16(Frame); }
+void GotoFrameAction::WritePayload(BitWriter& writer) { writer.PutUInt16(Frame); }
 
 }  // namespace clipray

@@ -1,7 +1,7 @@
 // Action records (the byte code run by DoAction tags and button conditions) and action lists.
 //
-// A new action derives from TSWFAction, passes its ActionCode to the constructor and, for codes
-// of 0x80 and above, writes its payload in EmitActionBody; EmitAction adds the code and the
+// A new action derives from Action, passes its ActionCode to the constructor and, for codes
+// of 0x80 and above, writes its payload in WritePayload; Write adds the code and the
 // payload length. RequiredVersion answers the lowest SWF version that knows the action.
 #pragma once
 
@@ -12,25 +12,25 @@
 #include <utility>
 #include <vector>
 
-#include "swf/format/bits_engine.h"
+#include "swf/format/bit_writer.h"
 
 namespace clipray {
 
 // One action record: its code and, from code 0x80 on, a 16-bit length and a payload.
-class TSWFAction {
+class Action {
  public:
-  explicit TSWFAction(uint8_t actionCode) : ActionCode(actionCode) {}
-  virtual ~TSWFAction() = default;
-  TSWFAction(const TSWFAction&) = delete;
-  TSWFAction& operator=(const TSWFAction&) = delete;
+  explicit Action(uint8_t actionCode) : ActionCode(actionCode) {}
+  virtual ~Action() = default;
+  Action(const Action&) = delete;
+  Action& operator=(const Action&) = delete;
 
   // Copies the fields of another action of the same class.
-  virtual void CopyFrom(const TSWFAction& other);
+  virtual void CopyFrom(const Action& other);
   virtual int RequiredVersion() const { return 3; }
   // The payload only; empty here.
-  virtual void EmitActionBody(TBitsEngine& writer);
+  virtual void WritePayload(BitWriter& writer);
   // The whole record. Raises SwfError for a payload longer than 65535 bytes.
-  virtual void EmitAction(TBitsEngine& writer);
+  virtual void Write(BitWriter& writer);
 
   uint8_t ActionCode;
   // Length of the last written payload.
@@ -38,15 +38,15 @@ class TSWFAction {
 };
 
 // An ordered list of actions that owns them.
-class TSWFActionList {
+class ActionList {
  public:
-  TSWFActionList() = default;
-  virtual ~TSWFActionList() = default;
-  TSWFActionList(const TSWFActionList&) = delete;
-  TSWFActionList& operator=(const TSWFActionList&) = delete;
+  ActionList() = default;
+  virtual ~ActionList() = default;
+  ActionList(const ActionList&) = delete;
+  ActionList& operator=(const ActionList&) = delete;
 
-  TSWFAction& Add(std::unique_ptr<TSWFAction> action);
-  // Creates an action in place and appends it: list.Append<TSWFActionStop>().
+  Action& Add(std::unique_ptr<Action> action);
+  // Creates an action in place and appends it: list.Append<StopAction>().
   template <typename Action, typename... Args>
   Action& Append(Args&&... args) {
     auto action = std::make_unique<Action>(std::forward<Args>(args)...);
@@ -55,68 +55,68 @@ class TSWFActionList {
     return added;
   }
   size_t Count() const { return actions_.size(); }
-  TSWFAction& Item(size_t index) const { return *actions_.at(index); }
+  Action& Item(size_t index) const { return *actions_.at(index); }
   // The largest RequiredVersion of the actions, 0 for an empty list.
-  int ActionsRequiredVersion() const;
-  // Every action in order with EmitAction (no end byte).
-  void EmitActions(TBitsEngine& writer) const;
+  int RequiredVersion() const;
+  // Every action in order with Write (no end byte).
+  void Write(BitWriter& writer) const;
 
  private:
-  std::vector<std::unique_ptr<TSWFAction>> actions_;
+  std::vector<std::unique_ptr<Action>> actions_;
 };
 
 // GetURL (0x83): loads URL into the window or frame Target.
-class TSWFActionGetUrl : public TSWFAction {
+class GetUrlAction : public Action {
  public:
-  TSWFActionGetUrl() : TSWFAction(0x83) {}
-  TSWFActionGetUrl(const std::string& url, const std::string& target)
-      : TSWFAction(0x83), URL(url), Target(target) {}
-  void CopyFrom(const TSWFAction& other) override;
-  void EmitActionBody(TBitsEngine& writer) override;
+  GetUrlAction() : Action(0x83) {}
+  GetUrlAction(const std::string& url, const std::string& target)
+      : Action(0x83), URL(url), Target(target) {}
+  void CopyFrom(const Action& other) override;
+  void WritePayload(BitWriter& writer) override;
 
   std::string URL;
   std::string Target;
 };
 
 // GotoFrame (0x81): goes to a frame index.
-class TSWFActionGotoFrame : public TSWFAction {
+class GotoFrameAction : public Action {
  public:
-  explicit TSWFActionGotoFrame(uint16_t frame = 0) : TSWFAction(0x81), Frame(frame) {}
-  void CopyFrom(const TSWFAction& other) override;
-  void EmitActionBody(TBitsEngine& writer) override;
+  explicit GotoFrameAction(uint16_t frame = 0) : Action(0x81), Frame(frame) {}
+  void CopyFrom(const Action& other) override;
+  void WritePayload(BitWriter& writer) override;
 
   uint16_t Frame;
 };
 
 // The actions without payload: their code alone.
-class TSWFActionNextFrame : public TSWFAction {
+class NextFrameAction : public Action {
  public:
-  TSWFActionNextFrame() : TSWFAction(0x04) {}
+  NextFrameAction() : Action(0x04) {}
 };
 
-class TSWFActionPreviousFrame : public TSWFAction {
+class PreviousFrameAction : public Action {
  public:
-  TSWFActionPreviousFrame() : TSWFAction(0x05) {}
+  PreviousFrameAction() : Action(0x05) {}
 };
 
-class TSWFActionPlay : public TSWFAction {
+class PlayAction : public Action {
  public:
-  TSWFActionPlay() : TSWFAction(0x06) {}
+  PlayAction() : Action(0x06) {}
 };
 
-class TSWFActionStop : public TSWFAction {
+class StopAction : public Action {
  public:
-  TSWFActionStop() : TSWFAction(0x07) {}
+  StopAction() : Action(0x07) {}
 };
 
-class TSWFActionToggleQuality : public TSWFAction {
+class ToggleQualityAction : public Action {
  public:
-  TSWFActionToggleQuality() : TSWFAction(0x08) {}
+  ToggleQualityAction() : Action(0x08) {}
 };
 
-class TSWFActionStopSounds : public TSWFAction {
+class StopSoundsAction : public Action {
  public:
-  TSWFActionStopSounds() : TSWFAction(0x09) {}
+  StopSoundsAction() : Action(0x09) {}
 };
 
 }  // namespace clipray

@@ -9,7 +9,7 @@ namespace clipray {
 namespace {
 
 // Writes `value` into the 16-bit field at `field`, then returns to the end of the stream.
-void PatchOffset(TBitsEngine& writer, uint64_t field, const char* what, uint16_t id) {
+void PatchOffset(BitWriter& writer, uint64_t field, const char* what, uint16_t id) {
   OutputStream& stream = writer.Stream();
   const uint64_t end = stream.Position();
   const uint64_t offset = end - field;
@@ -24,22 +24,22 @@ void PatchOffset(TBitsEngine& writer, uint64_t field, const char* what, uint16_t
 
 }  // namespace
 
-TSWFColorTransform& TSWFButtonRecord::ColorTransform() {
+ColorTransform& ButtonRecord::PlacementColorTransform() {
   if (!colorTransform_) colorTransform_.emplace(true);
   return *colorTransform_;
 }
 
-TSWFMatrix& TSWFButtonRecord::Matrix() {
+Matrix& ButtonRecord::PlacementMatrix() {
   if (!matrix_) matrix_.emplace();
   return *matrix_;
 }
 
-void TSWFButtonRecord::SetBlendMode(uint8_t mode) {
+void ButtonRecord::SetBlendMode(uint8_t mode) {
   blendMode_ = mode;
   hasBlendMode_ = true;
 }
 
-void TSWFButtonRecord::CopyRecord(const TSWFButtonRecord& other) {
+void ButtonRecord::CopyRecord(const ButtonRecord& other) {
   State = other.State;
   ID = other.ID;
   Depth = other.Depth;
@@ -49,7 +49,7 @@ void TSWFButtonRecord::CopyRecord(const TSWFButtonRecord& other) {
   if (other.colorTransform_) colorTransform_ = other.colorTransform_;
 }
 
-void TSWFButtonRecord::EmitButtonRecord(TBitsEngine& writer) {
+void ButtonRecord::Write(BitWriter& writer) {
   writer.PutBits(0, 2);
   writer.PutBit(hasBlendMode_);
   writer.PutBit(0);  // no filter list
@@ -59,7 +59,7 @@ void TSWFButtonRecord::EmitButtonRecord(TBitsEngine& writer) {
   writer.PutBit((State & kUp) != 0);
   writer.PutUInt16(ID);
   writer.PutUInt16(Depth);
-  writer.PutMatrix(Matrix());
+  writer.PutMatrix(PlacementMatrix());
   if (colorTransform_) {
     colorTransform_->SetHasAlpha(true);
     writer.PutColorTransform(*colorTransform_);
@@ -67,7 +67,7 @@ void TSWFButtonRecord::EmitButtonRecord(TBitsEngine& writer) {
   if (hasBlendMode_) writer.PutByte(blendMode_);
 }
 
-void TSWFButtonCondAction::EmitCondition(TBitsEngine& writer) const {
+void ButtonCondition::WriteCondition(BitWriter& writer) const {
   if (KeyCode > 127) {
     throw SwfError("button condition: key code " + std::to_string(KeyCode) +
                    " is out of range (0 to 127)");
@@ -78,38 +78,38 @@ void TSWFButtonCondAction::EmitCondition(TBitsEngine& writer) const {
   }
   writer.PutBits(KeyCode, 7);
   writer.PutBit((Event & kOverDownToIdle) != 0);
-  EmitActions(writer);
+  Write(writer);
   writer.PutByte(0);
 }
 
-TSWFButtonRecord& TSWFBasedButton::AddButtonRecord(uint16_t id, uint16_t depth, uint8_t states) {
-  ButtonRecords.push_back(std::make_unique<TSWFButtonRecord>(id));
-  TSWFButtonRecord& record = *ButtonRecords.back();
+ButtonRecord& ButtonTag::AddButtonRecord(uint16_t id, uint16_t depth, uint8_t states) {
+  ButtonRecords.push_back(std::make_unique<ButtonRecord>(id));
+  ButtonRecord& record = *ButtonRecords.back();
   record.Depth = depth;
   record.State = states;
   return record;
 }
 
-TSWFButtonCondAction& TSWFDefineButton2::AddCondAction(uint16_t event) {
-  CondActions.push_back(std::make_unique<TSWFButtonCondAction>(event));
+ButtonCondition& DefineButton2Tag::AddCondAction(uint16_t event) {
+  CondActions.push_back(std::make_unique<ButtonCondition>(event));
   return *CondActions.back();
 }
 
-void TSWFDefineButton2::EmitBody(TBitsEngine& writer) {
+void DefineButton2Tag::WriteBody(BitWriter& writer) {
   writer.PutUInt16(ID);
   writer.PutByte(TrackAsMenu ? 1 : 0);
   const uint64_t actionOffsetField = writer.Stream().Position();
   writer.PutUInt16(0);
   for (auto& record : ButtonRecords) {
-    record->ColorTransform();
-    record->EmitButtonRecord(writer);
+    record->PlacementColorTransform();
+    record->Write(writer);
   }
   writer.PutByte(0);
   if (!CondActions.empty()) PatchOffset(writer, actionOffsetField, "ActionOffset", ID);
   for (size_t i = 0; i < CondActions.size(); ++i) {
     const uint64_t sizeField = writer.Stream().Position();
     writer.PutUInt16(0);
-    CondActions[i]->EmitCondition(writer);
+    CondActions[i]->WriteCondition(writer);
     if (i + 1 < CondActions.size()) PatchOffset(writer, sizeField, "CondActionSize", ID);
   }
 }

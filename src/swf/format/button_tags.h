@@ -8,26 +8,26 @@
 
 #include "swf/format/actions.h"
 #include "swf/format/primitive_records.h"
-#include "swf/format/swf_object.h"
+#include "swf/format/tag.h"
 
 namespace clipray {
 
 // Which character a button shows at which depth, in which states. Filter lists are not
 // supported.
-class TSWFButtonRecord {
+class ButtonRecord {
  public:
   enum StateFlag : uint8_t { kUp = 1, kDown = 2, kOver = 4, kHitTest = 8 };
 
-  explicit TSWFButtonRecord(uint16_t id) : ID(id) {}
+  explicit ButtonRecord(uint16_t id) : ID(id) {}
 
   // Created on first use with alpha; turns the has-colour-transform flag on.
-  TSWFColorTransform& ColorTransform();
+  ColorTransform& PlacementColorTransform();
   bool HasColorTransform() const { return colorTransform_.has_value(); }
   // Created on first use (identity).
-  TSWFMatrix& Matrix();
+  Matrix& PlacementMatrix();
   void SetBlendMode(uint8_t mode);
-  void CopyRecord(const TSWFButtonRecord& other);
-  void EmitButtonRecord(TBitsEngine& writer);
+  void CopyRecord(const ButtonRecord& other);
+  void Write(BitWriter& writer);
 
   // A set of StateFlag bits.
   uint8_t State = 0;
@@ -37,12 +37,12 @@ class TSWFButtonRecord {
  private:
   uint8_t blendMode_ = 0;
   bool hasBlendMode_ = false;
-  std::optional<TSWFColorTransform> colorTransform_;
-  std::optional<TSWFMatrix> matrix_;
+  std::optional<ColorTransform> colorTransform_;
+  std::optional<Matrix> matrix_;
 };
 
 // The actions a button runs on the transitions of Event or on KeyCode; it is itself the list.
-class TSWFButtonCondAction : public TSWFActionList {
+class ButtonCondition : public ActionList {
  public:
   enum EventFlag : uint16_t {
     kIdleToOverUp = 1 << 0,
@@ -56,10 +56,10 @@ class TSWFButtonCondAction : public TSWFActionList {
     kOverDownToIdle = 1 << 8,
   };
 
-  explicit TSWFButtonCondAction(uint16_t event = 0) : Event(event) {}
+  explicit ButtonCondition(uint16_t event = 0) : Event(event) {}
 
   // The two condition bytes and the actions with their end byte, not the size field.
-  void EmitCondition(TBitsEngine& writer) const;
+  void WriteCondition(BitWriter& writer) const;
 
   // A set of EventFlag bits.
   uint16_t Event;
@@ -67,35 +67,35 @@ class TSWFButtonCondAction : public TSWFActionList {
   uint8_t KeyCode = 0;
 };
 
-using TSWFButtonRecordList = std::vector<std::unique_ptr<TSWFButtonRecord>>;
-using TSWFButtonCondActionList = std::vector<std::unique_ptr<TSWFButtonCondAction>>;
+using ButtonRecordList = std::vector<std::unique_ptr<ButtonRecord>>;
+using ButtonConditionList = std::vector<std::unique_ptr<ButtonCondition>>;
 
 // Base of the button tags: id and button records. DefineButton (code 7) is not supported.
-class TSWFBasedButton : public TSWFObject {
+class ButtonTag : public SwfTag {
  public:
   int RequiredVersion() const override { return 3; }
 
-  TSWFButtonRecord& AddButtonRecord(uint16_t id, uint16_t depth, uint8_t states);
+  ButtonRecord& AddButtonRecord(uint16_t id, uint16_t depth, uint8_t states);
 
   uint16_t ID = 0;
-  TSWFButtonRecordList ButtonRecords;
+  ButtonRecordList ButtonRecords;
 
  protected:
-  using TSWFObject::TSWFObject;
+  using SwfTag::SwfTag;
 };
 
 // DefineButton2 (code 34): records with colour transforms and condition actions, found
 // through two forward offsets that are patched in once the parts they skip are written.
-class TSWFDefineButton2 : public TSWFBasedButton {
+class DefineButton2Tag : public ButtonTag {
  public:
-  TSWFDefineButton2() : TSWFBasedButton(34) {}
+  DefineButton2Tag() : ButtonTag(34) {}
   // Raises SwfError when an offset does not fit its 16-bit field.
-  void EmitBody(TBitsEngine& writer) override;
+  void WriteBody(BitWriter& writer) override;
 
-  TSWFButtonCondAction& AddCondAction(uint16_t event);
+  ButtonCondition& AddCondAction(uint16_t event);
 
   bool TrackAsMenu = false;
-  TSWFButtonCondActionList CondActions;
+  ButtonConditionList CondActions;
 };
 
 }  // namespace clipray

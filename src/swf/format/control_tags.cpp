@@ -4,9 +4,9 @@
 
 namespace clipray {
 
-void TSWFFileAttributes::CopyFrom(const TBasedSWFObject& other) {
-  TSWFObject::CopyFrom(other);
-  const auto& source = dynamic_cast<const TSWFFileAttributes&>(other);
+void FileAttributesTag::CopyFrom(const MovieObject& other) {
+  SwfTag::CopyFrom(other);
+  const auto& source = dynamic_cast<const FileAttributesTag&>(other);
   UseDirectBlit = source.UseDirectBlit;
   UseGPU = source.UseGPU;
   HasMetadata = source.HasMetadata;
@@ -14,7 +14,7 @@ void TSWFFileAttributes::CopyFrom(const TBasedSWFObject& other) {
   UseNetwork = source.UseNetwork;
 }
 
-void TSWFFileAttributes::EmitBody(TBitsEngine& writer) {
+void FileAttributesTag::WriteBody(BitWriter& writer) {
   writer.PutBit(0);
   writer.PutBit(UseDirectBlit);
   writer.PutBit(UseGPU);
@@ -25,35 +25,35 @@ void TSWFFileAttributes::EmitBody(TBitsEngine& writer) {
   writer.PutBits(0, 24);
 }
 
-void TSWFSetBackgroundColor::CopyFrom(const TBasedSWFObject& other) {
-  TSWFObject::CopyFrom(other);
-  Color = dynamic_cast<const TSWFSetBackgroundColor&>(other).Color;
+void SetBackgroundColorTag::CopyFrom(const MovieObject& other) {
+  SwfTag::CopyFrom(other);
+  Color = dynamic_cast<const SetBackgroundColorTag&>(other).Color;
 }
 
-void TSWFSetBackgroundColor::EmitBody(TBitsEngine& writer) { writer.PutRGB(Color.Packed()); }
+void SetBackgroundColorTag::WriteBody(BitWriter& writer) { writer.PutRGB(Color.Packed()); }
 
-void TSWFFrameLabel::CopyFrom(const TBasedSWFObject& other) {
-  TSWFObject::CopyFrom(other);
-  const auto& source = dynamic_cast<const TSWFFrameLabel&>(other);
+void FrameLabelTag::CopyFrom(const MovieObject& other) {
+  SwfTag::CopyFrom(other);
+  const auto& source = dynamic_cast<const FrameLabelTag&>(other);
   Name = source.Name;
   isAnchor = source.isAnchor;
 }
 
-void TSWFFrameLabel::EmitBody(TBitsEngine& writer) {
+void FrameLabelTag::WriteBody(BitWriter& writer) {
   writer.PutString(Name, true, false);
   if (isAnchor) writer.PutByte(1);
 }
 
-void TSWFBasedPlaceObject::CopyFrom(const TBasedSWFObject& other) {
-  TSWFObject::CopyFrom(other);
-  const auto& source = dynamic_cast<const TSWFBasedPlaceObject&>(other);
+void PlaceObjectTag::CopyFrom(const MovieObject& other) {
+  SwfTag::CopyFrom(other);
+  const auto& source = dynamic_cast<const PlaceObjectTag&>(other);
   ID = source.ID;
   Depth = source.Depth;
 }
 
-void TSWFPlaceObject2::CopyFrom(const TBasedSWFObject& other) {
-  TSWFBasedPlaceObject::CopyFrom(other);
-  const auto& source = dynamic_cast<const TSWFPlaceObject2&>(other);
+void PlaceObject2Tag::CopyFrom(const MovieObject& other) {
+  PlaceObjectTag::CopyFrom(other);
+  const auto& source = dynamic_cast<const PlaceObject2Tag&>(other);
   PlaceFlagMove = source.PlaceFlagMove;
   ClipActionVersion = source.ClipActionVersion;
   hasCharacter_ = source.hasCharacter_;
@@ -66,34 +66,34 @@ void TSWFPlaceObject2::CopyFrom(const TBasedSWFObject& other) {
   colorTransform_ = source.colorTransform_;
 }
 
-void TSWFPlaceObject2::SetCharacterId(uint16_t id) {
+void PlaceObject2Tag::SetCharacterId(uint16_t id) {
   ID = id;
   hasCharacter_ = true;
 }
 
-TSWFMatrix& TSWFPlaceObject2::PlacementMatrix() {
+Matrix& PlaceObject2Tag::PlacementMatrix() {
   if (!matrix_) matrix_.emplace();
   return *matrix_;
 }
 
-TSWFColorTransform& TSWFPlaceObject2::PlacementColorTransform() {
+ColorTransform& PlaceObject2Tag::PlacementColorTransform() {
   if (!colorTransform_) colorTransform_.emplace(true);
   return *colorTransform_;
 }
 
-void TSWFPlaceObject2::SetRatio(uint16_t ratio) {
+void PlaceObject2Tag::SetRatio(uint16_t ratio) {
   ratio_ = ratio;
   hasRatio_ = true;
 }
 
-void TSWFPlaceObject2::SetClipDepth(uint16_t depth) {
+void PlaceObject2Tag::SetClipDepth(uint16_t depth) {
   clipDepth_ = depth;
   hasClipDepth_ = true;
 }
 
-void TSWFPlaceObject2::SetPlacementName(const std::string& name) { name_ = name; }
+void PlaceObject2Tag::SetPlacementName(const std::string& name) { name_ = name; }
 
-void TSWFPlaceObject2::EmitBody(TBitsEngine& writer) {
+void PlaceObject2Tag::WriteBody(BitWriter& writer) {
   writer.PutBit(0);  // clip actions are never written
   writer.PutBit(PlaceFlagHasClipDepth());
   writer.PutBit(PlaceFlagHasName());
@@ -114,18 +114,18 @@ void TSWFPlaceObject2::EmitBody(TBitsEngine& writer) {
   EmitPlaceExtras3(writer);
 }
 
-void TSWFPlaceObject2::EmitPlaceFlags3(TBitsEngine& /*writer*/) {}
-void TSWFPlaceObject2::EmitPlaceClassName3(TBitsEngine& /*writer*/) {}
-void TSWFPlaceObject2::EmitPlaceExtras3(TBitsEngine& /*writer*/) {}
+void PlaceObject2Tag::EmitPlaceFlags3(BitWriter& /*writer*/) {}
+void PlaceObject2Tag::EmitPlaceClassName3(BitWriter& /*writer*/) {}
+void PlaceObject2Tag::EmitPlaceExtras3(BitWriter& /*writer*/) {}
 
-TSWFPlaceObject3::TSWFPlaceObject3() {
+PlaceObject3Tag::PlaceObject3Tag() {
   TagCode = 70;
   ClipActionVersion = 8;
 }
 
-void TSWFPlaceObject3::CopyFrom(const TBasedSWFObject& other) {
-  TSWFPlaceObject2::CopyFrom(other);
-  const auto& source = dynamic_cast<const TSWFPlaceObject3&>(other);
+void PlaceObject3Tag::CopyFrom(const MovieObject& other) {
+  PlaceObject2Tag::CopyFrom(other);
+  const auto& source = dynamic_cast<const PlaceObject3Tag&>(other);
   CacheAsBitmap = source.CacheAsBitmap;
   PlaceFlagHasImage = source.PlaceFlagHasImage;
   PlaceFlagHasClassName = source.PlaceFlagHasClassName;
@@ -135,52 +135,48 @@ void TSWFPlaceObject3::CopyFrom(const TBasedSWFObject& other) {
   SetPlaceObject2Form(source.placeObject2Form_);
 }
 
-int TSWFPlaceObject3::RequiredVersion() const {
+int PlaceObject3Tag::RequiredVersion() const {
   return PlaceFlagHasImage || PlaceFlagHasClassName ? 9 : 8;
 }
 
-void TSWFPlaceObject3::SetPlaceObject2Form(bool on) {
+void PlaceObject3Tag::SetPlaceObject2Form(bool on) {
   placeObject2Form_ = on;
   TagCode = on ? 26 : 70;
 }
 
-void TSWFPlaceObject3::SetBlendMode(uint8_t mode) {
+void PlaceObject3Tag::SetBlendMode(uint8_t mode) {
   blendMode_ = mode;
   hasBlendMode_ = true;
 }
 
-void TSWFPlaceObject3::EmitPlaceFlags3(TBitsEngine& writer) {
+void PlaceObject3Tag::EmitPlaceFlags3(BitWriter& writer) {
   if (placeObject2Form_) return;
   writer.PutByte(16 * PlaceFlagHasImage + 8 * PlaceFlagHasClassName + 4 * CacheAsBitmap +
                  2 * hasBlendMode_);
 }
 
-void TSWFPlaceObject3::EmitPlaceClassName3(TBitsEngine& writer) {
+void PlaceObject3Tag::EmitPlaceClassName3(BitWriter& writer) {
   if (placeObject2Form_) return;
   if (PlaceFlagHasClassName || (PlaceFlagHasImage && PlaceFlagHasCharacter())) {
     writer.PutString(ClassName, true, false);
   }
 }
 
-void TSWFPlaceObject3::EmitPlaceExtras3(TBitsEngine& writer) {
+void PlaceObject3Tag::EmitPlaceExtras3(BitWriter& writer) {
   if (placeObject2Form_) return;
   if (hasBlendMode_) writer.PutByte(blendMode_);
   if (CacheAsBitmap) writer.PutByte(1);
 }
 
-TSWFDoAction::TSWFDoAction()
-    : TSWFObject(12),
-      ownedActions_(std::make_unique<TSWFActionList>()),
-      actions_(ownedActions_.get()) {}
+DoActionTag::DoActionTag()
+    : SwfTag(12), ownedActions_(std::make_unique<ActionList>()), actions_(ownedActions_.get()) {}
 
-TSWFDoAction::TSWFDoAction(TSWFActionList& borrowed) : TSWFObject(12), actions_(&borrowed) {}
+DoActionTag::DoActionTag(ActionList& borrowed) : SwfTag(12), actions_(&borrowed) {}
 
-int TSWFDoAction::RequiredVersion() const {
-  return std::max(3, actions_->ActionsRequiredVersion());
-}
+int DoActionTag::RequiredVersion() const { return std::max(3, actions_->RequiredVersion()); }
 
-void TSWFDoAction::EmitBody(TBitsEngine& writer) {
-  actions_->EmitActions(writer);
+void DoActionTag::WriteBody(BitWriter& writer) {
+  actions_->Write(writer);
   writer.PutByte(0);
 }
 

@@ -9,30 +9,30 @@
 
 #include "swf/format/actions.h"
 #include "swf/format/primitive_records.h"
-#include "swf/format/swf_object.h"
+#include "swf/format/tag.h"
 
 namespace clipray {
 
 // Ends a frame (code 1): the bare header 40 00.
-class TSWFShowFrame : public TSWFObject {
+class ShowFrameTag : public SwfTag {
  public:
-  TSWFShowFrame() : TSWFObject(1) {}
+  ShowFrameTag() : SwfTag(1) {}
 };
 
 // Ends the file (code 0): the bare header 00 00.
-class TSWFEnd : public TSWFObject {
+class EndTag : public SwfTag {
  public:
-  TSWFEnd() : TSWFObject(0) {}
+  EndTag() : SwfTag(0) {}
 };
 
 // How the runtime treats the movie (code 69, first tag from version 8 on): UseNetwork gives a
 // movie opened from the local disk network access instead of access to local files.
-class TSWFFileAttributes : public TSWFObject {
+class FileAttributesTag : public SwfTag {
  public:
-  TSWFFileAttributes() : TSWFObject(69) {}
-  void CopyFrom(const TBasedSWFObject& other) override;
+  FileAttributesTag() : SwfTag(69) {}
+  void CopyFrom(const MovieObject& other) override;
   int RequiredVersion() const override { return ActionScript3 ? 9 : 8; }
-  void EmitBody(TBitsEngine& writer) override;
+  void WriteBody(BitWriter& writer) override;
 
   bool UseDirectBlit = false;
   bool UseGPU = false;
@@ -42,33 +42,33 @@ class TSWFFileAttributes : public TSWFObject {
 };
 
 // Background colour of the movie (code 9).
-class TSWFSetBackgroundColor : public TSWFObject {
+class SetBackgroundColorTag : public SwfTag {
  public:
-  TSWFSetBackgroundColor() : TSWFObject(9) {}
-  void CopyFrom(const TBasedSWFObject& other) override;
-  void EmitBody(TBitsEngine& writer) override;
+  SetBackgroundColorTag() : SwfTag(9) {}
+  void CopyFrom(const MovieObject& other) override;
+  void WriteBody(BitWriter& writer) override;
 
-  TSWFRGB Color;
+  Rgb Color;
 };
 
 // Names the current frame (code 43); an anchor label needs version 6.
-class TSWFFrameLabel : public TSWFObject {
+class FrameLabelTag : public SwfTag {
  public:
-  TSWFFrameLabel() : TSWFObject(43) {}
-  explicit TSWFFrameLabel(std::string name) : TSWFObject(43), Name(std::move(name)) {}
-  void CopyFrom(const TBasedSWFObject& other) override;
+  FrameLabelTag() : SwfTag(43) {}
+  explicit FrameLabelTag(std::string name) : SwfTag(43), Name(std::move(name)) {}
+  void CopyFrom(const MovieObject& other) override;
   int RequiredVersion() const override { return isAnchor ? 6 : 3; }
-  void EmitBody(TBitsEngine& writer) override;
+  void WriteBody(BitWriter& writer) override;
 
   std::string Name;
   bool isAnchor = false;
 };
 
 // Base of the placement records: which character goes to which depth.
-class TSWFBasedPlaceObject : public TSWFObject {
+class PlaceObjectTag : public SwfTag {
  public:
-  using TSWFObject::TSWFObject;
-  void CopyFrom(const TBasedSWFObject& other) override;
+  using SwfTag::SwfTag;
+  void CopyFrom(const MovieObject& other) override;
   virtual void SetCharacterId(uint16_t id) { ID = id; }
 
   uint16_t ID = 0;
@@ -78,19 +78,19 @@ class TSWFBasedPlaceObject : public TSWFObject {
 // PlaceObject2 (code 26): adds, moves or changes a character on the display list. Every
 // optional field has a flag that its setter turns on. Clip actions are not supported: the
 // clip-action flag is always written off.
-class TSWFPlaceObject2 : public TSWFBasedPlaceObject {
+class PlaceObject2Tag : public PlaceObjectTag {
  public:
-  TSWFPlaceObject2() : TSWFBasedPlaceObject(26) {}
-  void CopyFrom(const TBasedSWFObject& other) override;
+  PlaceObject2Tag() : PlaceObjectTag(26) {}
+  void CopyFrom(const MovieObject& other) override;
   int RequiredVersion() const override { return 3; }
-  void EmitBody(TBitsEngine& writer) override;
+  void WriteBody(BitWriter& writer) override;
 
   // Stores the id and turns PlaceFlagHasCharacter on.
   void SetCharacterId(uint16_t id) override;
   // The matrix (identity when new); turns PlaceFlagHasMatrix on.
-  TSWFMatrix& PlacementMatrix();
+  Matrix& PlacementMatrix();
   // The colour transform (with alpha, identity when new); turns PlaceFlagHasColorTransform on.
-  TSWFColorTransform& PlacementColorTransform();
+  ColorTransform& PlacementColorTransform();
   void SetRatio(uint16_t ratio);
   void SetClipDepth(uint16_t depth);
   // PlaceFlagHasName is on exactly when the name is not empty.
@@ -113,9 +113,9 @@ class TSWFPlaceObject2 : public TSWFBasedPlaceObject {
 
  protected:
   // The PlaceObject3 parts, written around the PlaceObject2 fields; nothing here.
-  virtual void EmitPlaceFlags3(TBitsEngine& writer);
-  virtual void EmitPlaceClassName3(TBitsEngine& writer);
-  virtual void EmitPlaceExtras3(TBitsEngine& writer);
+  virtual void EmitPlaceFlags3(BitWriter& writer);
+  virtual void EmitPlaceClassName3(BitWriter& writer);
+  virtual void EmitPlaceExtras3(BitWriter& writer);
 
  private:
   bool hasCharacter_ = false;
@@ -124,17 +124,17 @@ class TSWFPlaceObject2 : public TSWFBasedPlaceObject {
   uint16_t ratio_ = 0;
   uint16_t clipDepth_ = 0;
   std::string name_;
-  std::optional<TSWFMatrix> matrix_;
-  std::optional<TSWFColorTransform> colorTransform_;
+  std::optional<Matrix> matrix_;
+  std::optional<ColorTransform> colorTransform_;
 };
 
 // PlaceObject3 (code 70): PlaceObject2 plus blend mode, bitmap caching and class names. In the
 // PlaceObject2 form it is written under code 26, byte for byte a PlaceObject2. Filter lists are
 // not supported.
-class TSWFPlaceObject3 : public TSWFPlaceObject2 {
+class PlaceObject3Tag : public PlaceObject2Tag {
  public:
-  TSWFPlaceObject3();
-  void CopyFrom(const TBasedSWFObject& other) override;
+  PlaceObject3Tag();
+  void CopyFrom(const MovieObject& other) override;
   int RequiredVersion() const override;
 
   // On: code 26 and none of the PlaceObject3 parts; off: code 70.
@@ -150,9 +150,9 @@ class TSWFPlaceObject3 : public TSWFPlaceObject2 {
   std::string ClassName;
 
  protected:
-  void EmitPlaceFlags3(TBitsEngine& writer) override;
-  void EmitPlaceClassName3(TBitsEngine& writer) override;
-  void EmitPlaceExtras3(TBitsEngine& writer) override;
+  void EmitPlaceFlags3(BitWriter& writer) override;
+  void EmitPlaceClassName3(BitWriter& writer) override;
+  void EmitPlaceExtras3(BitWriter& writer) override;
 
  private:
   uint8_t blendMode_ = 0;
@@ -162,18 +162,18 @@ class TSWFPlaceObject3 : public TSWFPlaceObject2 {
 
 // DoAction (code 12): actions run when the frame is reached. Owns an empty list of its own, or
 // borrows one that the caller keeps.
-class TSWFDoAction : public TSWFObject {
+class DoActionTag : public SwfTag {
  public:
-  TSWFDoAction();
-  explicit TSWFDoAction(TSWFActionList& borrowed);
+  DoActionTag();
+  explicit DoActionTag(ActionList& borrowed);
   int RequiredVersion() const override;
-  void EmitBody(TBitsEngine& writer) override;
+  void WriteBody(BitWriter& writer) override;
 
-  TSWFActionList& Actions() { return *actions_; }
+  ActionList& Actions() { return *actions_; }
 
  private:
-  std::unique_ptr<TSWFActionList> ownedActions_;
-  TSWFActionList* actions_;
+  std::unique_ptr<ActionList> ownedActions_;
+  ActionList* actions_;
 };
 
 }  // namespace clipray

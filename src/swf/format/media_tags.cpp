@@ -16,9 +16,9 @@ void CheckBits(const char* record, const char* field, unsigned value, int width)
 
 }  // namespace
 
-void TSWFDefineVideoStream::CopyFrom(const TBasedSWFObject& other) {
-  TSWFObject::CopyFrom(other);
-  const auto& source = dynamic_cast<const TSWFDefineVideoStream&>(other);
+void DefineVideoStreamTag::CopyFrom(const MovieObject& other) {
+  SwfTag::CopyFrom(other);
+  const auto& source = dynamic_cast<const DefineVideoStreamTag&>(other);
   ID = source.ID;
   Codec = source.Codec;
   Height = source.Height;
@@ -28,7 +28,7 @@ void TSWFDefineVideoStream::CopyFrom(const TBasedSWFObject& other) {
   Width = source.Width;
 }
 
-void TSWFDefineVideoStream::EmitBody(TBitsEngine& writer) {
+void DefineVideoStreamTag::WriteBody(BitWriter& writer) {
   CheckBits("DefineVideoStream", "deblocking", VideoFlagsDeblocking, 3);
   writer.PutUInt16(ID);
   writer.PutUInt16(NumFrames);
@@ -40,9 +40,9 @@ void TSWFDefineVideoStream::EmitBody(TBitsEngine& writer) {
   writer.PutByte(Codec);
 }
 
-void TSWFDataObject::CopyFrom(const TBasedSWFObject& other) {
-  TSWFObject::CopyFrom(other);
-  const auto& source = dynamic_cast<const TSWFDataObject&>(other);
+void PayloadTag::CopyFrom(const MovieObject& other) {
+  SwfTag::CopyFrom(other);
+  const auto& source = dynamic_cast<const PayloadTag&>(other);
   if (source.payloadWriter_) {
     payloadWriter_ = source.payloadWriter_;
   } else {
@@ -50,19 +50,19 @@ void TSWFDataObject::CopyFrom(const TBasedSWFObject& other) {
   }
 }
 
-void TSWFDataObject::SetData(std::vector<uint8_t> bytes) {
+void PayloadTag::SetData(std::vector<uint8_t> bytes) {
   ownedData_ = std::move(bytes);
   data_ = ownedData_.data();
   dataSize_ = ownedData_.size();
 }
 
-void TSWFDataObject::BorrowData(const uint8_t* data, size_t size) {
+void PayloadTag::BorrowData(const uint8_t* data, size_t size) {
   ownedData_.clear();
   data_ = data;
   dataSize_ = size;
 }
 
-void TSWFDataObject::EmitPayload(TBitsEngine& writer) {
+void PayloadTag::WritePayload(BitWriter& writer) {
   if (payloadWriter_) {
     payloadWriter_(*this, writer);
   } else if (dataSize_ > 0) {
@@ -70,22 +70,22 @@ void TSWFDataObject::EmitPayload(TBitsEngine& writer) {
   }
 }
 
-void TSWFVideoFrame::CopyFrom(const TBasedSWFObject& other) {
-  TSWFDataObject::CopyFrom(other);
-  const auto& source = dynamic_cast<const TSWFVideoFrame&>(other);
+void VideoFrameTag::CopyFrom(const MovieObject& other) {
+  PayloadTag::CopyFrom(other);
+  const auto& source = dynamic_cast<const VideoFrameTag&>(other);
   ID = source.ID;
   FrameNum = source.FrameNum;
 }
 
-void TSWFVideoFrame::EmitBody(TBitsEngine& writer) {
+void VideoFrameTag::WriteBody(BitWriter& writer) {
   writer.PutUInt16(ID);
   writer.PutUInt16(FrameNum);
-  EmitPayload(writer);
+  WritePayload(writer);
 }
 
-void TSWFSoundStreamHead::CopyFrom(const TBasedSWFObject& other) {
-  TSWFObject::CopyFrom(other);
-  const auto& source = dynamic_cast<const TSWFSoundStreamHead&>(other);
+void SoundStreamHeadTag::CopyFrom(const MovieObject& other) {
+  SwfTag::CopyFrom(other);
+  const auto& source = dynamic_cast<const SoundStreamHeadTag&>(other);
   LatencySeek = source.LatencySeek;
   PlaybackSoundRate = source.PlaybackSoundRate;
   PlaybackSoundSize = source.PlaybackSoundSize;
@@ -97,9 +97,9 @@ void TSWFSoundStreamHead::CopyFrom(const TBasedSWFObject& other) {
   StreamSoundType = source.StreamSoundType;
 }
 
-int TSWFSoundStreamHead::RequiredVersion() const { return StreamSoundCompression == kMP3 ? 4 : 1; }
+int SoundStreamHeadTag::RequiredVersion() const { return StreamSoundCompression == kMP3 ? 4 : 1; }
 
-void TSWFSoundStreamHead::EmitBody(TBitsEngine& writer) {
+void SoundStreamHeadTag::WriteBody(BitWriter& writer) {
   CheckBits("SoundStreamHead", "playback rate", PlaybackSoundRate, 2);
   CheckBits("SoundStreamHead", "stream rate", StreamSoundRate, 2);
   CheckBits("SoundStreamHead", "compression", StreamSoundCompression, 4);
@@ -115,25 +115,25 @@ void TSWFSoundStreamHead::EmitBody(TBitsEngine& writer) {
   if (StreamSoundCompression == kMP3) writer.PutUInt16(static_cast<uint16_t>(LatencySeek));
 }
 
-int TSWFSoundStreamHead2::RequiredVersion() const {
+int SoundStreamHead2Tag::RequiredVersion() const {
   if (StreamSoundCompression == kMP3) return 4;
   return StreamSoundCompression == kNellymoser ? 6 : 3;
 }
 
-void TSWFSoundStreamBlock::CopyFrom(const TBasedSWFObject& other) {
-  TSWFDataObject::CopyFrom(other);
-  const auto& source = dynamic_cast<const TSWFSoundStreamBlock&>(other);
+void SoundStreamBlockTag::CopyFrom(const MovieObject& other) {
+  PayloadTag::CopyFrom(other);
+  const auto& source = dynamic_cast<const SoundStreamBlockTag&>(other);
   StreamSoundCompression = source.StreamSoundCompression;
   SampleCount = source.SampleCount;
   SeekSamples = source.SeekSamples;
 }
 
-void TSWFSoundStreamBlock::EmitBody(TBitsEngine& writer) {
-  if (StreamSoundCompression == TSWFSoundStreamHead::kMP3) {
+void SoundStreamBlockTag::WriteBody(BitWriter& writer) {
+  if (StreamSoundCompression == SoundStreamHeadTag::kMP3) {
     writer.PutUInt16(SampleCount);
     writer.PutUInt16(SeekSamples);
   }
-  EmitPayload(writer);
+  WritePayload(writer);
 }
 
 }  // namespace clipray

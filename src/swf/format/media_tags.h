@@ -7,19 +7,19 @@
 #include <functional>
 #include <vector>
 
-#include "swf/format/swf_object.h"
+#include "swf/format/tag.h"
 
 namespace clipray {
 
 // The video character (code 60): size, frame count and codec of one embedded stream.
-class TSWFDefineVideoStream : public TSWFObject {
+class DefineVideoStreamTag : public SwfTag {
  public:
-  TSWFDefineVideoStream() : TSWFObject(60) {}
-  void CopyFrom(const TBasedSWFObject& other) override;
+  DefineVideoStreamTag() : SwfTag(60) {}
+  void CopyFrom(const MovieObject& other) override;
   // 7 for screen video (codec 3), else 6.
   int RequiredVersion() const override { return Codec == 3 ? 7 : 6; }
   // Raises SwfError for a deblocking value above 7.
-  void EmitBody(TBitsEngine& writer) override;
+  void WriteBody(BitWriter& writer) override;
 
   uint16_t ID = 0;
   // 2 Sorenson H.263, 3 screen video, 4 VP6, 5 VP6 with alpha, 6 screen video 2.
@@ -34,12 +34,12 @@ class TSWFDefineVideoStream : public TSWFObject {
 
 // Base of the records that carry an opaque payload: a buffer (owned or borrowed), or a payload
 // writer called at write time instead.
-class TSWFDataObject : public TSWFObject {
+class PayloadTag : public SwfTag {
  public:
   // Appends the payload through the tag's writer; the context lives in the callable.
-  using PayloadWriter = std::function<void(TSWFDataObject& record, TBitsEngine& writer)>;
+  using PayloadWriter = std::function<void(PayloadTag& record, BitWriter& writer)>;
 
-  void CopyFrom(const TBasedSWFObject& other) override;
+  void CopyFrom(const MovieObject& other) override;
 
   // The record keeps its own copy.
   void SetData(std::vector<uint8_t> bytes);
@@ -50,9 +50,9 @@ class TSWFDataObject : public TSWFObject {
   size_t DataSize() const { return dataSize_; }
 
  protected:
-  using TSWFObject::TSWFObject;
+  using SwfTag::SwfTag;
   // The payload writer when set, else the buffer.
-  void EmitPayload(TBitsEngine& writer);
+  void WritePayload(BitWriter& writer);
 
  private:
   std::vector<uint8_t> ownedData_;
@@ -62,30 +62,30 @@ class TSWFDataObject : public TSWFObject {
 };
 
 // One compressed frame (code 61) of the DefineVideoStream with id ID, FrameNum counted from 0.
-class TSWFVideoFrame : public TSWFDataObject {
+class VideoFrameTag : public PayloadTag {
  public:
-  TSWFVideoFrame() : TSWFDataObject(61) {}
-  void CopyFrom(const TBasedSWFObject& other) override;
+  VideoFrameTag() : PayloadTag(61) {}
+  void CopyFrom(const MovieObject& other) override;
   int RequiredVersion() const override { return 6; }
-  void EmitBody(TBitsEngine& writer) override;
+  void WriteBody(BitWriter& writer) override;
 
   uint16_t ID = 0;
   uint16_t FrameNum = 0;
 };
 
 // The format of the timeline's sound stream (code 18).
-class TSWFSoundStreamHead : public TSWFObject {
+class SoundStreamHeadTag : public SwfTag {
  public:
   // Sound formats with a layout of their own.
   static constexpr uint8_t kMP3 = 2;
   static constexpr uint8_t kNellymoser = 6;
 
-  TSWFSoundStreamHead() : TSWFObject(18) {}
-  void CopyFrom(const TBasedSWFObject& other) override;
+  SoundStreamHeadTag() : SwfTag(18) {}
+  void CopyFrom(const MovieObject& other) override;
   // 4 for MP3, else 1.
   int RequiredVersion() const override;
   // Raises SwfError for a rate code above 3 or a compression code above 15.
-  void EmitBody(TBitsEngine& writer) override;
+  void WriteBody(BitWriter& writer) override;
 
   int16_t LatencySeek = 0;
   // Rate codes: 0 = 5.5 kHz, 1 = 11 kHz, 2 = 22 kHz, 3 = 44 kHz.
@@ -99,24 +99,24 @@ class TSWFSoundStreamHead : public TSWFObject {
   bool StreamSoundType = false;
 
  protected:
-  explicit TSWFSoundStreamHead(uint16_t tagCode) : TSWFObject(tagCode) {}
+  explicit SoundStreamHeadTag(uint16_t tagCode) : SwfTag(tagCode) {}
 };
 
 // SoundStreamHead2 (code 45): the same fields and body.
-class TSWFSoundStreamHead2 : public TSWFSoundStreamHead {
+class SoundStreamHead2Tag : public SoundStreamHeadTag {
  public:
-  TSWFSoundStreamHead2() : TSWFSoundStreamHead(45) {}
+  SoundStreamHead2Tag() : SoundStreamHeadTag(45) {}
   // 4 for MP3, 6 for Nellymoser, else 3.
   int RequiredVersion() const override;
 };
 
 // The sound of one frame (code 19, always with the long header). MP3 blocks start with their
 // sample count and seek samples.
-class TSWFSoundStreamBlock : public TSWFDataObject {
+class SoundStreamBlockTag : public PayloadTag {
  public:
-  TSWFSoundStreamBlock() : TSWFDataObject(19) {}
-  void CopyFrom(const TBasedSWFObject& other) override;
-  void EmitBody(TBitsEngine& writer) override;
+  SoundStreamBlockTag() : PayloadTag(19) {}
+  void CopyFrom(const MovieObject& other) override;
+  void WriteBody(BitWriter& writer) override;
 
   // The stream's sound format, as in its head.
   uint8_t StreamSoundCompression = 0;

@@ -16,18 +16,18 @@ int32_t FloatToFixed16(double x);
 double Fixed16ToFloat(int32_t value);
 
 // Red, green and blue; packed as red in bits 0-7, green in 8-15, blue in 16-23.
-class TSWFRGB {
+class Rgb {
  public:
-  TSWFRGB() = default;
-  TSWFRGB(uint8_t red, uint8_t green, uint8_t blue) : red(red), green(green), blue(blue) {}
-  virtual ~TSWFRGB() = default;
-  TSWFRGB(const TSWFRGB&) = default;
-  TSWFRGB& operator=(const TSWFRGB&) = default;
+  Rgb() = default;
+  Rgb(uint8_t red, uint8_t green, uint8_t blue) : red(red), green(green), blue(blue) {}
+  virtual ~Rgb() = default;
+  Rgb(const Rgb&) = default;
+  Rgb& operator=(const Rgb&) = default;
 
   // Takes the three channels from a packed colour (an RGBA also resets alpha to 255).
   virtual void SetPacked(uint32_t value);
-  // Copies another colour's channels (see TSWFRGBA for alpha).
-  virtual void CopyColor(const TSWFRGB& other);
+  // Copies another colour's channels (see Rgba for alpha).
+  virtual void CopyColor(const Rgb& other);
   uint32_t Packed() const;
 
   uint8_t red = 0;
@@ -37,13 +37,13 @@ class TSWFRGB {
 
 // A colour with alpha (packed in bits 24-31). Any alpha but 255 turns has-alpha on; turning
 // has-alpha off makes the colour opaque.
-class TSWFRGBA : public TSWFRGB {
+class Rgba : public Rgb {
  public:
-  explicit TSWFRGBA(bool hasAlpha = false) : hasAlpha_(hasAlpha) {}
+  explicit Rgba(bool hasAlpha = false) : hasAlpha_(hasAlpha) {}
 
   void SetPacked(uint32_t value) override;
-  // From another TSWFRGBA all four channels; from a plain TSWFRGB three, and alpha 255.
-  void CopyColor(const TSWFRGB& other) override;
+  // From another Rgba all four channels; from a plain Rgb three, and alpha 255.
+  void CopyColor(const Rgb& other) override;
   void SetPackedRGBA(uint32_t value);
   uint32_t PackedRGBA() const;
 
@@ -58,10 +58,10 @@ class TSWFRGBA : public TSWFRGB {
 };
 
 // A box in twips whose bounds always stay ordered: every setter swaps the pair it touched.
-class TSWFRect {
+class Rect {
  public:
-  TSWFRect() = default;
-  TSWFRect(int32_t left, int32_t top, int32_t right, int32_t bottom) {
+  Rect() = default;
+  Rect(int32_t left, int32_t top, int32_t right, int32_t bottom) {
     SetBox(left, top, right, bottom);
   }
 
@@ -87,7 +87,7 @@ class TSWFRect {
 
 // A placement matrix: scale and skew in 16.16 fixed point, translation in twips. Default is the
 // identity; setting scale or skew turns its flag on, the translation is always written.
-class TSWFMatrix {
+class Matrix {
  public:
   bool HasScale() const { return hasScale_; }
   bool HasRotate() const { return hasRotate_; }
@@ -115,11 +115,11 @@ class TSWFMatrix {
 
 // A colour transform: add terms clamped to -255..255, multiply terms in 8.8 clamped to 0..256.
 // Setting a term turns on its group; an alpha term also turns on has-alpha.
-class TSWFColorTransform {
+class ColorTransform {
  public:
   enum Channel { kRed = 0, kGreen = 1, kBlue = 2, kAlpha = 3 };
 
-  explicit TSWFColorTransform(bool hasAlpha = false) : hasAlpha_(hasAlpha) {}
+  explicit ColorTransform(bool hasAlpha = false) : hasAlpha_(hasAlpha) {}
 
   int AddTerm(Channel channel) const { return add_[channel]; }
   int MultiplyTerm(Channel channel) const { return multiply_[channel]; }

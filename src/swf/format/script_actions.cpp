@@ -8,15 +8,15 @@
 
 namespace clipray {
 
-TSWFPushValue TSWFPushValue::String(std::string text) {
-  TSWFPushValue value;
+PushValue PushValue::String(std::string text) {
+  PushValue value;
   value.kind = kString;
   value.text = std::move(text);
   return value;
 }
 
-TSWFPushValue TSWFPushValue::Number(double number) {
-  TSWFPushValue value;
+PushValue PushValue::Number(double number) {
+  PushValue value;
   value.number = number;
   // Negative zero stays a double: as an integer it would lose its sign.
   bool integral = std::isfinite(number) && number == std::trunc(number) && number >= INT32_MIN &&
@@ -25,70 +25,70 @@ TSWFPushValue TSWFPushValue::Number(double number) {
   return value;
 }
 
-TSWFPushValue TSWFPushValue::Boolean(bool flag) {
-  TSWFPushValue value;
+PushValue PushValue::Boolean(bool flag) {
+  PushValue value;
   value.kind = kBoolean;
   value.index = flag ? 1 : 0;
   return value;
 }
 
-TSWFPushValue TSWFPushValue::Null() {
-  TSWFPushValue value;
+PushValue PushValue::Null() {
+  PushValue value;
   value.kind = kNull;
   return value;
 }
 
-TSWFPushValue TSWFPushValue::Undefined() { return TSWFPushValue(); }
+PushValue PushValue::Undefined() { return PushValue(); }
 
-TSWFPushValue TSWFPushValue::Register(uint8_t number) {
-  TSWFPushValue value;
+PushValue PushValue::Register(uint8_t number) {
+  PushValue value;
   value.kind = kRegister;
   value.index = number;
   return value;
 }
 
-TSWFPushValue TSWFPushValue::Constant(uint16_t index) {
-  TSWFPushValue value;
+PushValue PushValue::Constant(uint16_t index) {
+  PushValue value;
   value.kind = index < 256 ? kConstant8 : kConstant16;
   value.index = index;
   return value;
 }
 
-void TSWFActionPush::CopyFrom(const TSWFAction& other) {
-  TSWFAction::CopyFrom(other);
-  Values = dynamic_cast<const TSWFActionPush&>(other).Values;
+void PushAction::CopyFrom(const Action& other) {
+  Action::CopyFrom(other);
+  Values = dynamic_cast<const PushAction&>(other).Values;
 }
 
-int TSWFActionPush::RequiredVersion() const {
-  for (const TSWFPushValue& value : Values) {
-    if (value.kind > TSWFPushValue::kFloat) return 5;
+int PushAction::RequiredVersion() const {
+  for (const PushValue& value : Values) {
+    if (value.kind > PushValue::kFloat) return 5;
   }
   return 4;
 }
 
-void TSWFActionPush::EmitActionBody(TBitsEngine& writer) {
-  for (const TSWFPushValue& value : Values) {
+void PushAction::WritePayload(BitWriter& writer) {
+  for (const PushValue& value : Values) {
     writer.PutByte(value.kind);
     switch (value.kind) {
-      case TSWFPushValue::kString:
+      case PushValue::kString:
         writer.PutString(value.text, true, false);
         break;
-      case TSWFPushValue::kFloat: {
+      case PushValue::kFloat: {
         float single = static_cast<float>(value.number);
         uint32_t bits;
         std::memcpy(&bits, &single, sizeof bits);
         writer.PutUInt32(bits);
         break;
       }
-      case TSWFPushValue::kNull:
-      case TSWFPushValue::kUndefined:
+      case PushValue::kNull:
+      case PushValue::kUndefined:
         break;
-      case TSWFPushValue::kRegister:
-      case TSWFPushValue::kBoolean:
-      case TSWFPushValue::kConstant8:
+      case PushValue::kRegister:
+      case PushValue::kBoolean:
+      case PushValue::kConstant8:
         writer.PutByte(static_cast<uint8_t>(value.index));
         break;
-      case TSWFPushValue::kDouble: {
+      case PushValue::kDouble: {
         // The format stores the high 32 bits first, each half little-endian.
         uint64_t bits;
         std::memcpy(&bits, &value.number, sizeof bits);
@@ -96,22 +96,22 @@ void TSWFActionPush::EmitActionBody(TBitsEngine& writer) {
         writer.PutUInt32(static_cast<uint32_t>(bits));
         break;
       }
-      case TSWFPushValue::kInteger:
+      case PushValue::kInteger:
         writer.PutUInt32(static_cast<uint32_t>(static_cast<int32_t>(value.number)));
         break;
-      case TSWFPushValue::kConstant16:
+      case PushValue::kConstant16:
         writer.PutUInt16(static_cast<uint16_t>(value.index));
         break;
     }
   }
 }
 
-void TSWFActionConstantPool::CopyFrom(const TSWFAction& other) {
-  TSWFAction::CopyFrom(other);
-  Constants = dynamic_cast<const TSWFActionConstantPool&>(other).Constants;
+void ConstantPoolAction::CopyFrom(const Action& other) {
+  Action::CopyFrom(other);
+  Constants = dynamic_cast<const ConstantPoolAction&>(other).Constants;
 }
 
-void TSWFActionConstantPool::EmitActionBody(TBitsEngine& writer) {
+void ConstantPoolAction::WritePayload(BitWriter& writer) {
   if (Constants.size() > UINT16_MAX) {
     throw SwfError("constant pool of " + std::to_string(Constants.size()) +
                    " entries is too long (at most 65535)");
@@ -120,45 +120,45 @@ void TSWFActionConstantPool::EmitActionBody(TBitsEngine& writer) {
   for (const std::string& constant : Constants) writer.PutString(constant, true, false);
 }
 
-void TSWFActionStoreRegister::CopyFrom(const TSWFAction& other) {
-  TSWFAction::CopyFrom(other);
-  Number = dynamic_cast<const TSWFActionStoreRegister&>(other).Number;
+void StoreRegisterAction::CopyFrom(const Action& other) {
+  Action::CopyFrom(other);
+  Number = dynamic_cast<const StoreRegisterAction&>(other).Number;
 }
 
-void TSWFActionStoreRegister::EmitActionBody(TBitsEngine& writer) { writer.PutByte(Number); }
+void StoreRegisterAction::WritePayload(BitWriter& writer) { writer.PutByte(Number); }
 
-void TSWFActionJump::CopyFrom(const TSWFAction& other) {
-  TSWFAction::CopyFrom(other);
-  BranchOffset = dynamic_cast<const TSWFActionJump&>(other).BranchOffset;
+void JumpAction::CopyFrom(const Action& other) {
+  Action::CopyFrom(other);
+  BranchOffset = dynamic_cast<const JumpAction&>(other).BranchOffset;
 }
 
-void TSWFActionJump::EmitActionBody(TBitsEngine& writer) {
+void JumpAction::WritePayload(BitWriter& writer) {
   writer.PutUInt16(static_cast<uint16_t>(BranchOffset));
 }
 
-void TSWFActionDefineFunction2::CopyFrom(const TSWFAction& other) {
-  TSWFAction::CopyFrom(other);
-  const auto& source = dynamic_cast<const TSWFActionDefineFunction2&>(other);
+void DefineFunction2Action::CopyFrom(const Action& other) {
+  Action::CopyFrom(other);
+  const auto& source = dynamic_cast<const DefineFunction2Action&>(other);
   FunctionName = source.FunctionName;
   RegisterCount = source.RegisterCount;
   Flags = source.Flags;
   Parameters = source.Parameters;
 }
 
-void TSWFActionDefineFunction2::EmitAction(TBitsEngine& writer) {
+void DefineFunction2Action::Write(BitWriter& writer) {
   MemoryStream body;
-  TBitsEngine bodyWriter(body);
-  Body.EmitActions(bodyWriter);
+  BitWriter bodyWriter(body);
+  Body.Write(bodyWriter);
   if (body.Size() > UINT16_MAX) {
     throw SwfError("function \"" + FunctionName + "\": body of " + std::to_string(body.Size()) +
                    " bytes is too long (at most 65535)");
   }
   codeSize_ = static_cast<uint16_t>(body.Size());
-  TSWFAction::EmitAction(writer);
+  Action::Write(writer);
   writer.PutBytes(body.Data(), body.Size());
 }
 
-void TSWFActionDefineFunction2::EmitActionBody(TBitsEngine& writer) {
+void DefineFunction2Action::WritePayload(BitWriter& writer) {
   if (Parameters.size() > UINT16_MAX) {
     throw SwfError("function \"" + FunctionName + "\" has too many parameters");
   }

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "swf/format/bits_engine.h"
+#include "swf/format/bit_writer.h"
 #include "swf/format/swf_error.h"
 
 namespace clipray {
@@ -13,7 +13,7 @@ constexpr int64_t kEdgeDeltaLimit = 65536;
 // Move widths live in a 5-bit field.
 constexpr int64_t kMoveDeltaLimit = int64_t{1} << 30;
 
-void EmitStyleCount(TBitsEngine& writer, size_t count, const char* what) {
+void EmitStyleCount(BitWriter& writer, size_t count, const char* what) {
   if (count > UINT16_MAX) {
     throw SwfError("shape: " + std::to_string(count) + " " + what + " (at most 65535)");
   }
@@ -25,7 +25,7 @@ void EmitStyleCount(TBitsEngine& writer, size_t count, const char* what) {
   }
 }
 
-void EmitStyleIndex(TBitsEngine& writer, uint16_t index, int width, const char* what) {
+void EmitStyleIndex(BitWriter& writer, uint16_t index, int width, const char* what) {
   if (index >> width != 0) {
     throw SwfError("shape style change: " + std::string(what) + " " + std::to_string(index) +
                    " does not fit its " + std::to_string(width) + "-bit index field");
@@ -35,17 +35,17 @@ void EmitStyleIndex(TBitsEngine& writer, uint16_t index, int width, const char* 
 
 }  // namespace
 
-void TSWFFillStyle::CopyFrom(const TSWFFillStyle& other) {
+void FillStyle::CopyFrom(const FillStyle& other) {
   hasAlpha = other.hasAlpha;
   FillType = other.FillType;
 }
 
-void TSWFColorFill::CopyFrom(const TSWFFillStyle& other) {
-  TSWFFillStyle::CopyFrom(other);
-  Color = dynamic_cast<const TSWFColorFill&>(other).Color;
+void SolidFill::CopyFrom(const FillStyle& other) {
+  FillStyle::CopyFrom(other);
+  Color = dynamic_cast<const SolidFill&>(other).Color;
 }
 
-void TSWFColorFill::EmitFill(TBitsEngine& writer) {
+void SolidFill::Write(BitWriter& writer) {
   writer.PutByte(FillType);
   if (hasAlpha) {
     writer.PutRGBA(Color.PackedRGBA());
@@ -54,12 +54,12 @@ void TSWFColorFill::EmitFill(TBitsEngine& writer) {
   }
 }
 
-void TSWFLineStyle::CopyFrom(const TSWFLineStyle& other) {
+void LineStyle::CopyFrom(const LineStyle& other) {
   Width = other.Width;
   Color = other.Color;
 }
 
-void TSWFLineStyle::EmitLine(TBitsEngine& writer) {
+void LineStyle::Write(BitWriter& writer) {
   writer.PutUInt16(Width);
   if (Color.HasAlpha()) {
     writer.PutRGBA(Color.PackedRGBA());
@@ -68,31 +68,31 @@ void TSWFLineStyle::EmitLine(TBitsEngine& writer) {
   }
 }
 
-void EmitFillStyles(TBitsEngine& writer, TSWFFillStyleList& styles, bool hasAlpha) {
+void WriteFillStyles(BitWriter& writer, FillStyleList& styles, bool hasAlpha) {
   EmitStyleCount(writer, styles.size(), "fill styles");
   for (auto& style : styles) {
     style->hasAlpha = hasAlpha;
-    style->EmitFill(writer);
+    style->Write(writer);
   }
 }
 
-void EmitLineStyles(TBitsEngine& writer, TSWFLineStyleList& styles, bool hasAlpha) {
+void WriteLineStyles(BitWriter& writer, LineStyleList& styles, bool hasAlpha) {
   EmitStyleCount(writer, styles.size(), "line styles");
   for (auto& style : styles) {
     style->Color.SetHasAlpha(hasAlpha);
-    style->EmitLine(writer);
+    style->Write(writer);
   }
 }
 
-void TSWFEndShapeRecord::EmitRecord(TBitsEngine& writer) { writer.PutBits(0, 6); }
+void EndShapeRecord::Write(BitWriter& writer) { writer.PutBits(0, 6); }
 
-void TSWFStraightEdgeRecord::CopyFrom(const TSWFShapeRecord& other) {
-  const auto& source = dynamic_cast<const TSWFStraightEdgeRecord&>(other);
+void StraightEdgeRecord::CopyFrom(const ShapeRecord& other) {
+  const auto& source = dynamic_cast<const StraightEdgeRecord&>(other);
   DeltaX = source.DeltaX;
   DeltaY = source.DeltaY;
 }
 
-void TSWFStraightEdgeRecord::EmitRecord(TBitsEngine& writer) {
+void StraightEdgeRecord::Write(BitWriter& writer) {
   CheckMagnitude("straight edge", "delta", DeltaX, kEdgeDeltaLimit);
   CheckMagnitude("straight edge", "delta", DeltaY, kEdgeDeltaLimit);
   writer.PutBit(1);
@@ -110,10 +110,10 @@ void TSWFStraightEdgeRecord::EmitRecord(TBitsEngine& writer) {
   }
 }
 
-void TSWFStyleChangeRecord::CopyFrom(const TSWFShapeRecord& other) {
+void StyleChangeRecord::CopyFrom(const ShapeRecord& other) {
   // The new style lists stay behind: styles are owned by the record that brought them.
-  TSWFStraightEdgeRecord::CopyFrom(other);
-  const auto& source = dynamic_cast<const TSWFStyleChangeRecord&>(other);
+  StraightEdgeRecord::CopyFrom(other);
+  const auto& source = dynamic_cast<const StyleChangeRecord&>(other);
   FillIndexWidth = source.FillIndexWidth;
   LineIndexWidth = source.LineIndexWidth;
   FillStyle0 = source.FillStyle0;
@@ -126,48 +126,48 @@ void TSWFStyleChangeRecord::CopyFrom(const TSWFShapeRecord& other) {
   hasAlpha = source.hasAlpha;
 }
 
-void TSWFStyleChangeRecord::SetFillStyle0(uint16_t index) {
+void StyleChangeRecord::SetFillStyle0(uint16_t index) {
   FillStyle0 = index;
   StateFillStyle0 = true;
 }
 
-void TSWFStyleChangeRecord::SetFillStyle1(uint16_t index) {
+void StyleChangeRecord::SetFillStyle1(uint16_t index) {
   FillStyle1 = index;
   StateFillStyle1 = true;
 }
 
-void TSWFStyleChangeRecord::SetLineStyle(uint16_t index) {
+void StyleChangeRecord::SetLineStyle(uint16_t index) {
   LineStyle = index;
   StateLineStyle = true;
 }
 
-void TSWFStyleChangeRecord::SetMoveTo(int32_t x, int32_t y) {
+void StyleChangeRecord::SetMoveTo(int32_t x, int32_t y) {
   DeltaX = x;
   DeltaY = y;
   StateMoveTo = true;
 }
 
-TSWFFillStyleList& TSWFStyleChangeRecord::NewFillStyles() {
-  if (!newFillStyles_) newFillStyles_ = std::make_unique<TSWFFillStyleList>();
+FillStyleList& StyleChangeRecord::NewFillStyles() {
+  if (!newFillStyles_) newFillStyles_ = std::make_unique<FillStyleList>();
   StateNewStyles = true;
   return *newFillStyles_;
 }
 
-TSWFLineStyleList& TSWFStyleChangeRecord::NewLineStyles() {
-  if (!newLineStyles_) newLineStyles_ = std::make_unique<TSWFLineStyleList>();
+LineStyleList& StyleChangeRecord::NewLineStyles() {
+  if (!newLineStyles_) newLineStyles_ = std::make_unique<LineStyleList>();
   StateNewStyles = true;
   return *newLineStyles_;
 }
 
-int TSWFStyleChangeRecord::NewFillIndexWidth() const {
+int StyleChangeRecord::NewFillIndexWidth() const {
   return BitWidth(newFillStyles_ ? newFillStyles_->size() : 0);
 }
 
-int TSWFStyleChangeRecord::NewLineIndexWidth() const {
+int StyleChangeRecord::NewLineIndexWidth() const {
   return BitWidth(newLineStyles_ ? newLineStyles_->size() : 0);
 }
 
-void TSWFStyleChangeRecord::EmitRecord(TBitsEngine& writer) {
+void StyleChangeRecord::Write(BitWriter& writer) {
   writer.PutBit(0);
   writer.PutBit(StateNewStyles);
   writer.PutBit(StateLineStyle);
@@ -189,22 +189,22 @@ void TSWFStyleChangeRecord::EmitRecord(TBitsEngine& writer) {
   if (StateLineStyle) EmitStyleIndex(writer, LineStyle, LineIndexWidth, "line style");
   if (StateNewStyles) {
     writer.FinishByte(true);
-    EmitFillStyles(writer, NewFillStyles(), hasAlpha);
-    EmitLineStyles(writer, NewLineStyles(), hasAlpha);
+    WriteFillStyles(writer, NewFillStyles(), hasAlpha);
+    WriteLineStyles(writer, NewLineStyles(), hasAlpha);
     writer.PutBits(NewFillIndexWidth(), 4);
     writer.PutBits(NewLineIndexWidth(), 4);
   }
 }
 
-void TSWFCurvedEdgeRecord::CopyFrom(const TSWFShapeRecord& other) {
-  const auto& source = dynamic_cast<const TSWFCurvedEdgeRecord&>(other);
+void CurvedEdgeRecord::CopyFrom(const ShapeRecord& other) {
+  const auto& source = dynamic_cast<const CurvedEdgeRecord&>(other);
   ControlDeltaX = source.ControlDeltaX;
   ControlDeltaY = source.ControlDeltaY;
   AnchorDeltaX = source.AnchorDeltaX;
   AnchorDeltaY = source.AnchorDeltaY;
 }
 
-void TSWFCurvedEdgeRecord::EmitRecord(TBitsEngine& writer) {
+void CurvedEdgeRecord::Write(BitWriter& writer) {
   const int32_t deltas[4] = {ControlDeltaX, ControlDeltaY, AnchorDeltaX, AnchorDeltaY};
   for (int32_t delta : deltas) CheckMagnitude("curved edge", "delta", delta, kEdgeDeltaLimit);
   if (deltas[0] == 0 && deltas[1] == 0 && deltas[2] == 0 && deltas[3] == 0) return;
@@ -215,34 +215,34 @@ void TSWFCurvedEdgeRecord::EmitRecord(TBitsEngine& writer) {
   for (int32_t delta : deltas) writer.PutBits(delta, width);
 }
 
-TSWFDefineShape::TSWFDefineShape(uint16_t tagCode, bool hasAlpha)
-    : TSWFObject(tagCode), hasAlpha(hasAlpha) {}
+DefineShapeTag::DefineShapeTag(uint16_t tagCode, bool hasAlpha)
+    : SwfTag(tagCode), hasAlpha(hasAlpha) {}
 
-void TSWFDefineShape::BorrowLists(TSWFShapeRecordList& records, TSWFFillStyleList& fillStyles,
-                                  TSWFLineStyleList& lineStyles) {
+void DefineShapeTag::BorrowLists(ShapeRecordList& records, FillStyleList& fillStyles,
+                                 LineStyleList& lineStyles) {
   records_ = &records;
   fillStyles_ = &fillStyles;
   lineStyles_ = &lineStyles;
 }
 
-void TSWFDefineShape::EmitShape4Extra(TBitsEngine& /*writer*/) {}
+void DefineShapeTag::EmitShape4Extra(BitWriter& /*writer*/) {}
 
-void TSWFDefineShape::EmitBody(TBitsEngine& writer) {
+void DefineShapeTag::WriteBody(BitWriter& writer) {
   writer.PutUInt16(ID);
   writer.PutBox(ShapeBounds.Xmin(), ShapeBounds.Ymin(), ShapeBounds.Xmax(), ShapeBounds.Ymax());
   EmitShape4Extra(writer);
-  EmitFillStyles(writer, *fillStyles_, hasAlpha);
-  EmitLineStyles(writer, *lineStyles_, hasAlpha);
+  WriteFillStyles(writer, *fillStyles_, hasAlpha);
+  WriteLineStyles(writer, *lineStyles_, hasAlpha);
   int fillWidth = BitWidth(fillStyles_->size());
   int lineWidth = BitWidth(lineStyles_->size());
   writer.PutBits(fillWidth, 4);
   writer.PutBits(lineWidth, 4);
-  TSWFEndShapeRecord end;
-  if (records_->empty()) end.EmitRecord(writer);
+  EndShapeRecord end;
+  if (records_->empty()) end.Write(writer);
   for (size_t i = 0; i < records_->size(); ++i) {
-    TSWFShapeRecord& record = *(*records_)[i];
+    ShapeRecord& record = *(*records_)[i];
     const bool last = i + 1 == records_->size();
-    auto* styleChange = dynamic_cast<TSWFStyleChangeRecord*>(&record);
+    auto* styleChange = dynamic_cast<StyleChangeRecord*>(&record);
     if (styleChange) {
       styleChange->hasAlpha = hasAlpha;
       styleChange->FillIndexWidth = fillWidth;
@@ -252,18 +252,18 @@ void TSWFDefineShape::EmitBody(TBitsEngine& writer) {
         if (lineWidth == 0) styleChange->StateLineStyle = false;
       }
     }
-    const bool isEnd = record.RecordKind() == TSWFShapeRecord::kEnd;
-    if (!isEnd || last) record.EmitRecord(writer);
+    const bool isEnd = record.RecordKind() == ShapeRecord::kEnd;
+    if (!isEnd || last) record.Write(writer);
     if (styleChange && styleChange->StateNewStyles) {
       fillWidth = styleChange->NewFillIndexWidth();
       lineWidth = styleChange->NewLineIndexWidth();
     }
-    if (last && !isEnd) end.EmitRecord(writer);
+    if (last && !isEnd) end.Write(writer);
   }
   writer.FinishByte(true);
 }
 
-void TSWFDefineShape4::EmitShape4Extra(TBitsEngine& writer) {
+void DefineShape4Tag::EmitShape4Extra(BitWriter& writer) {
   if (!LineStyles().empty()) {
     throw SwfError("DefineShape4 " + std::to_string(ID) +
                    ": line styles of DefineShape4 are not supported");

@@ -7,105 +7,105 @@
 #include <vector>
 
 #include "swf/format/primitive_records.h"
-#include "swf/format/swf_object.h"
+#include "swf/format/tag.h"
 
 namespace clipray {
 
 // Base of fill styles; the owning shape sets hasAlpha before writing.
-class TSWFFillStyle {
+class FillStyle {
  public:
-  explicit TSWFFillStyle(uint8_t fillType) : FillType(fillType) {}
-  virtual ~TSWFFillStyle() = default;
-  TSWFFillStyle(const TSWFFillStyle&) = delete;
-  TSWFFillStyle& operator=(const TSWFFillStyle&) = delete;
+  explicit FillStyle(uint8_t fillType) : FillType(fillType) {}
+  virtual ~FillStyle() = default;
+  FillStyle(const FillStyle&) = delete;
+  FillStyle& operator=(const FillStyle&) = delete;
 
-  virtual void CopyFrom(const TSWFFillStyle& other);
-  virtual void EmitFill(TBitsEngine& writer) = 0;
+  virtual void CopyFrom(const FillStyle& other);
+  virtual void Write(BitWriter& writer) = 0;
 
   bool hasAlpha = false;
   uint8_t FillType;
 };
 
 // A solid fill (type 0x00): RGBA when the shape has alpha, else RGB.
-class TSWFColorFill : public TSWFFillStyle {
+class SolidFill : public FillStyle {
  public:
-  TSWFColorFill() : TSWFFillStyle(0x00) {}
-  void CopyFrom(const TSWFFillStyle& other) override;
-  void EmitFill(TBitsEngine& writer) override;
+  SolidFill() : FillStyle(0x00) {}
+  void CopyFrom(const FillStyle& other) override;
+  void Write(BitWriter& writer) override;
 
-  TSWFRGBA Color{false};
+  Rgba Color{false};
 };
 
 // A line style: width in twips and a colour, RGBA when the colour has alpha.
-class TSWFLineStyle {
+class LineStyle {
  public:
-  TSWFLineStyle() = default;
-  virtual ~TSWFLineStyle() = default;
-  TSWFLineStyle(const TSWFLineStyle&) = delete;
-  TSWFLineStyle& operator=(const TSWFLineStyle&) = delete;
+  LineStyle() = default;
+  virtual ~LineStyle() = default;
+  LineStyle(const LineStyle&) = delete;
+  LineStyle& operator=(const LineStyle&) = delete;
 
-  virtual void CopyFrom(const TSWFLineStyle& other);
-  virtual void EmitLine(TBitsEngine& writer);
+  virtual void CopyFrom(const LineStyle& other);
+  virtual void Write(BitWriter& writer);
 
   uint16_t Width = 0;
-  TSWFRGBA Color{false};
+  Rgba Color{false};
 };
 
-using TSWFFillStyleList = std::vector<std::unique_ptr<TSWFFillStyle>>;
-using TSWFLineStyleList = std::vector<std::unique_ptr<TSWFLineStyle>>;
+using FillStyleList = std::vector<std::unique_ptr<FillStyle>>;
+using LineStyleList = std::vector<std::unique_ptr<LineStyle>>;
 
 // Base of the records that describe a shape's outline.
-class TSWFShapeRecord {
+class ShapeRecord {
  public:
   enum Kind { kEnd = 0, kStyleChange = 1, kStraightEdge = 2, kCurvedEdge = 3 };
 
-  explicit TSWFShapeRecord(Kind kind) : kind_(kind) {}
-  virtual ~TSWFShapeRecord() = default;
-  TSWFShapeRecord(const TSWFShapeRecord&) = delete;
-  TSWFShapeRecord& operator=(const TSWFShapeRecord&) = delete;
+  explicit ShapeRecord(Kind kind) : kind_(kind) {}
+  virtual ~ShapeRecord() = default;
+  ShapeRecord(const ShapeRecord&) = delete;
+  ShapeRecord& operator=(const ShapeRecord&) = delete;
 
   Kind RecordKind() const { return kind_; }
-  virtual void CopyFrom(const TSWFShapeRecord& other) = 0;
-  virtual void EmitRecord(TBitsEngine& writer) = 0;
+  virtual void CopyFrom(const ShapeRecord& other) = 0;
+  virtual void Write(BitWriter& writer) = 0;
 
  private:
   Kind kind_;
 };
 
-using TSWFShapeRecordList = std::vector<std::unique_ptr<TSWFShapeRecord>>;
+using ShapeRecordList = std::vector<std::unique_ptr<ShapeRecord>>;
 
 // Six zero bits.
-class TSWFEndShapeRecord : public TSWFShapeRecord {
+class EndShapeRecord : public ShapeRecord {
  public:
-  TSWFEndShapeRecord() : TSWFShapeRecord(kEnd) {}
-  void CopyFrom(const TSWFShapeRecord& /*other*/) override {}
-  void EmitRecord(TBitsEngine& writer) override;
+  EndShapeRecord() : ShapeRecord(kEnd) {}
+  void CopyFrom(const ShapeRecord& /*other*/) override {}
+  void Write(BitWriter& writer) override;
 };
 
 // A line from the pen position. Raises SwfError for a delta of 65536 twips or more.
-class TSWFStraightEdgeRecord : public TSWFShapeRecord {
+class StraightEdgeRecord : public ShapeRecord {
  public:
-  TSWFStraightEdgeRecord(int32_t deltaX = 0, int32_t deltaY = 0)
-      : TSWFShapeRecord(kStraightEdge), DeltaX(deltaX), DeltaY(deltaY) {}
-  void CopyFrom(const TSWFShapeRecord& other) override;
-  void EmitRecord(TBitsEngine& writer) override;
+  StraightEdgeRecord(int32_t deltaX = 0, int32_t deltaY = 0)
+      : ShapeRecord(kStraightEdge), DeltaX(deltaX), DeltaY(deltaY) {}
+  void CopyFrom(const ShapeRecord& other) override;
+  void Write(BitWriter& writer) override;
 
   int32_t DeltaX;
   int32_t DeltaY;
 
  protected:
-  explicit TSWFStraightEdgeRecord(Kind kind) : TSWFShapeRecord(kind), DeltaX(0), DeltaY(0) {}
+  explicit StraightEdgeRecord(Kind kind) : ShapeRecord(kind), DeltaX(0), DeltaY(0) {}
 };
 
 // Selects styles, moves the pen (DeltaX and DeltaY hold the move) and may bring new style
 // lists. The shape tag fills in the index widths and hasAlpha before writing.
-class TSWFStyleChangeRecord : public TSWFStraightEdgeRecord {
+class StyleChangeRecord : public StraightEdgeRecord {
  public:
-  TSWFStyleChangeRecord() : TSWFStraightEdgeRecord(kStyleChange) {}
-  void CopyFrom(const TSWFShapeRecord& other) override;
+  StyleChangeRecord() : StraightEdgeRecord(kStyleChange) {}
+  void CopyFrom(const ShapeRecord& other) override;
   // Raises SwfError for a move delta of magnitude 2^30 or more, or a style index that does
   // not fit its field.
-  void EmitRecord(TBitsEngine& writer) override;
+  void Write(BitWriter& writer) override;
 
   // Each sets the index and its state flag.
   void SetFillStyle0(uint16_t index);
@@ -114,8 +114,8 @@ class TSWFStyleChangeRecord : public TSWFStraightEdgeRecord {
   // The move, relative to the shape's origin; turns StateMoveTo on.
   void SetMoveTo(int32_t x, int32_t y);
   // The new style lists, created on first use; turn StateNewStyles on.
-  TSWFFillStyleList& NewFillStyles();
-  TSWFLineStyleList& NewLineStyles();
+  FillStyleList& NewFillStyles();
+  LineStyleList& NewLineStyles();
   // Index widths for the records after this one, from the new lists' counts.
   int NewFillIndexWidth() const;
   int NewLineIndexWidth() const;
@@ -133,22 +133,22 @@ class TSWFStyleChangeRecord : public TSWFStraightEdgeRecord {
   bool hasAlpha = false;
 
  private:
-  std::unique_ptr<TSWFFillStyleList> newFillStyles_;
-  std::unique_ptr<TSWFLineStyleList> newLineStyles_;
+  std::unique_ptr<FillStyleList> newFillStyles_;
+  std::unique_ptr<LineStyleList> newLineStyles_;
 };
 
 // A quadratic curve. Raises SwfError for a delta of 65536 twips or more.
-class TSWFCurvedEdgeRecord : public TSWFShapeRecord {
+class CurvedEdgeRecord : public ShapeRecord {
  public:
-  TSWFCurvedEdgeRecord(int32_t controlDeltaX = 0, int32_t controlDeltaY = 0,
-                       int32_t anchorDeltaX = 0, int32_t anchorDeltaY = 0)
-      : TSWFShapeRecord(kCurvedEdge),
+  CurvedEdgeRecord(int32_t controlDeltaX = 0, int32_t controlDeltaY = 0, int32_t anchorDeltaX = 0,
+                   int32_t anchorDeltaY = 0)
+      : ShapeRecord(kCurvedEdge),
         ControlDeltaX(controlDeltaX),
         ControlDeltaY(controlDeltaY),
         AnchorDeltaX(anchorDeltaX),
         AnchorDeltaY(anchorDeltaY) {}
-  void CopyFrom(const TSWFShapeRecord& other) override;
-  void EmitRecord(TBitsEngine& writer) override;
+  void CopyFrom(const ShapeRecord& other) override;
+  void Write(BitWriter& writer) override;
 
   int32_t ControlDeltaX;
   int32_t ControlDeltaY;
@@ -157,70 +157,69 @@ class TSWFCurvedEdgeRecord : public TSWFShapeRecord {
 };
 
 // Writes a fill or line style array (count, then each style with the owner's alpha rule).
-void EmitFillStyles(TBitsEngine& writer, TSWFFillStyleList& styles, bool hasAlpha);
-void EmitLineStyles(TBitsEngine& writer, TSWFLineStyleList& styles, bool hasAlpha);
+void WriteFillStyles(BitWriter& writer, FillStyleList& styles, bool hasAlpha);
+void WriteLineStyles(BitWriter& writer, LineStyleList& styles, bool hasAlpha);
 
 // DefineShape (code 2) and the base of its family: id, bounds, styles and records. The lists
 // are the tag's own, or borrowed from a shape builder that keeps them.
-class TSWFDefineShape : public TSWFObject {
+class DefineShapeTag : public SwfTag {
  public:
-  TSWFDefineShape() : TSWFDefineShape(2, false) {}
-  void EmitBody(TBitsEngine& writer) override;
+  DefineShapeTag() : DefineShapeTag(2, false) {}
+  void WriteBody(BitWriter& writer) override;
 
-  TSWFShapeRecordList& ShapeRecords() { return *records_; }
-  TSWFFillStyleList& FillStyles() { return *fillStyles_; }
-  TSWFLineStyleList& LineStyles() { return *lineStyles_; }
+  ShapeRecordList& ShapeRecords() { return *records_; }
+  FillStyleList& FillStyles() { return *fillStyles_; }
+  LineStyleList& LineStyles() { return *lineStyles_; }
   // Writes these lists instead of the tag's own; the caller keeps them.
-  void BorrowLists(TSWFShapeRecordList& records, TSWFFillStyleList& fillStyles,
-                   TSWFLineStyleList& lineStyles);
+  void BorrowLists(ShapeRecordList& records, FillStyleList& fillStyles, LineStyleList& lineStyles);
 
   // Colours of this shape are written as RGBA.
   bool hasAlpha;
-  TSWFRect ShapeBounds;
+  Rect ShapeBounds;
   uint16_t ID = 0;
 
  protected:
-  TSWFDefineShape(uint16_t tagCode, bool hasAlpha);
+  DefineShapeTag(uint16_t tagCode, bool hasAlpha);
   // The DefineShape4 fields between the bounds and the styles; nothing here.
-  virtual void EmitShape4Extra(TBitsEngine& writer);
+  virtual void EmitShape4Extra(BitWriter& writer);
 
  private:
-  TSWFShapeRecordList ownRecords_;
-  TSWFFillStyleList ownFillStyles_;
-  TSWFLineStyleList ownLineStyles_;
-  TSWFShapeRecordList* records_ = &ownRecords_;
-  TSWFFillStyleList* fillStyles_ = &ownFillStyles_;
-  TSWFLineStyleList* lineStyles_ = &ownLineStyles_;
+  ShapeRecordList ownRecords_;
+  FillStyleList ownFillStyles_;
+  LineStyleList ownLineStyles_;
+  ShapeRecordList* records_ = &ownRecords_;
+  FillStyleList* fillStyles_ = &ownFillStyles_;
+  LineStyleList* lineStyles_ = &ownLineStyles_;
 };
 
 // DefineShape2 (code 22): more than 255 styles.
-class TSWFDefineShape2 : public TSWFDefineShape {
+class DefineShape2Tag : public DefineShapeTag {
  public:
-  TSWFDefineShape2() : TSWFDefineShape(22, false) {}
+  DefineShape2Tag() : DefineShapeTag(22, false) {}
   int RequiredVersion() const override { return 2; }
 };
 
 // DefineShape3 (code 32): colours with alpha. The shape builder also writes a shape without
 // alpha through it, switched to code 22 with hasAlpha off.
-class TSWFDefineShape3 : public TSWFDefineShape {
+class DefineShape3Tag : public DefineShapeTag {
  public:
-  TSWFDefineShape3() : TSWFDefineShape(32, true) {}
+  DefineShape3Tag() : DefineShapeTag(32, true) {}
   int RequiredVersion() const override { return 3; }
 };
 
 // DefineShape4 (code 83): adds the edge bounds and the stroke flags. Line styles of this tag
 // have a layout of their own that is not supported: a DefineShape4 with line styles is refused.
-class TSWFDefineShape4 : public TSWFDefineShape {
+class DefineShape4Tag : public DefineShapeTag {
  public:
-  TSWFDefineShape4() : TSWFDefineShape(83, true) {}
+  DefineShape4Tag() : DefineShapeTag(83, true) {}
   int RequiredVersion() const override { return 8; }
 
-  TSWFRect EdgeBounds;
+  Rect EdgeBounds;
   bool UsesNonScalingStrokes = false;
   bool UsesScalingStrokes = false;
 
  protected:
-  void EmitShape4Extra(TBitsEngine& writer) override;
+  void EmitShape4Extra(BitWriter& writer) override;
 };
 
 }  // namespace clipray

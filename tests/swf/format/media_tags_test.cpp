@@ -17,13 +17,13 @@ using testing::Tag;
 
 struct TagCase {
   const char* what;
-  std::function<std::unique_ptr<TSWFObject>()> make;
+  std::function<std::unique_ptr<SwfTag>()> make;
   std::string bytes;
   int requiredVersion;
 };
 
-std::unique_ptr<TSWFDefineVideoStream> Video(uint8_t codec) {
-  auto video = std::make_unique<TSWFDefineVideoStream>();
+std::unique_ptr<DefineVideoStreamTag> Video(uint8_t codec) {
+  auto video = std::make_unique<DefineVideoStreamTag>();
   video->ID = 1;
   video->NumFrames = 100;
   video->Width = 320;
@@ -32,8 +32,8 @@ std::unique_ptr<TSWFDefineVideoStream> Video(uint8_t codec) {
   return video;
 }
 
-std::unique_ptr<TSWFSoundStreamHead> Head(std::unique_ptr<TSWFSoundStreamHead> head,
-                                          uint8_t compression) {
+std::unique_ptr<SoundStreamHeadTag> Head(std::unique_ptr<SoundStreamHeadTag> head,
+                                         uint8_t compression) {
   head->PlaybackSoundRate = head->StreamSoundRate = 2;
   head->PlaybackSoundSize = head->StreamSoundSize = true;
   head->StreamSoundCompression = compression;
@@ -41,8 +41,8 @@ std::unique_ptr<TSWFSoundStreamHead> Head(std::unique_ptr<TSWFSoundStreamHead> h
   return head;
 }
 
-std::unique_ptr<TSWFSoundStreamBlock> Block(uint8_t compression, std::string payload) {
-  auto block = std::make_unique<TSWFSoundStreamBlock>();
+std::unique_ptr<SoundStreamBlockTag> Block(uint8_t compression, std::string payload) {
+  auto block = std::make_unique<SoundStreamBlockTag>();
   block->StreamSoundCompression = compression;
   block->SampleCount = 2304;
   block->SeekSamples = 612;
@@ -64,7 +64,7 @@ TEST(MediaTags, VideoAndSoundRecords) {
        "3F 0F 0A 00 00 00 01 00 64 00 40 01 F0 00 09 03", 7},
       {"VideoFrame with neither buffer nor payload writer",
        [] {
-         auto frame = std::make_unique<TSWFVideoFrame>();
+         auto frame = std::make_unique<VideoFrameTag>();
          frame->ID = 1;
          frame->FrameNum = 2;
          return frame;
@@ -72,27 +72,27 @@ TEST(MediaTags, VideoAndSoundRecords) {
        "44 0F 01 00 02 00", 6},
       {"VideoFrame with a payload writer",
        [] {
-         auto frame = std::make_unique<TSWFVideoFrame>();
+         auto frame = std::make_unique<VideoFrameTag>();
          frame->ID = 1;
          frame->FrameNum = 3;
          frame->SetData({0xAB});  // the writer wins over the buffer
-         frame->SetPayloadWriter([](TSWFDataObject& record, TBitsEngine& writer) {
-           writer.PutByte(static_cast<TSWFVideoFrame&>(record).FrameNum);
+         frame->SetPayloadWriter([](PayloadTag& record, BitWriter& writer) {
+           writer.PutByte(static_cast<VideoFrameTag&>(record).FrameNum);
            writer.PutByte(0xCD);
          });
          return frame;
        },
        "46 0F 01 00 03 00 03 CD", 6},
       {"SoundStreamHead, 22 kHz 16-bit mono MP3, 1470 samples",
-       [] { return Head(std::make_unique<TSWFSoundStreamHead>(), 2); }, "86 04 0A 2A BE 05 00 00",
+       [] { return Head(std::make_unique<SoundStreamHeadTag>(), 2); }, "86 04 0A 2A BE 05 00 00",
        4},
       {"SoundStreamHead, Nellymoser",
-       [] { return Head(std::make_unique<TSWFSoundStreamHead>(), 6); }, "84 04 0A 6A BE 05", 1},
-      {"SoundStreamHead2, MP3", [] { return Head(std::make_unique<TSWFSoundStreamHead2>(), 2); },
+       [] { return Head(std::make_unique<SoundStreamHeadTag>(), 6); }, "84 04 0A 6A BE 05", 1},
+      {"SoundStreamHead2, MP3", [] { return Head(std::make_unique<SoundStreamHead2Tag>(), 2); },
        "46 0B 0A 2A BE 05 00 00", 4},
       {"SoundStreamHead2, Nellymoser",
-       [] { return Head(std::make_unique<TSWFSoundStreamHead2>(), 6); }, "44 0B 0A 6A BE 05", 6},
-      {"SoundStreamHead2, ADPCM", [] { return Head(std::make_unique<TSWFSoundStreamHead2>(), 1); },
+       [] { return Head(std::make_unique<SoundStreamHead2Tag>(), 6); }, "44 0B 0A 6A BE 05", 6},
+      {"SoundStreamHead2, ADPCM", [] { return Head(std::make_unique<SoundStreamHead2Tag>(), 1); },
        "44 0B 0A 1A BE 05", 3},
       {"SoundStreamBlock of 20 bytes takes the long header",
        [] { return Block(6, std::string(20, 'n')); },
@@ -109,19 +109,19 @@ TEST(MediaTags, VideoAndSoundRecords) {
 }
 
 TEST(MediaTags, CopiesAndRefusals) {
-  TSWFVideoFrame frame;
+  VideoFrameTag frame;
   frame.ID = 1;
   const uint8_t payload[] = {1, 2, 3};
   frame.BorrowData(payload, sizeof payload);
-  TSWFVideoFrame copy;
+  VideoFrameTag copy;
   copy.CopyFrom(frame);
   EXPECT_NE(copy.Data(), frame.Data());
   EXPECT_EQ(Tag(copy), Tag(frame));
 
-  TSWFDefineVideoStream video;
+  DefineVideoStreamTag video;
   video.VideoFlagsDeblocking = 8;
   EXPECT_THROW(Tag(video), SwfError);
-  TSWFSoundStreamHead head;
+  SoundStreamHeadTag head;
   head.StreamSoundRate = 4;
   EXPECT_THROW(Tag(head), SwfError);
 }

@@ -1,4 +1,4 @@
-#include "swf/movie/flash_video.h"
+#include "swf/movie/video_character.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,7 +6,7 @@
 
 #include "swf/format/output_stream.h"
 #include "swf/format/swf_error.h"
-#include "swf/movie/flash_movie.h"
+#include "swf/movie/movie_builder.h"
 
 namespace clipray {
 namespace {
@@ -19,7 +19,7 @@ constexpr uint64_t kRunToDataSize = 11;
 
 // A frame whose run is empty: the type byte of its own tag when the tag has
 // one, else the first tag's (as a run-less frame has nothing else to go by).
-uint8_t TypeByteOfEmptyRun(const TFLVData& reader, const TVFrame& frame) {
+uint8_t TypeByteOfEmptyRun(const FlvIndex& reader, const VideoFrameRun& frame) {
   const auto fallback = static_cast<uint8_t>(reader.FirstFrameType() * 16 + reader.VideoCodec());
   if (frame.offset < kRunToDataSize || frame.offset > reader.FileLength()) return fallback;
   uint8_t dataSize[3];
@@ -42,13 +42,13 @@ uint32_t SamplesPerMp3Frame(uint32_t mp3Header) {
   return version == 3 ? 1152 : 576;
 }
 
-TFlashVideo::TFlashVideo(TFlashMovie* movie, const std::string& flvFile)
-    : TFlashVideo(movie, std::make_unique<TFLVData>(flvFile)) {}
+VideoCharacter::VideoCharacter(MovieBuilder* movie, const std::string& flvFile)
+    : VideoCharacter(movie, std::make_unique<FlvIndex>(flvFile)) {}
 
-TFlashVideo::TFlashVideo(TFlashMovie* movie, std::unique_ptr<TFLVData> reader)
-    : TFlashVisualObject(movie), reader_(std::move(reader)) {}
+VideoCharacter::VideoCharacter(MovieBuilder* movie, std::unique_ptr<FlvIndex> reader)
+    : VisualCharacter(movie), reader_(std::move(reader)) {}
 
-int TFlashVideo::RequiredVersion() const {
+int VideoCharacter::RequiredVersion() const {
   switch (reader_->VideoCodec()) {
     case 2:
       return 6;
@@ -63,28 +63,28 @@ int TFlashVideo::RequiredVersion() const {
   }
 }
 
-void TFlashVideo::EmitTag(TBitsEngine& writer) {
-  TSWFDefineVideoStream tag;
+void VideoCharacter::Write(BitWriter& writer) {
+  DefineVideoStreamTag tag;
   tag.ID = CharacterId();
   tag.Codec = reader_->VideoCodec();
   tag.NumFrames = reader_->VideoFrameCount();
   tag.Width = reader_->Width();
   tag.Height = reader_->Height();
-  tag.EmitTag(writer);
+  tag.Write(writer);
 }
 
-TFlashPlaceVideo::TFlashPlaceVideo(TFlashMovie* movie, uint16_t depth, TFlashVideo& video)
-    : TFlashPlaceObject(movie, depth, &video), video_(video) {}
+VideoPlacement::VideoPlacement(MovieBuilder* movie, uint16_t depth, VideoCharacter& video)
+    : Placement(movie, depth, &video), video_(video) {}
 
-void TFlashPlaceVideo::CopyFrom(const TBasedSWFObject& other) {
-  TFlashPlaceObject::CopyFrom(other);
-  const auto& source = dynamic_cast<const TFlashPlaceVideo&>(other);
+void VideoPlacement::CopyFrom(const MovieObject& other) {
+  Placement::CopyFrom(other);
+  const auto& source = dynamic_cast<const VideoPlacement&>(other);
   Loop = source.Loop;
   StartFrame = source.StartFrame;
   sound_ = source.sound_;
 }
 
-void TFlashPlaceVideo::SetSound(bool on) {
+void VideoPlacement::SetSound(bool on) {
   sound_ = on && video_.Reader().HasSound();
   if (!sound_ || !owner_) return;
   for (auto& placed : owner_->PlacedVideos()) {
@@ -92,16 +92,16 @@ void TFlashPlaceVideo::SetSound(bool on) {
   }
 }
 
-void TFlashPlaceVideo::WriteFrame(TBitsEngine& writer, uint16_t frame) {
+void VideoPlacement::WriteFrame(BitWriter& writer, uint16_t frame) {
   if (frame < StartFrame) return;
-  TFLVData& reader = video_.Reader();
+  FlvIndex& reader = video_.Reader();
   const uint32_t relative = frame - StartFrame;
   if (!Loop && relative >= reader.VideoFrameCount()) return;
   const auto shown =
       static_cast<uint16_t>(relative % std::max<uint32_t>(reader.VideoFrameCount(), 1));
   const bool firstFrame = frame == StartFrame;
 
-  TFlashPlaceObject placement(owner_, Depth(), nullptr);
+  Placement placement(owner_, Depth(), nullptr);
   placement.CopyFrom(*this);
   if (firstFrame) {
     placement.SetRatio(0);
@@ -111,26 +111,26 @@ void TFlashPlaceVideo::WriteFrame(TBitsEngine& writer, uint16_t frame) {
     placement.SetRatio(shown);
   }
   if (sound_ && nextAudioFrame_ < reader.AudioFrameCount()) {
-    if (soundFormat_ == TSWFSoundStreamHead::kMP3) {
+    if (soundFormat_ == SoundStreamHeadTag::kMP3) {
       WriteMp3Block(writer, firstFrame);
-    } else if (soundFormat_ == TSWFSoundStreamHead::kNellymoser) {
+    } else if (soundFormat_ == SoundStreamHeadTag::kNellymoser) {
       WriteNellymoserBlock(writer, shown);
     }
   }
-  TSWFVideoFrame videoFrame;
+  VideoFrameTag videoFrame;
   videoFrame.ID = video_.CharacterId();
   videoFrame.FrameNum = shown;
-  videoFrame.SetPayloadWriter([this](TSWFDataObject& record, TBitsEngine& payload) {
-    WriteFrameData(video_, static_cast<const TSWFVideoFrame&>(record), payload);
+  videoFrame.SetPayloadWriter([this](PayloadTag& record, BitWriter& payload) {
+    WriteFrameData(video_, static_cast<const VideoFrameTag&>(record), payload);
   });
-  videoFrame.EmitTag(writer);
-  placement.EmitTag(writer);
+  videoFrame.Write(writer);
+  placement.Write(writer);
 }
 
-void TFlashPlaceVideo::WriteFrameData(const TFlashVideo& video, const TSWFVideoFrame& record,
-                                      TBitsEngine& writer) {
-  const TFLVData& reader = video.Reader();
-  const TVFrame& frame = reader.VideoFrameAt(record.FrameNum);
+void VideoPlacement::WriteFrameData(const VideoCharacter& video, const VideoFrameTag& record,
+                                    BitWriter& writer) {
+  const FlvIndex& reader = video.Reader();
+  const VideoFrameRun& frame = reader.VideoFrameAt(record.FrameNum);
   const auto size = static_cast<size_t>(frame.size);
   switch (reader.VideoCodec()) {
     case 3:
@@ -155,9 +155,9 @@ void TFlashPlaceVideo::WriteFrameData(const TFlashVideo& video, const TSWFVideoF
   }
 }
 
-void TFlashPlaceVideo::WriteSoundHead(TBitsEngine& writer) {
-  const TSHeader& header = video_.Reader().SoundHeader();
-  TSWFSoundStreamHead head;
+void VideoPlacement::WriteSoundHead(BitWriter& writer) {
+  const SoundFormatHeader& header = video_.Reader().SoundHeader();
+  SoundStreamHeadTag head;
   head.PlaybackSoundRate = header.SoundRateIndex();
   sampleRate_ = kSampleRates[head.PlaybackSoundRate];
   head.PlaybackSoundSize = header.SoundIs16Bit();
@@ -175,7 +175,7 @@ void TFlashPlaceVideo::WriteSoundHead(TBitsEngine& writer) {
   }
   samplesPerFrame_ = static_cast<uint32_t>(std::nearbyint(sampleRate_ / frameRate));
   head.StreamSoundSampleCount = static_cast<uint16_t>(samplesPerFrame_);
-  if (soundFormat_ == TSWFSoundStreamHead::kMP3) {
+  if (soundFormat_ == SoundStreamHeadTag::kMP3) {
     try {
       samplesPerMp3Frame_ = SamplesPerMp3Frame(header.mp3Header);
     } catch (const SwfError& error) {
@@ -183,11 +183,11 @@ void TFlashPlaceVideo::WriteSoundHead(TBitsEngine& writer) {
     }
     head.LatencySeek = static_cast<int16_t>(samplesPerFrame_ % samplesPerMp3Frame_);
   }
-  head.EmitTag(writer);
+  head.Write(writer);
 }
 
-void TFlashPlaceVideo::WriteMp3Block(TBitsEngine& writer, bool firstFrame) {
-  TFLVData& reader = video_.Reader();
+void VideoPlacement::WriteMp3Block(BitWriter& writer, bool firstFrame) {
+  FlvIndex& reader = video_.Reader();
   uint32_t count = (seekCarry_ + samplesPerFrame_) / samplesPerMp3Frame_;
   // The first frame takes one MP3 frame more, so the decoder's delay is covered.
   if (count == 0 || firstFrame) ++count;
@@ -207,20 +207,20 @@ void TFlashPlaceVideo::WriteMp3Block(TBitsEngine& writer, bool firstFrame) {
   writer.PutUInt16(seekCarry_);
   seekCarry_ = static_cast<uint16_t>((seekCarry_ + samplesPerFrame_) % samplesPerMp3Frame_);
   for (uint32_t i = 0; i < count; ++i, ++nextAudioFrame_) {
-    const TVFrame& audio = reader.AudioFrameAt(nextAudioFrame_);
+    const VideoFrameRun& audio = reader.AudioFrameAt(nextAudioFrame_);
     if (audio.size > 0) CopyRun(writer, audio.offset, static_cast<size_t>(audio.size));
   }
 }
 
-void TFlashPlaceVideo::WriteNellymoserBlock(TBitsEngine& writer, uint16_t videoFrame) {
-  TFLVData& reader = video_.Reader();
+void VideoPlacement::WriteNellymoserBlock(BitWriter& writer, uint16_t videoFrame) {
+  FlvIndex& reader = video_.Reader();
   writer.PutUInt16(kSoundStreamBlockHeader);
   OutputStream& stream = writer.Stream();
   const uint64_t lengthField = stream.Position();
   writer.PutUInt32(0);
   uint64_t total = 0;
   for (; nextAudioFrame_ < reader.AudioFrameCount(); ++nextAudioFrame_) {
-    const TVFrame& audio = reader.AudioFrameAt(nextAudioFrame_);
+    const VideoFrameRun& audio = reader.AudioFrameAt(nextAudioFrame_);
     if (audio.videoIndex != videoFrame) break;
     if (audio.size > 0) {
       CopyRun(writer, audio.offset, static_cast<size_t>(audio.size));
@@ -235,7 +235,7 @@ void TFlashPlaceVideo::WriteNellymoserBlock(TBitsEngine& writer, uint16_t videoF
   stream.Seek(end);
 }
 
-void TFlashPlaceVideo::CopyRun(TBitsEngine& writer, uint64_t offset, size_t size) {
+void VideoPlacement::CopyRun(BitWriter& writer, uint64_t offset, size_t size) {
   // In pieces: a run's length comes from the file and may be far larger than the file.
   if (buffer_.size() < std::min(size, kCopyPiece)) buffer_.resize(std::min(size, kCopyPiece));
   while (size > 0) {

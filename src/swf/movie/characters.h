@@ -6,37 +6,37 @@
 #include <vector>
 
 #include "swf/format/control_tags.h"
-#include "swf/format/swf_object.h"
+#include "swf/format/tag.h"
 
 namespace clipray {
 
-class TFlashMovie;
+class MovieBuilder;
 
 // An object of the movie builder in a movie's object list (kind 1); it writes its own tags.
-class TFlashObject : public TBasedSWFObject {
+class BuilderObject : public MovieObject {
  public:
-  explicit TFlashObject(TFlashMovie* owner) : owner_(owner) {}
+  explicit BuilderObject(MovieBuilder* owner) : owner_(owner) {}
 
   // Adopts the other object's movie when this one has none.
-  void CopyFrom(const TBasedSWFObject& other) override;
+  void CopyFrom(const MovieObject& other) override;
   int ObjectKind() const override { return 1; }
   // Called when the owning movie is set after creation.
   virtual void OwnerChanged() {}
 
-  TFlashMovie* Owner() const { return owner_; }
-  void SetOwner(TFlashMovie* movie);
+  MovieBuilder* Owner() const { return owner_; }
+  void SetOwner(MovieBuilder* movie);
 
  protected:
-  TFlashMovie* owner_;
+  MovieBuilder* owner_;
 };
 
 // An object with a character id.
-class TFlashIDObject : public TFlashObject {
+class Character : public BuilderObject {
  public:
-  using TFlashObject::TFlashObject;
+  using BuilderObject::BuilderObject;
 
   // Copies the id as well.
-  void CopyFrom(const TBasedSWFObject& other) override;
+  void CopyFrom(const MovieObject& other) override;
   virtual uint16_t CharacterId() const { return characterId_; }
   virtual void SetCharacterId(uint16_t id) { characterId_ = id; }
 
@@ -46,9 +46,9 @@ class TFlashIDObject : public TFlashObject {
 
 // A visible character. Coordinates given to it are pixels in a movie with pixel units, unless
 // its twips flag is on.
-class TFlashVisualObject : public TFlashIDObject {
+class VisualCharacter : public Character {
  public:
-  using TFlashIDObject::TFlashIDObject;
+  using Character::Character;
 
   // 1 with the twips flag on or without a movie, else the movie's coordinate scale.
   int Scale() const;
@@ -58,7 +58,7 @@ class TFlashVisualObject : public TFlashIDObject {
 
 // Characters of one kind, in creation order; the movie's object list owns them.
 template <typename Character>
-class TFlashObjectList {
+class CharacterList {
  public:
   void Add(Character& character) { items_.push_back(&character); }
   uint16_t Count() const { return static_cast<uint16_t>(items_.size()); }
@@ -78,22 +78,22 @@ class TFlashObjectList {
 
 // A character placed at a depth. Written as a PlaceObject2 unless the record needs the
 // PlaceObject3 form (a blend mode above 1, or bitmap caching).
-class TFlashPlaceObject : public TFlashObject {
+class Placement : public BuilderObject {
  public:
   // With an object the record names its character (PlaceFlagHasCharacter on).
-  TFlashPlaceObject(TFlashMovie* movie, uint16_t depth, TFlashVisualObject* object);
+  Placement(MovieBuilder* movie, uint16_t depth, VisualCharacter* object);
 
   // Copies the placement record and adopts the other's movie when this one has none.
-  void CopyFrom(const TBasedSWFObject& other) override;
+  void CopyFrom(const MovieObject& other) override;
   // 3, or 8 for a blend mode above 1.
   int RequiredVersion() const override;
-  void EmitTag(TBitsEngine& writer) override;
+  void Write(BitWriter& writer) override;
   virtual uint16_t PlacedCharacterId() const { return record_.ID; }
 
   uint16_t Depth() const { return record_.Depth; }
-  TFlashVisualObject* PlacedObject() const { return object_; }
-  TSWFPlaceObject3& PlaceRecord() { return record_; }
-  const TSWFPlaceObject3& PlaceRecord() const { return record_; }
+  VisualCharacter* PlacedObject() const { return object_; }
+  PlaceObject3Tag& PlaceRecord() { return record_; }
+  const PlaceObject3Tag& PlaceRecord() const { return record_; }
 
   // Moves the character by (x, y) in the movie's units. A placement at (0, 0) that has no
   // matrix and does not move keeps none.
@@ -102,8 +102,8 @@ class TFlashPlaceObject : public TFlashObject {
   void SetMove(bool on) { record_.PlaceFlagMove = on; }
 
  private:
-  TFlashVisualObject* object_;
-  TSWFPlaceObject3 record_;
+  VisualCharacter* object_;
+  PlaceObject3Tag record_;
 };
 
 }  // namespace clipray

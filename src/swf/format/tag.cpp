@@ -1,4 +1,4 @@
-#include "swf/format/swf_object.h"
+#include "swf/format/tag.h"
 
 #include <string>
 
@@ -15,16 +15,16 @@ constexpr uint64_t kShortBodyLimit = 62;
 
 }  // namespace
 
-bool TSWFObject::AlwaysLongHeader(uint16_t tagCode) {
+bool SwfTag::AlwaysLongHeader(uint16_t tagCode) {
   // SoundStreamBlock, DefineBitsLossless, DefineBitsLossless2, DefineVideoStream.
   return tagCode == 19 || tagCode == 20 || tagCode == 36 || tagCode == 60;
 }
 
-void TSWFObject::CopyFrom(const TBasedSWFObject& other) {
-  BodySize = dynamic_cast<const TSWFObject&>(other).BodySize;
+void SwfTag::CopyFrom(const MovieObject& other) {
+  BodySize = dynamic_cast<const SwfTag&>(other).BodySize;
 }
 
-void TSWFObject::EmitTag(TBitsEngine& writer) {
+void SwfTag::Write(BitWriter& writer) {
   if (TagCode > 0x3FF) {
     throw SwfError("tag code " + std::to_string(TagCode) + " does not fit a record header");
   }
@@ -34,8 +34,8 @@ void TSWFObject::EmitTag(TBitsEngine& writer) {
     return;
   }
   MemoryStream body;
-  TBitsEngine bodyWriter(body);
-  EmitBody(bodyWriter);
+  BitWriter bodyWriter(body);
+  WriteBody(bodyWriter);
   bodyWriter.FinishByte(true);
   if (body.Size() > UINT32_MAX) {
     throw SwfError("tag " + std::to_string(TagCode) + ": body of " + std::to_string(body.Size()) +
@@ -51,6 +51,6 @@ void TSWFObject::EmitTag(TBitsEngine& writer) {
   if (BodySize > 0) writer.PutBytes(body.Data(), BodySize);
 }
 
-void TSWFObject::EmitBody(TBitsEngine& /*writer*/) {}
+void SwfTag::WriteBody(BitWriter& /*writer*/) {}
 
 }  // namespace clipray
