@@ -24,7 +24,7 @@ void OneFrameMovie::BuildBody() {
   attributes.Write(writer);
   SetBackgroundColorTag background;
   // The packed form holds red in the low byte.
-  background.Color = Rgb(static_cast<uint8_t>(background_ >> 16),
+  background.color = Rgb(static_cast<uint8_t>(background_ >> 16),
                          static_cast<uint8_t>(background_ >> 8), static_cast<uint8_t>(background_));
   background.Write(writer);
   for (auto& tag : tags_) tag->Write(writer);

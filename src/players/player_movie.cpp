@@ -303,14 +303,14 @@ void WritePlayerMovie(const Look& plainBar, const std::string& path) {
   OneFrameMovie movie(kFrameWidth, kFrameHeight, kFrameRate, 0x000000);
 
   auto video = std::make_unique<DefineVideoStreamTag>();
-  video->ID = 1;
-  video->Width = kFrameWidth;
-  video->Height = kFrameHeight - plainBar.height;
-  video->VideoFlagsSmoothing = true;
+  video->id = 1;
+  video->width = kFrameWidth;
+  video->height = kFrameHeight - plainBar.height;
+  video->smoothing = true;
   movie.Add(std::move(video));
 
   auto place = std::make_unique<PlaceObject2Tag>();
-  place->Depth = 1;
+  place->depth = 1;
   place->SetCharacterId(1);
   place->SetPlacementName("video");
   movie.Add(std::move(place));

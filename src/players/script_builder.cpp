@@ -47,11 +47,11 @@ void CountTexts(const ActionList& list, std::map<std::string, int>& uses) {
   for (size_t i = 0; i < list.Count(); ++i) {
     Action& action = list.Item(i);
     if (auto* push = dynamic_cast<PushAction*>(&action)) {
-      for (const V& value : push->Values) {
-        if (value.kind == V::kString) ++uses[value.text];
+      for (const V& value : push->values) {
+        if (value.kind == V::Kind::kString) ++uses[value.text];
       }
     } else if (auto* function = dynamic_cast<DefineFunction2Action*>(&action)) {
-      CountTexts(function->Body, uses);
+      CountTexts(function->body, uses);
     }
   }
 }
@@ -268,12 +268,12 @@ Expr Array(const std::vector<Expr>& items) {
 Expr Function(const std::vector<std::string>& parameters, const Block& body) {
   return [parameters, body](Code& code) {
     auto function = std::make_unique<DefineFunction2Action>();
-    function->RegisterCount = kThisRegister + 1;
-    function->Flags = DefineFunction2Action::kPreloadThis;
-    for (const std::string& name : parameters) function->Parameters.push_back({0, name});
+    function->registerCount = kThisRegister + 1;
+    function->flags = DefineFunction2Action::kPreloadThis;
+    for (const std::string& name : parameters) function->parameters.push_back({0, name});
     Code bodyCode = code.Nested();
     body(bodyCode);
-    bodyCode.MoveInto(function->Body);
+    bodyCode.MoveInto(function->body);
     code.Add(std::move(function));
   };
 }

@@ -87,6 +87,15 @@ TEST(PlayerFiles, TheBuildPutsThemInTheProgramsFolder) {
   }
 }
 
+// A StoreRegister whose payload is a GotoFrame's two bytes: one more than its field.
+class OversizedStoreRegister : public Action {
+ public:
+  OversizedStoreRegister() : Action(ActionCode::kStoreRegister) {}
+
+ protected:
+  void WritePayload(BitWriter& writer) const override { writer.PutUInt16(1); }
+};
+
 // The checker itself must notice a broken action list, or its silence proves nothing.
 TEST(PlayerFiles, TheCheckerNoticesBrokenActions) {
   struct Case {
@@ -102,8 +111,7 @@ TEST(PlayerFiles, TheCheckerNoticesBrokenActions) {
        },
        "inside a record"},
       {"bytes a record does not account for",
-       [](ActionList& list) { list.Append<GotoFrameAction>(1).ActionCode = 0x87; },
-       "more than its fields"},
+       [](ActionList& list) { list.Append<OversizedStoreRegister>(); }, "more than its fields"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

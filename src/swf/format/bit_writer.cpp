@@ -182,10 +182,11 @@ void BitWriter::PutColorTransform(const ColorTransform& transform) {
     PutBits(width, 4);
     const int channels = alpha ? 4 : 3;
     if (transform.HasMultiply()) {
-      for (int c = 0; c < channels; ++c) PutBits(transform.MultiplyTerm(Channel(c)), width);
+      for (int c = 0; c < channels; ++c)
+        PutBits(transform.MultiplyTerm(static_cast<Channel>(c)), width);
     }
     if (transform.HasAdd()) {
-      for (int c = 0; c < channels; ++c) PutBits(transform.AddTerm(Channel(c)), width);
+      for (int c = 0; c < channels; ++c) PutBits(transform.AddTerm(static_cast<Channel>(c)), width);
     }
   }
   FinishByte(true);

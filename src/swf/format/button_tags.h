@@ -16,35 +16,37 @@ namespace clipray {
 // supported.
 class ButtonRecord {
  public:
-  enum StateFlag : uint8_t { kUp = 1, kDown = 2, kOver = 4, kHitTest = 8 };
+  // Bits of `states`.
+  enum State : uint8_t { kUp = 1, kDown = 2, kOver = 4, kHitTest = 8 };
 
-  explicit ButtonRecord(uint16_t id) : ID(id) {}
+  explicit ButtonRecord(uint16_t characterId) : characterId(characterId) {}
 
-  // Created on first use with alpha; turns the has-colour-transform flag on.
+  // Created on first use (with alpha, identity).
   ColorTransform& PlacementColorTransform();
   bool HasColorTransform() const { return colorTransform_.has_value(); }
   // Created on first use (identity).
   Matrix& PlacementMatrix();
-  void SetBlendMode(uint8_t mode);
-  void CopyRecord(const ButtonRecord& other);
-  void Write(BitWriter& writer);
+  void SetBlendMode(uint8_t mode) { blendMode_ = mode; }
+  // The record as DefineButton2 holds it: the matrix (identity when none) and the colour
+  // transform with alpha (identity when none) always.
+  void Write(BitWriter& writer) const;
 
-  // A set of StateFlag bits.
-  uint8_t State = 0;
-  uint16_t ID;
-  uint16_t Depth = 0;
+  // A set of State bits.
+  uint8_t states = 0;
+  uint16_t characterId;
+  uint16_t depth = 0;
 
  private:
-  uint8_t blendMode_ = 0;
-  bool hasBlendMode_ = false;
+  std::optional<uint8_t> blendMode_;
   std::optional<ColorTransform> colorTransform_;
   std::optional<Matrix> matrix_;
 };
 
-// The actions a button runs on the transitions of Event or on KeyCode; it is itself the list.
+// The actions a button runs on the transitions of `events` or on `keyCode`; it is itself the
+// list.
 class ButtonCondition : public ActionList {
  public:
-  enum EventFlag : uint16_t {
+  enum Event : uint16_t {
     kIdleToOverUp = 1 << 0,
     kOverUpToIdle = 1 << 1,
     kOverUpToOverDown = 1 << 2,
@@ -56,46 +58,37 @@ class ButtonCondition : public ActionList {
     kOverDownToIdle = 1 << 8,
   };
 
-  explicit ButtonCondition(uint16_t event = 0) : Event(event) {}
+  explicit ButtonCondition(uint16_t events = 0) : events(events) {}
 
   // The two condition bytes and the actions with their end byte, not the size field.
   void WriteCondition(BitWriter& writer) const;
 
-  // A set of EventFlag bits.
-  uint16_t Event;
+  // A set of Event bits.
+  uint16_t events;
   // 7-bit key code, 0 for none.
-  uint8_t KeyCode = 0;
+  uint8_t keyCode = 0;
 };
 
 using ButtonRecordList = std::vector<std::unique_ptr<ButtonRecord>>;
 using ButtonConditionList = std::vector<std::unique_ptr<ButtonCondition>>;
 
-// Base of the button tags: id and button records. DefineButton (code 7) is not supported.
-class ButtonTag : public SwfTag {
- public:
-  int RequiredVersion() const override { return 3; }
-
-  ButtonRecord& AddButtonRecord(uint16_t id, uint16_t depth, uint8_t states);
-
-  uint16_t ID = 0;
-  ButtonRecordList ButtonRecords;
-
- protected:
-  using SwfTag::SwfTag;
-};
-
 // DefineButton2 (code 34): records with colour transforms and condition actions, found
 // through two forward offsets that are patched in once the parts they skip are written.
-class DefineButton2Tag : public ButtonTag {
+// DefineButton (code 7) is not supported.
+class DefineButton2Tag : public SwfTag {
  public:
-  DefineButton2Tag() : ButtonTag(34) {}
+  DefineButton2Tag() : SwfTag(TagCode::kDefineButton2) {}
+  int RequiredVersion() const override { return 3; }
   // Raises SwfError when an offset does not fit its 16-bit field.
-  void WriteBody(BitWriter& writer) override;
+  void WriteBody(BitWriter& writer) const override;
 
-  ButtonCondition& AddCondAction(uint16_t event);
+  ButtonRecord& AddRecord(uint16_t characterId, uint16_t depth, uint8_t states);
+  ButtonCondition& AddCondition(uint16_t events);
 
-  bool TrackAsMenu = false;
-  ButtonConditionList CondActions;
+  uint16_t id = 0;
+  bool trackAsMenu = false;
+  ButtonRecordList records;
+  ButtonConditionList conditions;
 };
 
 }  // namespace clipray

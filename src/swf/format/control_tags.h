@@ -16,113 +16,96 @@ namespace clipray {
 // Ends a frame (code 1): the bare header 40 00.
 class ShowFrameTag : public SwfTag {
  public:
-  ShowFrameTag() : SwfTag(1) {}
+  ShowFrameTag() : SwfTag(TagCode::kShowFrame) {}
 };
 
 // Ends the file (code 0): the bare header 00 00.
 class EndTag : public SwfTag {
  public:
-  EndTag() : SwfTag(0) {}
+  EndTag() : SwfTag(TagCode::kEnd) {}
 };
 
-// How the runtime treats the movie (code 69, first tag from version 8 on): UseNetwork gives a
+// How the runtime treats the movie (code 69, first tag from version 8 on): useNetwork gives a
 // movie opened from the local disk network access instead of access to local files.
 class FileAttributesTag : public SwfTag {
  public:
-  FileAttributesTag() : SwfTag(69) {}
-  void CopyFrom(const MovieObject& other) override;
-  int RequiredVersion() const override { return ActionScript3 ? 9 : 8; }
-  void WriteBody(BitWriter& writer) override;
+  FileAttributesTag() : SwfTag(TagCode::kFileAttributes) {}
+  int RequiredVersion() const override { return actionScript3 ? 9 : 8; }
+  void WriteBody(BitWriter& writer) const override;
 
-  bool UseDirectBlit = false;
-  bool UseGPU = false;
-  bool HasMetadata = false;
-  bool ActionScript3 = false;
-  bool UseNetwork = false;
+  bool useDirectBlit = false;
+  bool useGpu = false;
+  bool hasMetadata = false;
+  bool actionScript3 = false;
+  bool useNetwork = false;
 };
 
 // Background colour of the movie (code 9).
 class SetBackgroundColorTag : public SwfTag {
  public:
-  SetBackgroundColorTag() : SwfTag(9) {}
-  void CopyFrom(const MovieObject& other) override;
-  void WriteBody(BitWriter& writer) override;
+  SetBackgroundColorTag() : SwfTag(TagCode::kSetBackgroundColor) {}
+  void WriteBody(BitWriter& writer) const override;
 
-  Rgb Color;
+  Rgb color;
 };
 
 // Names the current frame (code 43); an anchor label needs version 6.
 class FrameLabelTag : public SwfTag {
  public:
-  FrameLabelTag() : SwfTag(43) {}
-  explicit FrameLabelTag(std::string name) : SwfTag(43), Name(std::move(name)) {}
-  void CopyFrom(const MovieObject& other) override;
+  FrameLabelTag() : SwfTag(TagCode::kFrameLabel) {}
+  explicit FrameLabelTag(std::string name) : SwfTag(TagCode::kFrameLabel), name(std::move(name)) {}
   int RequiredVersion() const override { return isAnchor ? 6 : 3; }
-  void WriteBody(BitWriter& writer) override;
+  void WriteBody(BitWriter& writer) const override;
 
-  std::string Name;
+  std::string name;
   bool isAnchor = false;
 };
 
-// Base of the placement records: which character goes to which depth.
-class PlaceObjectTag : public SwfTag {
+// PlaceObject2 (code 26): adds, moves or changes a character on the display list, at `depth`.
+// Each optional field is written, with its flag on, when it is set. Clip actions are not
+// supported: the clip-action flag is always written off.
+class PlaceObject2Tag : public SwfTag {
  public:
-  using SwfTag::SwfTag;
-  void CopyFrom(const MovieObject& other) override;
-  virtual void SetCharacterId(uint16_t id) { ID = id; }
-
-  uint16_t ID = 0;
-  uint16_t Depth = 0;
-};
-
-// PlaceObject2 (code 26): adds, moves or changes a character on the display list. Every
-// optional field has a flag that its setter turns on. Clip actions are not supported: the
-// clip-action flag is always written off.
-class PlaceObject2Tag : public PlaceObjectTag {
- public:
-  PlaceObject2Tag() : PlaceObjectTag(26) {}
-  void CopyFrom(const MovieObject& other) override;
+  PlaceObject2Tag() : SwfTag(TagCode::kPlaceObject2) {}
   int RequiredVersion() const override { return 3; }
-  void WriteBody(BitWriter& writer) override;
+  void WriteBody(BitWriter& writer) const override;
 
-  // Stores the id and turns PlaceFlagHasCharacter on.
-  void SetCharacterId(uint16_t id) override;
-  // The matrix (identity when new); turns PlaceFlagHasMatrix on.
+  void SetCharacterId(uint16_t id) { characterId_ = id; }
+  // The matrix (identity when new), created on first use.
   Matrix& PlacementMatrix();
-  // The colour transform (with alpha, identity when new); turns PlaceFlagHasColorTransform on.
+  // The colour transform (with alpha, identity when new), created on first use.
   ColorTransform& PlacementColorTransform();
-  void SetRatio(uint16_t ratio);
-  void SetClipDepth(uint16_t depth);
-  // PlaceFlagHasName is on exactly when the name is not empty.
-  void SetPlacementName(const std::string& name);
+  void SetRatio(uint16_t ratio) { ratio_ = ratio; }
+  void SetClipDepth(uint16_t depth) { clipDepth_ = depth; }
+  // The name is written exactly when it is not empty.
+  void SetPlacementName(const std::string& name) { name_ = name; }
 
-  bool PlaceFlagHasCharacter() const { return hasCharacter_; }
-  bool PlaceFlagHasMatrix() const { return matrix_.has_value(); }
-  bool PlaceFlagHasColorTransform() const { return colorTransform_.has_value(); }
-  bool PlaceFlagHasRatio() const { return hasRatio_; }
-  bool PlaceFlagHasClipDepth() const { return hasClipDepth_; }
-  bool PlaceFlagHasName() const { return !name_.empty(); }
-  uint16_t Ratio() const { return ratio_; }
-  uint16_t ClipDepth() const { return clipDepth_; }
+  bool HasCharacter() const { return characterId_.has_value(); }
+  bool HasMatrix() const { return matrix_.has_value(); }
+  bool HasColorTransform() const { return colorTransform_.has_value(); }
+  bool HasRatio() const { return ratio_.has_value(); }
+  bool HasClipDepth() const { return clipDepth_.has_value(); }
+  bool HasName() const { return !name_.empty(); }
+  uint16_t CharacterId() const { return characterId_.value_or(0); }
+  uint16_t Ratio() const { return ratio_.value_or(0); }
+  uint16_t ClipDepth() const { return clipDepth_.value_or(0); }
   const std::string& Name() const { return name_; }
 
-  // Set directly: the placement changes the character already at Depth.
-  bool PlaceFlagMove = false;
-  // The SWF version whose clip-event layout applies; the movie sets it while building.
-  int ClipActionVersion = 3;
+  uint16_t depth = 0;
+  // The placement changes the character already at `depth`.
+  bool move = false;
 
  protected:
+  explicit PlaceObject2Tag(TagCode code) : SwfTag(code) {}
   // The PlaceObject3 parts, written around the PlaceObject2 fields; nothing here.
-  virtual void EmitPlaceFlags3(BitWriter& writer);
-  virtual void EmitPlaceClassName3(BitWriter& writer);
-  virtual void EmitPlaceExtras3(BitWriter& writer);
+  virtual void WritePlaceFlags3(BitWriter& writer) const;
+  virtual void WriteClassName3(BitWriter& writer) const;
+  virtual void WriteExtras3(BitWriter& writer) const;
 
  private:
-  bool hasCharacter_ = false;
-  bool hasRatio_ = false;
-  bool hasClipDepth_ = false;
-  uint16_t ratio_ = 0;
-  uint16_t clipDepth_ = 0;
+  std::optional<uint16_t> characterId_;
+  std::optional<uint16_t> ratio_;
+  std::optional<uint16_t> clipDepth_;
   std::string name_;
   std::optional<Matrix> matrix_;
   std::optional<ColorTransform> colorTransform_;
@@ -133,30 +116,27 @@ class PlaceObject2Tag : public PlaceObjectTag {
 // not supported.
 class PlaceObject3Tag : public PlaceObject2Tag {
  public:
-  PlaceObject3Tag();
-  void CopyFrom(const MovieObject& other) override;
+  PlaceObject3Tag() : PlaceObject2Tag(TagCode::kPlaceObject3) {}
   int RequiredVersion() const override;
 
   // On: code 26 and none of the PlaceObject3 parts; off: code 70.
   void SetPlaceObject2Form(bool on);
   bool PlaceObject2Form() const { return placeObject2Form_; }
-  void SetBlendMode(uint8_t mode);
-  uint8_t BlendMode() const { return blendMode_; }
-  bool HasBlendMode() const { return hasBlendMode_; }
+  void SetBlendMode(uint8_t mode) { blendMode_ = mode; }
+  const std::optional<uint8_t>& BlendMode() const { return blendMode_; }
 
-  bool CacheAsBitmap = false;
-  bool PlaceFlagHasImage = false;
-  bool PlaceFlagHasClassName = false;
-  std::string ClassName;
+  bool cacheAsBitmap = false;
+  bool hasImage = false;
+  bool hasClassName = false;
+  std::string className;
 
  protected:
-  void EmitPlaceFlags3(BitWriter& writer) override;
-  void EmitPlaceClassName3(BitWriter& writer) override;
-  void EmitPlaceExtras3(BitWriter& writer) override;
+  void WritePlaceFlags3(BitWriter& writer) const override;
+  void WriteClassName3(BitWriter& writer) const override;
+  void WriteExtras3(BitWriter& writer) const override;
 
  private:
-  uint8_t blendMode_ = 0;
-  bool hasBlendMode_ = false;
+  std::optional<uint8_t> blendMode_;
   bool placeObject2Form_ = false;
 };
 
@@ -165,15 +145,16 @@ class PlaceObject3Tag : public PlaceObject2Tag {
 class DoActionTag : public SwfTag {
  public:
   DoActionTag();
-  explicit DoActionTag(ActionList& borrowed);
+  explicit DoActionTag(const ActionList& borrowed);
   int RequiredVersion() const override;
-  void WriteBody(BitWriter& writer) override;
+  void WriteBody(BitWriter& writer) const override;
 
-  ActionList& Actions() { return *actions_; }
+  // The tag's own list, to fill.
+  ActionList& Actions() { return ownedActions_; }
 
  private:
-  std::unique_ptr<ActionList> ownedActions_;
-  ActionList* actions_;
+  ActionList ownedActions_;
+  const ActionList* actions_;
 };
 
 }  // namespace clipray

@@ -120,16 +120,10 @@ void Rect::OrderPairs() {
   if (ymin_ > ymax_) std::swap(ymin_, ymax_);
 }
 
-void Matrix::SetScale(double x, double y) {
-  scaleX_ = FloatToFixed16(x);
-  scaleY_ = FloatToFixed16(y);
-  hasScale_ = true;
-}
+void Matrix::SetScale(double x, double y) { scale_ = Pair{FloatToFixed16(x), FloatToFixed16(y)}; }
 
 void Matrix::SetRotate(double skew0, double skew1) {
-  rotateSkew0_ = FloatToFixed16(skew0);
-  rotateSkew1_ = FloatToFixed16(skew1);
-  hasRotate_ = true;
+  skew_ = Pair{FloatToFixed16(skew0), FloatToFixed16(skew1)};
 }
 
 void Matrix::SetTranslate(int32_t x, int32_t y) {
@@ -138,15 +132,15 @@ void Matrix::SetTranslate(int32_t x, int32_t y) {
 }
 
 void ColorTransform::SetAddTerm(Channel channel, int value) {
-  add_[channel] = std::clamp(value, -255, 255);
-  hasAdd_ = true;
-  if (channel == kAlpha) hasAlpha_ = true;
+  if (!add_) add_ = Terms{0, 0, 0, 0};
+  (*add_)[Index(channel)] = std::clamp(value, -255, 255);
+  if (channel == Channel::kAlpha) hasAlpha_ = true;
 }
 
 void ColorTransform::SetMultiplyTerm(Channel channel, int value) {
-  multiply_[channel] = std::clamp(value, 0, 256);
-  hasMultiply_ = true;
-  if (channel == kAlpha) hasAlpha_ = true;
+  if (!multiply_) multiply_ = Terms{256, 256, 256, 256};
+  (*multiply_)[Index(channel)] = std::clamp(value, 0, 256);
+  if (channel == Channel::kAlpha) hasAlpha_ = true;
 }
 
 }  // namespace clipray

@@ -2,7 +2,10 @@
 // and the fixed-point conversions of the SWF format.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 
 namespace clipray {
 
@@ -89,12 +92,12 @@ class Rect {
 // identity; setting scale or skew turns its flag on, the translation is always written.
 class Matrix {
  public:
-  bool HasScale() const { return hasScale_; }
-  bool HasRotate() const { return hasRotate_; }
-  int32_t ScaleX() const { return scaleX_; }
-  int32_t ScaleY() const { return scaleY_; }
-  int32_t RotateSkew0() const { return rotateSkew0_; }
-  int32_t RotateSkew1() const { return rotateSkew1_; }
+  bool HasScale() const { return scale_.has_value(); }
+  bool HasRotate() const { return skew_.has_value(); }
+  int32_t ScaleX() const { return scale_ ? scale_->x : kOne; }
+  int32_t ScaleY() const { return scale_ ? scale_->y : kOne; }
+  int32_t RotateSkew0() const { return skew_ ? skew_->x : 0; }
+  int32_t RotateSkew1() const { return skew_ ? skew_->y : 0; }
   int32_t TranslateX() const { return translateX_; }
   int32_t TranslateY() const { return translateY_; }
 
@@ -103,12 +106,15 @@ class Matrix {
   void SetTranslate(int32_t x, int32_t y);
 
  private:
-  bool hasScale_ = false;
-  bool hasRotate_ = false;
-  int32_t scaleX_ = 1 << 16;
-  int32_t scaleY_ = 1 << 16;
-  int32_t rotateSkew0_ = 0;
-  int32_t rotateSkew1_ = 0;
+  // 1.0 in 16.16 fixed point.
+  static constexpr int32_t kOne = 1 << 16;
+  struct Pair {
+    int32_t x;
+    int32_t y;
+  };
+
+  std::optional<Pair> scale_;
+  std::optional<Pair> skew_;
   int32_t translateX_ = 0;
   int32_t translateY_ = 0;
 };
@@ -117,26 +123,27 @@ class Matrix {
 // Setting a term turns on its group; an alpha term also turns on has-alpha.
 class ColorTransform {
  public:
-  enum Channel { kRed = 0, kGreen = 1, kBlue = 2, kAlpha = 3 };
+  enum class Channel { kRed = 0, kGreen = 1, kBlue = 2, kAlpha = 3 };
+  using Terms = std::array<int, 4>;
 
   explicit ColorTransform(bool hasAlpha = false) : hasAlpha_(hasAlpha) {}
 
-  int AddTerm(Channel channel) const { return add_[channel]; }
-  int MultiplyTerm(Channel channel) const { return multiply_[channel]; }
+  int AddTerm(Channel channel) const { return add_ ? (*add_)[Index(channel)] : 0; }
+  int MultiplyTerm(Channel channel) const { return multiply_ ? (*multiply_)[Index(channel)] : 256; }
   void SetAddTerm(Channel channel, int value);
   void SetMultiplyTerm(Channel channel, int value);
 
-  bool HasAdd() const { return hasAdd_; }
-  bool HasMultiply() const { return hasMultiply_; }
+  bool HasAdd() const { return add_.has_value(); }
+  bool HasMultiply() const { return multiply_.has_value(); }
   bool HasAlpha() const { return hasAlpha_; }
   // Chooses CXFORMWITHALPHA (on) or CXFORM (off) for writing.
   void SetHasAlpha(bool on) { hasAlpha_ = on; }
 
  private:
-  int add_[4] = {0, 0, 0, 0};
-  int multiply_[4] = {256, 256, 256, 256};
-  bool hasAdd_ = false;
-  bool hasMultiply_ = false;
+  static size_t Index(Channel channel) { return static_cast<size_t>(channel); }
+
+  std::optional<Terms> add_;
+  std::optional<Terms> multiply_;
   bool hasAlpha_;
 };
 

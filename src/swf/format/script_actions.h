@@ -12,54 +12,55 @@
 namespace clipray {
 
 // An action without payload whose code and SWF version are fixed by its type.
-template <uint8_t Code, int Version>
+template <ActionCode kCode, int kVersion>
 class StackAction : public Action {
  public:
-  StackAction() : Action(Code) {}
-  int RequiredVersion() const override { return Version; }
+  StackAction() : Action(kCode) {}
+  int RequiredVersion() const override { return kVersion; }
 };
 
 // Variables and members: names and objects come from the stack.
-using GetVariableAction = StackAction<0x1C, 4>;
-using SetVariableAction = StackAction<0x1D, 4>;
-using DefineLocalAction = StackAction<0x3C, 5>;
-using GetMemberAction = StackAction<0x4E, 5>;
-using SetMemberAction = StackAction<0x4F, 5>;
+using GetVariableAction = StackAction<ActionCode::kGetVariable, 4>;
+using SetVariableAction = StackAction<ActionCode::kSetVariable, 4>;
+using DefineLocalAction = StackAction<ActionCode::kDefineLocal, 5>;
+using GetMemberAction = StackAction<ActionCode::kGetMember, 5>;
+using SetMemberAction = StackAction<ActionCode::kSetMember, 5>;
 // Calls and objects.
-using CallFunctionAction = StackAction<0x3D, 5>;
-using CallMethodAction = StackAction<0x52, 5>;
-using NewObjectAction = StackAction<0x40, 5>;
-using InitObjectAction = StackAction<0x43, 5>;
-using InitArrayAction = StackAction<0x42, 5>;
-using ReturnAction = StackAction<0x3E, 5>;
-using TypeOfAction = StackAction<0x44, 5>;
+using CallFunctionAction = StackAction<ActionCode::kCallFunction, 5>;
+using CallMethodAction = StackAction<ActionCode::kCallMethod, 5>;
+using NewObjectAction = StackAction<ActionCode::kNewObject, 5>;
+using InitObjectAction = StackAction<ActionCode::kInitObject, 5>;
+using InitArrayAction = StackAction<ActionCode::kInitArray, 5>;
+using ReturnAction = StackAction<ActionCode::kReturn, 5>;
+using TypeOfAction = StackAction<ActionCode::kTypeOf, 5>;
 // The stack itself.
-using PopAction = StackAction<0x17, 4>;
-using PushDuplicateAction = StackAction<0x4C, 5>;
+using PopAction = StackAction<ActionCode::kPop, 4>;
+using PushDuplicateAction = StackAction<ActionCode::kPushDuplicate, 5>;
 // Arithmetic.
-using Add2Action = StackAction<0x47, 5>;
-using SubtractAction = StackAction<0x0B, 4>;
-using MultiplyAction = StackAction<0x0C, 4>;
-using DivideAction = StackAction<0x0D, 4>;
-using ModuloAction = StackAction<0x3F, 5>;
-using IncrementAction = StackAction<0x50, 5>;
-using DecrementAction = StackAction<0x51, 5>;
+using Add2Action = StackAction<ActionCode::kAdd2, 5>;
+using SubtractAction = StackAction<ActionCode::kSubtract, 4>;
+using MultiplyAction = StackAction<ActionCode::kMultiply, 4>;
+using DivideAction = StackAction<ActionCode::kDivide, 4>;
+using ModuloAction = StackAction<ActionCode::kModulo, 5>;
+using IncrementAction = StackAction<ActionCode::kIncrement, 5>;
+using DecrementAction = StackAction<ActionCode::kDecrement, 5>;
 // Comparison and logic.
-using Equals2Action = StackAction<0x49, 5>;
-using StrictEqualsAction = StackAction<0x66, 6>;
-using Less2Action = StackAction<0x48, 5>;
-using GreaterAction = StackAction<0x67, 6>;
-using AndAction = StackAction<0x10, 4>;
-using OrAction = StackAction<0x11, 4>;
-using NotAction = StackAction<0x12, 4>;
+using Equals2Action = StackAction<ActionCode::kEquals2, 5>;
+using StrictEqualsAction = StackAction<ActionCode::kStrictEquals, 6>;
+using Less2Action = StackAction<ActionCode::kLess2, 5>;
+using GreaterAction = StackAction<ActionCode::kGreater, 6>;
+using AndAction = StackAction<ActionCode::kAnd, 4>;
+using OrAction = StackAction<ActionCode::kOr, 4>;
+using NotAction = StackAction<ActionCode::kNot, 4>;
 // The rest: milliseconds since the movie started, and a line to the debug log.
-using GetTimeAction = StackAction<0x34, 4>;
-using TraceAction = StackAction<0x26, 4>;
+using GetTimeAction = StackAction<ActionCode::kGetTime, 4>;
+using TraceAction = StackAction<ActionCode::kTrace, 4>;
 
 // One value of a Push: text, number, boolean, null, undefined, register, or an entry of the
 // constant pool.
 struct PushValue {
-  enum Kind : uint8_t {
+  // The type byte written before the value.
+  enum class Kind : uint8_t {
     kString = 0,
     kFloat = 1,
     kNull = 2,
@@ -82,7 +83,7 @@ struct PushValue {
   // Constant8 for the first 256 entries, Constant16 beyond.
   static PushValue Constant(uint16_t index);
 
-  Kind kind = kUndefined;
+  Kind kind = Kind::kUndefined;
   std::string text;
   double number = 0;
   // Boolean, register number or constant index.
@@ -92,60 +93,64 @@ struct PushValue {
 // Push (0x96): values onto the stack, in order.
 class PushAction : public Action {
  public:
-  PushAction() : Action(0x96) {}
-  explicit PushAction(std::vector<PushValue> values) : Action(0x96), Values(std::move(values)) {}
-  void CopyFrom(const Action& other) override;
+  PushAction() : Action(ActionCode::kPush) {}
+  explicit PushAction(std::vector<PushValue> values)
+      : Action(ActionCode::kPush), values(std::move(values)) {}
   // 4 for text and floats, 5 once a value needs the later types.
   int RequiredVersion() const override;
-  // Raises SwfError for text holding a zero byte.
-  void WritePayload(BitWriter& writer) override;
 
-  std::vector<PushValue> Values;
+  std::vector<PushValue> values;
+
+ protected:
+  // Raises SwfError for text holding a zero byte.
+  void WritePayload(BitWriter& writer) const override;
 };
 
 // ConstantPool (0x88): the texts that Push refers to by index until the next pool.
 class ConstantPoolAction : public Action {
  public:
-  ConstantPoolAction() : Action(0x88) {}
+  ConstantPoolAction() : Action(ActionCode::kConstantPool) {}
   explicit ConstantPoolAction(std::vector<std::string> constants)
-      : Action(0x88), Constants(std::move(constants)) {}
-  void CopyFrom(const Action& other) override;
+      : Action(ActionCode::kConstantPool), constants(std::move(constants)) {}
   int RequiredVersion() const override { return 5; }
-  // Raises SwfError for more than 65535 entries.
-  void WritePayload(BitWriter& writer) override;
 
-  std::vector<std::string> Constants;
+  std::vector<std::string> constants;
+
+ protected:
+  // Raises SwfError for more than 65535 entries.
+  void WritePayload(BitWriter& writer) const override;
 };
 
 // StoreRegister (0x87): copies the top of the stack into a register, leaving it there.
 class StoreRegisterAction : public Action {
  public:
-  explicit StoreRegisterAction(uint8_t number = 0) : Action(0x87), Number(number) {}
-  void CopyFrom(const Action& other) override;
+  explicit StoreRegisterAction(uint8_t registerNumber = 0)
+      : Action(ActionCode::kStoreRegister), registerNumber(registerNumber) {}
   int RequiredVersion() const override { return 5; }
-  void WritePayload(BitWriter& writer) override;
 
-  uint8_t Number;
+  uint8_t registerNumber;
+
+ protected:
+  void WritePayload(BitWriter& writer) const override;
 };
 
-// Jump (0x99) and If (0x9D, taken when the popped value is true): BranchOffset bytes from the
+// Jump (0x99) and If (0x9D, taken when the popped value is true): branchOffset bytes from the
 // end of this record.
 class JumpAction : public Action {
  public:
-  explicit JumpAction(int16_t branchOffset = 0) : JumpAction(0x99, branchOffset) {}
-  void CopyFrom(const Action& other) override;
+  explicit JumpAction(int16_t branchOffset = 0) : JumpAction(ActionCode::kJump, branchOffset) {}
   int RequiredVersion() const override { return 4; }
-  void WritePayload(BitWriter& writer) override;
 
-  int16_t BranchOffset;
+  int16_t branchOffset;
 
  protected:
-  JumpAction(uint8_t code, int16_t branchOffset) : Action(code), BranchOffset(branchOffset) {}
+  JumpAction(ActionCode code, int16_t branchOffset) : Action(code), branchOffset(branchOffset) {}
+  void WritePayload(BitWriter& writer) const override;
 };
 
 class IfAction : public JumpAction {
  public:
-  explicit IfAction(int16_t branchOffset = 0) : JumpAction(0x9D, branchOffset) {}
+  explicit IfAction(int16_t branchOffset = 0) : JumpAction(ActionCode::kIf, branchOffset) {}
 };
 
 // DefineFunction2 (0x8E): a function with its parameters, registers and preload flags. The
@@ -171,23 +176,24 @@ class DefineFunction2Action : public Action {
     std::string name;
   };
 
-  DefineFunction2Action() : Action(0x8E) {}
-  // Copies the name, registers, flags and parameters; actions cannot be copied, so the body
-  // is left as it is.
-  void CopyFrom(const Action& other) override;
+  DefineFunction2Action() : Action(ActionCode::kDefineFunction2) {}
   int RequiredVersion() const override { return 7; }
   // The record, then the body. Raises SwfError when the body or the record is too long.
-  void Write(BitWriter& writer) override;
-  void WritePayload(BitWriter& writer) override;
+  void Write(BitWriter& writer) const override;
 
-  std::string FunctionName;
-  uint8_t RegisterCount = 0;
-  uint16_t Flags = 0;
-  std::vector<Parameter> Parameters;
-  ActionList Body;
+  std::string name;
+  uint8_t registerCount = 0;
+  // A set of Flag bits.
+  uint16_t flags = 0;
+  std::vector<Parameter> parameters;
+  ActionList body;
+
+ protected:
+  void WritePayload(BitWriter& writer) const override;
 
  private:
-  uint16_t codeSize_ = 0;
+  // The body's actions in a buffer of their own; raises SwfError when they are too long.
+  void WriteBodyInto(MemoryStream& bytes) const;
 };
 
 }  // namespace clipray

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "swf/format/primitive_records.h"
@@ -11,53 +12,53 @@
 
 namespace clipray {
 
-// Base of fill styles; the owning shape sets hasAlpha before writing.
+// Base of fill styles; colours are written as RGBA when the owning shape has alpha.
 class FillStyle {
  public:
-  explicit FillStyle(uint8_t fillType) : FillType(fillType) {}
+  explicit FillStyle(uint8_t fillType) : fillType_(fillType) {}
   virtual ~FillStyle() = default;
   FillStyle(const FillStyle&) = delete;
   FillStyle& operator=(const FillStyle&) = delete;
 
-  virtual void CopyFrom(const FillStyle& other);
-  virtual void Write(BitWriter& writer) = 0;
+  uint8_t FillType() const { return fillType_; }
+  virtual void Write(BitWriter& writer, bool hasAlpha) const = 0;
 
-  bool hasAlpha = false;
-  uint8_t FillType;
+ private:
+  uint8_t fillType_;
 };
 
 // A solid fill (type 0x00): RGBA when the shape has alpha, else RGB.
 class SolidFill : public FillStyle {
  public:
   SolidFill() : FillStyle(0x00) {}
-  void CopyFrom(const FillStyle& other) override;
-  void Write(BitWriter& writer) override;
+  void Write(BitWriter& writer, bool hasAlpha) const override;
 
-  Rgba Color{false};
+  Rgba color{false};
 };
 
-// A line style: width in twips and a colour, RGBA when the colour has alpha.
-class LineStyle {
- public:
-  LineStyle() = default;
-  virtual ~LineStyle() = default;
-  LineStyle(const LineStyle&) = delete;
-  LineStyle& operator=(const LineStyle&) = delete;
+// A line style: width in twips and a colour, RGBA when the shape has alpha.
+struct LineStyle {
+  void Write(BitWriter& writer, bool hasAlpha) const;
 
-  virtual void CopyFrom(const LineStyle& other);
-  virtual void Write(BitWriter& writer);
-
-  uint16_t Width = 0;
-  Rgba Color{false};
+  uint16_t width = 0;
+  Rgba color{false};
 };
 
 using FillStyleList = std::vector<std::unique_ptr<FillStyle>>;
 using LineStyleList = std::vector<std::unique_ptr<LineStyle>>;
 
+// What a style-change record needs from its shape to be written: the colour form and the
+// widths of the style indexes in force.
+struct ShapeStyleContext {
+  bool hasAlpha = false;
+  int fillIndexWidth = 0;
+  int lineIndexWidth = 0;
+};
+
 // Base of the records that describe a shape's outline.
 class ShapeRecord {
  public:
-  enum Kind { kEnd = 0, kStyleChange = 1, kStraightEdge = 2, kCurvedEdge = 3 };
+  enum class Kind { kEnd = 0, kStyleChange = 1, kStraightEdge = 2, kCurvedEdge = 3 };
 
   explicit ShapeRecord(Kind kind) : kind_(kind) {}
   virtual ~ShapeRecord() = default;
@@ -65,8 +66,8 @@ class ShapeRecord {
   ShapeRecord& operator=(const ShapeRecord&) = delete;
 
   Kind RecordKind() const { return kind_; }
-  virtual void CopyFrom(const ShapeRecord& other) = 0;
-  virtual void Write(BitWriter& writer) = 0;
+  // Writes the record with the shape's colour form and index widths.
+  virtual void Write(BitWriter& writer, const ShapeStyleContext& context) const = 0;
 
  private:
   Kind kind_;
@@ -77,64 +78,64 @@ using ShapeRecordList = std::vector<std::unique_ptr<ShapeRecord>>;
 // Six zero bits.
 class EndShapeRecord : public ShapeRecord {
  public:
-  EndShapeRecord() : ShapeRecord(kEnd) {}
-  void CopyFrom(const ShapeRecord& /*other*/) override {}
-  void Write(BitWriter& writer) override;
+  EndShapeRecord() : ShapeRecord(Kind::kEnd) {}
+  void Write(BitWriter& writer, const ShapeStyleContext& context = {}) const override;
 };
 
 // A line from the pen position. Raises SwfError for a delta of 65536 twips or more.
 class StraightEdgeRecord : public ShapeRecord {
  public:
   StraightEdgeRecord(int32_t deltaX = 0, int32_t deltaY = 0)
-      : ShapeRecord(kStraightEdge), DeltaX(deltaX), DeltaY(deltaY) {}
-  void CopyFrom(const ShapeRecord& other) override;
-  void Write(BitWriter& writer) override;
+      : ShapeRecord(Kind::kStraightEdge), deltaX(deltaX), deltaY(deltaY) {}
+  void Write(BitWriter& writer, const ShapeStyleContext& context = {}) const override;
 
-  int32_t DeltaX;
-  int32_t DeltaY;
-
- protected:
-  explicit StraightEdgeRecord(Kind kind) : ShapeRecord(kind), DeltaX(0), DeltaY(0) {}
+  int32_t deltaX;
+  int32_t deltaY;
 };
 
-// Selects styles, moves the pen (DeltaX and DeltaY hold the move) and may bring new style
-// lists. The shape tag fills in the index widths and hasAlpha before writing.
-class StyleChangeRecord : public StraightEdgeRecord {
+// Selects styles, moves the pen and may bring new style lists.
+class StyleChangeRecord : public ShapeRecord {
  public:
-  StyleChangeRecord() : StraightEdgeRecord(kStyleChange) {}
-  void CopyFrom(const ShapeRecord& other) override;
-  // Raises SwfError for a move delta of magnitude 2^30 or more, or a style index that does
-  // not fit its field.
-  void Write(BitWriter& writer) override;
+  // A pen move, relative to the shape's origin.
+  struct Move {
+    int32_t x = 0;
+    int32_t y = 0;
+  };
 
-  // Each sets the index and its state flag.
-  void SetFillStyle0(uint16_t index);
-  void SetFillStyle1(uint16_t index);
-  void SetLineStyle(uint16_t index);
-  // The move, relative to the shape's origin; turns StateMoveTo on.
-  void SetMoveTo(int32_t x, int32_t y);
-  // The new style lists, created on first use; turn StateNewStyles on.
+  StyleChangeRecord() : ShapeRecord(Kind::kStyleChange) {}
+  // Raises SwfError for a move delta of magnitude 2^30 or more, or a style index that does
+  // not fit its field. Without new styles, selections of a kind of style the shape has none
+  // of are left out.
+  void Write(BitWriter& writer, const ShapeStyleContext& context) const override;
+
+  void SetFillStyle0(uint16_t index) { fillStyle0_ = index; }
+  void SetFillStyle1(uint16_t index) { fillStyle1_ = index; }
+  void SetLineStyle(uint16_t index) { lineStyle_ = index; }
+  void SetMoveTo(int32_t x, int32_t y) { move_ = Move{x, y}; }
+  const std::optional<uint16_t>& FillStyle0() const { return fillStyle0_; }
+  const std::optional<uint16_t>& FillStyle1() const { return fillStyle1_; }
+  const std::optional<uint16_t>& LineStyleIndex() const { return lineStyle_; }
+  const std::optional<Move>& MoveTo() const { return move_; }
+
+  // The new style lists, created on first use.
   FillStyleList& NewFillStyles();
   LineStyleList& NewLineStyles();
+  bool HasNewStyles() const { return newStyles_.has_value(); }
   // Index widths for the records after this one, from the new lists' counts.
   int NewFillIndexWidth() const;
   int NewLineIndexWidth() const;
 
-  int FillIndexWidth = 0;
-  int LineIndexWidth = 0;
-  uint16_t FillStyle0 = 0;
-  uint16_t FillStyle1 = 0;
-  uint16_t LineStyle = 0;
-  bool StateFillStyle0 = false;
-  bool StateFillStyle1 = false;
-  bool StateLineStyle = false;
-  bool StateMoveTo = false;
-  bool StateNewStyles = false;
-  bool hasAlpha = false;
-
  private:
-  std::unique_ptr<FillStyleList> newFillStyles_;
-  std::unique_ptr<LineStyleList> newLineStyles_;
+  struct NewStyles {
+    FillStyleList fills;
+    LineStyleList lines;
+  };
+
+  std::optional<uint16_t> fillStyle0_;
+  std::optional<uint16_t> fillStyle1_;
+  std::optional<uint16_t> lineStyle_;
+  std::optional<Move> move_;
+  std::optional<NewStyles> newStyles_;
 };
 
 // A quadratic curve. Raises SwfError for a delta of 65536 twips or more.
@@ -142,60 +143,66 @@ class CurvedEdgeRecord : public ShapeRecord {
  public:
   CurvedEdgeRecord(int32_t controlDeltaX = 0, int32_t controlDeltaY = 0, int32_t anchorDeltaX = 0,
                    int32_t anchorDeltaY = 0)
-      : ShapeRecord(kCurvedEdge),
-        ControlDeltaX(controlDeltaX),
-        ControlDeltaY(controlDeltaY),
-        AnchorDeltaX(anchorDeltaX),
-        AnchorDeltaY(anchorDeltaY) {}
-  void CopyFrom(const ShapeRecord& other) override;
-  void Write(BitWriter& writer) override;
+      : ShapeRecord(Kind::kCurvedEdge),
+        controlDeltaX(controlDeltaX),
+        controlDeltaY(controlDeltaY),
+        anchorDeltaX(anchorDeltaX),
+        anchorDeltaY(anchorDeltaY) {}
+  void Write(BitWriter& writer, const ShapeStyleContext& context = {}) const override;
 
-  int32_t ControlDeltaX;
-  int32_t ControlDeltaY;
-  int32_t AnchorDeltaX;
-  int32_t AnchorDeltaY;
+  int32_t controlDeltaX;
+  int32_t controlDeltaY;
+  int32_t anchorDeltaX;
+  int32_t anchorDeltaY;
 };
 
-// Writes a fill or line style array (count, then each style with the owner's alpha rule).
-void WriteFillStyles(BitWriter& writer, FillStyleList& styles, bool hasAlpha);
-void WriteLineStyles(BitWriter& writer, LineStyleList& styles, bool hasAlpha);
+// Writes a fill or line style array (count, then each style in the shape's colour form).
+void WriteFillStyles(BitWriter& writer, const FillStyleList& styles, bool hasAlpha);
+void WriteLineStyles(BitWriter& writer, const LineStyleList& styles, bool hasAlpha);
 
 // DefineShape (code 2) and the base of its family: id, bounds, styles and records. The lists
 // are the tag's own, or borrowed from a shape builder that keeps them.
 class DefineShapeTag : public SwfTag {
  public:
-  DefineShapeTag() : DefineShapeTag(2, false) {}
-  void WriteBody(BitWriter& writer) override;
+  DefineShapeTag() : DefineShapeTag(TagCode::kDefineShape, false) {}
+  void WriteBody(BitWriter& writer) const override;
 
-  ShapeRecordList& ShapeRecords() { return *records_; }
-  FillStyleList& FillStyles() { return *fillStyles_; }
-  LineStyleList& LineStyles() { return *lineStyles_; }
+  // The tag's own lists, to fill.
+  ShapeRecordList& ShapeRecords() { return ownRecords_; }
+  FillStyleList& FillStyles() { return ownFillStyles_; }
+  LineStyleList& LineStyles() { return ownLineStyles_; }
   // Writes these lists instead of the tag's own; the caller keeps them.
-  void BorrowLists(ShapeRecordList& records, FillStyleList& fillStyles, LineStyleList& lineStyles);
+  void BorrowLists(const ShapeRecordList& records, const FillStyleList& fillStyles,
+                   const LineStyleList& lineStyles);
+  // Switches between the codes of the family, such as a DefineShape3 written as a
+  // DefineShape2.
+  using SwfTag::SetCode;
 
   // Colours of this shape are written as RGBA.
   bool hasAlpha;
-  Rect ShapeBounds;
-  uint16_t ID = 0;
+  Rect shapeBounds;
+  uint16_t id = 0;
 
  protected:
-  DefineShapeTag(uint16_t tagCode, bool hasAlpha);
+  DefineShapeTag(TagCode code, bool hasAlpha);
+  const LineStyleList& WrittenLineStyles() const { return *lineStyles_; }
   // The DefineShape4 fields between the bounds and the styles; nothing here.
-  virtual void EmitShape4Extra(BitWriter& writer);
+  virtual void WriteEdgeBoundsAndFlags(BitWriter& writer) const;
 
  private:
   ShapeRecordList ownRecords_;
   FillStyleList ownFillStyles_;
   LineStyleList ownLineStyles_;
-  ShapeRecordList* records_ = &ownRecords_;
-  FillStyleList* fillStyles_ = &ownFillStyles_;
-  LineStyleList* lineStyles_ = &ownLineStyles_;
+  // The lists written: the tag's own or borrowed ones.
+  const ShapeRecordList* records_ = &ownRecords_;
+  const FillStyleList* fillStyles_ = &ownFillStyles_;
+  const LineStyleList* lineStyles_ = &ownLineStyles_;
 };
 
 // DefineShape2 (code 22): more than 255 styles.
 class DefineShape2Tag : public DefineShapeTag {
  public:
-  DefineShape2Tag() : DefineShapeTag(22, false) {}
+  DefineShape2Tag() : DefineShapeTag(TagCode::kDefineShape2, false) {}
   int RequiredVersion() const override { return 2; }
 };
 
@@ -203,23 +210,22 @@ class DefineShape2Tag : public DefineShapeTag {
 // alpha through it, switched to code 22 with hasAlpha off.
 class DefineShape3Tag : public DefineShapeTag {
  public:
-  DefineShape3Tag() : DefineShapeTag(32, true) {}
+  DefineShape3Tag() : DefineShapeTag(TagCode::kDefineShape3, true) {}
   int RequiredVersion() const override { return 3; }
 };
 
 // DefineShape4 (code 83): adds the edge bounds and the stroke flags. Line styles of this tag
-// have a layout of their own that is not supported: a DefineShape4 with line styles is refused.
+// have a layout of their own that is not supported: a DefineShape4 with line styles is
+// refused, and the stroke flags, which describe line styles, are written off.
 class DefineShape4Tag : public DefineShapeTag {
  public:
-  DefineShape4Tag() : DefineShapeTag(83, true) {}
+  DefineShape4Tag() : DefineShapeTag(TagCode::kDefineShape4, true) {}
   int RequiredVersion() const override { return 8; }
 
-  Rect EdgeBounds;
-  bool UsesNonScalingStrokes = false;
-  bool UsesScalingStrokes = false;
+  Rect edgeBounds;
 
  protected:
-  void EmitShape4Extra(BitWriter& writer) override;
+  void WriteEdgeBoundsAndFlags(BitWriter& writer) const override;
 };
 
 }  // namespace clipray

@@ -8,49 +8,56 @@
 namespace clipray {
 namespace {
 
-constexpr uint16_t kEnd = 0;
-constexpr uint16_t kShowFrame = 1;
 // Longest body that fits the length field of the short header (63 marks the long form).
 constexpr uint64_t kShortBodyLimit = 62;
 
+// The body in a buffer of its own; raises SwfError when it is too long for a tag.
+void WriteBodyInto(const SwfTag& tag, MemoryStream& body) {
+  BitWriter bodyWriter(body);
+  tag.WriteBody(bodyWriter);
+  bodyWriter.FinishByte(true);
+  if (body.Size() > UINT32_MAX) {
+    throw SwfError("tag " + std::to_string(static_cast<int>(tag.Code())) + ": body of " +
+                   std::to_string(body.Size()) + " bytes is too long for an SWF tag");
+  }
+}
+
 }  // namespace
 
-bool SwfTag::AlwaysLongHeader(uint16_t tagCode) {
-  // SoundStreamBlock, DefineBitsLossless, DefineBitsLossless2, DefineVideoStream.
-  return tagCode == 19 || tagCode == 20 || tagCode == 36 || tagCode == 60;
+bool SwfTag::AlwaysLongHeader(TagCode code) {
+  return code == TagCode::kSoundStreamBlock || code == TagCode::kDefineBitsLossless ||
+         code == TagCode::kDefineBitsLossless2 || code == TagCode::kDefineVideoStream;
 }
 
-void SwfTag::CopyFrom(const MovieObject& other) {
-  BodySize = dynamic_cast<const SwfTag&>(other).BodySize;
-}
-
-void SwfTag::Write(BitWriter& writer) {
-  if (TagCode > 0x3FF) {
-    throw SwfError("tag code " + std::to_string(TagCode) + " does not fit a record header");
+void SwfTag::Write(BitWriter& writer) const {
+  const auto number = static_cast<uint16_t>(code_);
+  if (number > 0x3FF) {
+    throw SwfError("tag code " + std::to_string(number) + " does not fit a record header");
   }
-  const uint16_t codeField = static_cast<uint16_t>(TagCode << 6);
-  if (TagCode == kEnd || TagCode == kShowFrame) {
+  const uint16_t codeField = static_cast<uint16_t>(number << 6);
+  if (code_ == TagCode::kEnd || code_ == TagCode::kShowFrame) {
     writer.PutUInt16(codeField);
     return;
   }
   MemoryStream body;
-  BitWriter bodyWriter(body);
-  WriteBody(bodyWriter);
-  bodyWriter.FinishByte(true);
-  if (body.Size() > UINT32_MAX) {
-    throw SwfError("tag " + std::to_string(TagCode) + ": body of " + std::to_string(body.Size()) +
-                   " bytes is too long for an SWF tag");
-  }
-  BodySize = static_cast<uint32_t>(body.Size());
-  if (BodySize > kShortBodyLimit || AlwaysLongHeader(TagCode)) {
+  WriteBodyInto(*this, body);
+  const auto bodySize = static_cast<uint32_t>(body.Size());
+  if (bodySize > kShortBodyLimit || AlwaysLongHeader(code_)) {
     writer.PutUInt16(codeField | 0x3F);
-    writer.PutUInt32(BodySize);
+    writer.PutUInt32(bodySize);
   } else {
-    writer.PutUInt16(static_cast<uint16_t>(codeField | BodySize));
+    writer.PutUInt16(static_cast<uint16_t>(codeField | bodySize));
   }
-  if (BodySize > 0) writer.PutBytes(body.Data(), BodySize);
+  if (bodySize > 0) writer.PutBytes(body.Data(), bodySize);
 }
 
-void SwfTag::WriteBody(BitWriter& /*writer*/) {}
+void SwfTag::WriteBody(BitWriter& /*writer*/) const {}
+
+uint32_t SwfTag::BodySize() const {
+  if (code_ == TagCode::kEnd || code_ == TagCode::kShowFrame) return 0;
+  MemoryStream body;
+  WriteBodyInto(*this, body);
+  return static_cast<uint32_t>(body.Size());
+}
 
 }  // namespace clipray

@@ -7,23 +7,47 @@
 
 namespace clipray {
 
-// What a movie's object list holds: tag records (kind 0) and the movie builder's own objects
-// (kind 1). Each writes itself.
+// The tag codes this writer knows.
+enum class TagCode : uint16_t {
+  kEnd = 0,
+  kShowFrame = 1,
+  kDefineShape = 2,
+  kPlaceObject = 4,
+  kSetBackgroundColor = 9,
+  kDoAction = 12,
+  kSoundStreamHead = 18,
+  kSoundStreamBlock = 19,
+  kDefineBitsLossless = 20,
+  kDefineShape2 = 22,
+  kProtect = 24,
+  kPlaceObject2 = 26,
+  kDefineShape3 = 32,
+  kDefineButton2 = 34,
+  kDefineBitsLossless2 = 36,
+  kFrameLabel = 43,
+  kSoundStreamHead2 = 45,
+  kDefineVideoStream = 60,
+  kVideoFrame = 61,
+  kFileAttributes = 69,
+  kPlaceObject3 = 70,
+  kDefineShape4 = 83,
+};
+
+// What a movie's object list holds: tags, and the movie builder's own objects, which write
+// their tags themselves. Writing never changes the object.
 class MovieObject {
  public:
   virtual ~MovieObject() = default;
-  MovieObject() = default;
-  MovieObject(const MovieObject&) = delete;
-  MovieObject& operator=(const MovieObject&) = delete;
 
-  // Copies the fields of another object of the same class.
-  virtual void CopyFrom(const MovieObject& other) = 0;
-  // 0 for tag records, 1 for builder objects.
-  virtual int ObjectKind() const = 0;
   // The lowest SWF version that can hold the object.
   virtual int RequiredVersion() const { return 1; }
   // Writes the whole object (header and body) through the caller's writer.
-  virtual void Write(BitWriter& writer) = 0;
+  virtual void Write(BitWriter& writer) const = 0;
+
+ protected:
+  MovieObject() = default;
+  MovieObject(const MovieObject&) = default;
+  MovieObject& operator=(const MovieObject&) = default;
 };
 
 // One SWF tag: Write measures the body that WriteBody writes into a buffer of its own, then
@@ -31,20 +55,23 @@ class MovieObject {
 class SwfTag : public MovieObject {
  public:
   // Tags whose header is always the long form, whatever their length.
-  static bool AlwaysLongHeader(uint16_t tagCode);
+  static bool AlwaysLongHeader(TagCode code);
 
-  explicit SwfTag(uint16_t tagCode) : TagCode(tagCode) {}
+  explicit SwfTag(TagCode code) : code_(code) {}
 
-  void CopyFrom(const MovieObject& other) override;
-  int ObjectKind() const override { return 0; }
-  void Write(BitWriter& writer) override;
+  TagCode Code() const { return code_; }
+  void Write(BitWriter& writer) const override;
   // Writes the body only; records override it.
-  virtual void WriteBody(BitWriter& writer);
+  virtual void WriteBody(BitWriter& writer) const;
+  // The length of the body as Write writes it.
+  uint32_t BodySize() const;
 
-  // Set by each record's constructor; a shape tag may be switched between codes before writing.
-  uint16_t TagCode;
-  // Length of the last written body.
-  uint32_t BodySize = 0;
+ protected:
+  // For the records that are written under more than one code.
+  void SetCode(TagCode code) { code_ = code; }
+
+ private:
+  TagCode code_;
 };
 
 }  // namespace clipray

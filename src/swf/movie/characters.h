@@ -12,14 +12,13 @@ namespace clipray {
 
 class MovieBuilder;
 
-// An object of the movie builder in a movie's object list (kind 1); it writes its own tags.
+// An object of the movie builder in a movie's object list; it writes its own tags.
 class BuilderObject : public MovieObject {
  public:
   explicit BuilderObject(MovieBuilder* owner) : owner_(owner) {}
+  BuilderObject(const BuilderObject&) = delete;
+  BuilderObject& operator=(const BuilderObject&) = delete;
 
-  // Adopts the other object's movie when this one has none.
-  void CopyFrom(const MovieObject& other) override;
-  int ObjectKind() const override { return 1; }
   // Called when the owning movie is set after creation.
   virtual void OwnerChanged() {}
 
@@ -35,9 +34,7 @@ class Character : public BuilderObject {
  public:
   using BuilderObject::BuilderObject;
 
-  // Copies the id as well.
-  void CopyFrom(const MovieObject& other) override;
-  virtual uint16_t CharacterId() const { return characterId_; }
+  uint16_t CharacterId() const { return characterId_; }
   virtual void SetCharacterId(uint16_t id) { characterId_ = id; }
 
  private:
@@ -45,52 +42,53 @@ class Character : public BuilderObject {
 };
 
 // A visible character. Coordinates given to it are pixels in a movie with pixel units, unless
-// its twips flag is on.
+// `twips` is on.
 class VisualCharacter : public Character {
  public:
   using Character::Character;
 
-  // 1 with the twips flag on or without a movie, else the movie's coordinate scale.
+  // 1 with `twips` on or without a movie, else the movie's coordinate scale.
   int Scale() const;
 
-  bool Twips = false;
+  bool twips = false;
 };
 
 // Characters of one kind, in creation order; the movie's object list owns them.
-template <typename Character>
+template <typename C>
 class CharacterList {
  public:
-  void Add(Character& character) { items_.push_back(&character); }
+  void Add(C& character) { items_.push_back(&character); }
   uint16_t Count() const { return static_cast<uint16_t>(items_.size()); }
-  Character& Item(size_t index) const { return *items_.at(index); }
+  C& Item(size_t index) const { return *items_.at(index); }
   // The first character with `id`, or nullptr.
-  Character* ById(uint16_t id) const {
-    for (Character* item : items_) {
+  C* ById(uint16_t id) const {
+    for (C* item : items_) {
       if (item->CharacterId() == id) return item;
     }
     return nullptr;
   }
-  Character* Last() const { return items_.empty() ? nullptr : items_.back(); }
+  C* Last() const { return items_.empty() ? nullptr : items_.back(); }
 
  private:
-  std::vector<Character*> items_;
+  std::vector<C*> items_;
 };
 
 // A character placed at a depth. Written as a PlaceObject2 unless the record needs the
 // PlaceObject3 form (a blend mode above 1, or bitmap caching).
 class Placement : public BuilderObject {
  public:
-  // With an object the record names its character (PlaceFlagHasCharacter on).
+  // With an object the record names its character.
   Placement(MovieBuilder* movie, uint16_t depth, VisualCharacter* object);
 
-  // Copies the placement record and adopts the other's movie when this one has none.
-  void CopyFrom(const MovieObject& other) override;
   // 3, or 8 for a blend mode above 1.
   int RequiredVersion() const override;
-  void Write(BitWriter& writer) override;
-  virtual uint16_t PlacedCharacterId() const { return record_.ID; }
+  void Write(BitWriter& writer) const override;
+  // Writes `record` in the form it needs: a PlaceObject2 unless it has a blend mode above 1 or
+  // bitmap caching.
+  static void WritePlaceRecord(const PlaceObject3Tag& record, BitWriter& writer);
 
-  uint16_t Depth() const { return record_.Depth; }
+  uint16_t PlacedCharacterId() const { return record_.CharacterId(); }
+  uint16_t Depth() const { return record_.depth; }
   VisualCharacter* PlacedObject() const { return object_; }
   PlaceObject3Tag& PlaceRecord() { return record_; }
   const PlaceObject3Tag& PlaceRecord() const { return record_; }
@@ -99,7 +97,7 @@ class Placement : public BuilderObject {
   // matrix and does not move keeps none.
   void SetTranslation(int32_t x, int32_t y);
   void SetRatio(uint16_t ratio) { record_.SetRatio(ratio); }
-  void SetMove(bool on) { record_.PlaceFlagMove = on; }
+  void SetMove(bool on) { record_.move = on; }
 
  private:
   VisualCharacter* object_;

@@ -17,7 +17,7 @@ ActionScript::ActionScript(MovieBuilder* movie, ActionList* borrowed) : BuilderO
 
 int ActionScript::RequiredVersion() const { return std::max(1, actions_->RequiredVersion()); }
 
-void ActionScript::Write(BitWriter& writer) {
+void ActionScript::Write(BitWriter& writer) const {
   DoActionTag doAction(*actions_);
   doAction.Write(writer);
 }
@@ -37,32 +37,32 @@ void ActionScript::AddStopSounds() { actions_->Append<StopSoundsAction>(); }
 
 ButtonCharacter::ButtonCharacter(MovieBuilder* movie, bool trackAsMenu)
     : VisualCharacter(movie), script_(movie) {
-  record_.TrackAsMenu = trackAsMenu;
+  record_.trackAsMenu = trackAsMenu;
 }
 
-void ButtonCharacter::Write(BitWriter& writer) { record_.Write(writer); }
+void ButtonCharacter::Write(BitWriter& writer) const { record_.Write(writer); }
 
 void ButtonCharacter::SetCharacterId(uint16_t id) {
   VisualCharacter::SetCharacterId(id);
-  record_.ID = id;
+  record_.id = id;
 }
 
 ButtonRecord& ButtonCharacter::AddRecord(const ShapeCharacter& shape, uint8_t states,
                                          uint16_t depth) {
-  ButtonRecord& record = record_.AddButtonRecord(shape.CharacterId(), depth, states);
+  ButtonRecord& record = record_.AddRecord(shape.CharacterId(), depth, states);
   record.PlacementColorTransform();
   return record;
 }
 
-ButtonCondition* ButtonCharacter::CondAction(uint16_t condition, bool create) {
-  for (auto& action : record_.CondActions) {
-    if (action->Event & condition) return action.get();
+ButtonCondition* ButtonCharacter::Condition(uint16_t condition, bool create) {
+  for (auto& action : record_.conditions) {
+    if (action->events & condition) return action.get();
   }
-  return create ? &record_.AddCondAction(condition) : nullptr;
+  return create ? &record_.AddCondition(condition) : nullptr;
 }
 
 ActionScript& ButtonCharacter::Actions() {
-  script_.UseActions(*CondAction(ButtonCondition::kOverDownToOverUp, true));
+  script_.UseActions(*Condition(ButtonCondition::kOverDownToOverUp, true));
   return script_;
 }
 

@@ -24,7 +24,7 @@ class ActionScript : public BuilderObject {
   // 1 for no actions, else the largest of 1 and the actions' versions.
   int RequiredVersion() const override;
   // A DoAction of the actions; no actions give 01 03 00.
-  void Write(BitWriter& writer) override;
+  void Write(BitWriter& writer) const override;
 
   // Works on `actions` from now on; the caller keeps it.
   void UseActions(ActionList& actions) { actions_ = &actions; }
@@ -52,17 +52,17 @@ class ButtonCharacter : public VisualCharacter {
   ButtonCharacter(MovieBuilder* movie, bool trackAsMenu);
 
   int RequiredVersion() const override { return 3; }
-  void Write(BitWriter& writer) override;
+  void Write(BitWriter& writer) const override;
   // The button record carries the id too.
   void SetCharacterId(uint16_t id) override;
 
-  // Shows `shape` at `depth` in `states` (ButtonRecord::StateFlag bits), with an identity
+  // Shows `shape` at `depth` in `states` (ButtonRecord::State bits), with an identity
   // colour transform; records are kept in call order.
   ButtonRecord& AddRecord(const ShapeCharacter& shape, uint8_t states, uint16_t depth);
   // The first condition action whose events include `condition` (a single
-  // ButtonCondition::EventFlag); without one, a new one for just that event when `create`
+  // ButtonCondition::Event); without one, a new one for just that event when `create`
   // is on, else nullptr.
-  ButtonCondition* CondAction(uint16_t condition, bool create);
+  ButtonCondition* Condition(uint16_t condition, bool create);
   // The actions run when the mouse button is released over the button.
   ActionScript& Actions();
 

@@ -11,23 +11,21 @@
 namespace clipray {
 namespace {
 
-constexpr uint16_t kShowFrameCode = 1;
-constexpr uint16_t kEndCode = 0;
 // What a movie frame adds beside its video and sound runs: VideoFrame and SoundStreamBlock
 // headers and numbers, a PlaceObject2 and a ShowFrame.
 constexpr uint64_t kFrameOverhead = 64;
 // Definitions, placements and actions besides the frames.
 constexpr uint64_t kObjectOverhead = 64 * 1024;
 
-bool IsTag(const MovieObject& object, uint16_t code) {
+bool IsTag(const MovieObject& object, TagCode code) {
   const auto* tag = dynamic_cast<const SwfTag*>(&object);
-  return tag && tag->TagCode == code;
+  return tag && tag->Code() == code;
 }
 
 // A Protect record without password (code 24).
 class ProtectTag : public SwfTag {
  public:
-  ProtectTag() : SwfTag(24) {}
+  ProtectTag() : SwfTag(TagCode::kProtect) {}
   int RequiredVersion() const override { return 2; }
 };
 
@@ -45,7 +43,7 @@ int MovieBuilder::FrameIndex(int frame) const {
   if (frame <= 0 || objects_.empty()) return 0;
   int found = 0;
   for (size_t i = 0; i < objects_.size(); ++i) {
-    if (IsTag(*objects_[i], kShowFrameCode) && ++found == frame) return static_cast<int>(i);
+    if (IsTag(*objects_[i], TagCode::kShowFrame) && ++found == frame) return static_cast<int>(i);
   }
   return static_cast<int>(objects_.size()) - 1;
 }
@@ -70,7 +68,7 @@ VideoCharacter& MovieBuilder::AddVideo(std::unique_ptr<FlvIndex> reader) {
 
 VideoPlacement& MovieBuilder::PlaceVideo(VideoCharacter& video, uint16_t depth) {
   auto placement = std::make_unique<VideoPlacement>(this, depth, video);
-  placement->StartFrame = FrameCount();
+  placement->startFrame = FrameCount();
   placedVideos_.push_back(std::move(placement));
   maxDepth_ = std::max(maxDepth_, depth);
   return *placedVideos_.back();
@@ -169,12 +167,11 @@ uint16_t MovieBuilder::FramesOfBody() const {
   uint32_t frames = 0;
   bool placed = false;
   for (const auto& object : objects_) {
-    const auto* tag =
-        object->ObjectKind() == 0 ? dynamic_cast<const SwfTag*>(object.get()) : nullptr;
-    if (tag) {
-      if (tag->TagCode == kShowFrameCode) {
+    if (const auto* tag = dynamic_cast<const SwfTag*>(object.get())) {
+      if (tag->Code() == TagCode::kShowFrame) {
         ++frames;
-      } else if (tag->TagCode == 4 || tag->TagCode == 26 || tag->TagCode == 70) {
+      } else if (tag->Code() == TagCode::kPlaceObject || tag->Code() == TagCode::kPlaceObject2 ||
+                 tag->Code() == TagCode::kPlaceObject3) {
         placed = true;
       }
     } else if (dynamic_cast<const Placement*>(object.get())) {
@@ -213,7 +210,7 @@ void MovieBuilder::BuildBody() {
   uint16_t frame = 0;
   const size_t count = objects_.size();
   for (size_t i = 0; i < count; ++i) {
-    MovieObject& object = *objects_[i];
+    const MovieObject& object = *objects_[i];
     if (ProgressHandler()) {
       // (i + 1) / count as a percentage, rounded to the nearest, ties to even.
       uint64_t percent = (i + 1) * 100 / count;
@@ -222,18 +219,15 @@ void MovieBuilder::BuildBody() {
       ProgressHandler()(*this, static_cast<int>(percent), 1);
     }
     version = std::max(version, object.RequiredVersion());
-    const auto* tag = object.ObjectKind() == 0 ? dynamic_cast<const SwfTag*>(&object) : nullptr;
-    if (tag && tag->TagCode == kShowFrameCode) {
+    if (IsTag(object, TagCode::kShowFrame)) {
       for (auto& video : placedVideos_) video->WriteFrame(writer, frame);
       ++frame;
-    } else if (auto* placement = dynamic_cast<Placement*>(&object)) {
-      placement->PlaceRecord().ClipActionVersion = version;
     }
     object.Write(writer);
     PassBody();
   }
-  if (frame == 0 && FrameCount() == 1) writer.PutUInt16(kShowFrameCode << 6);
-  if (objects_.empty() || !IsTag(*objects_.back(), kEndCode)) writer.PutUInt16(kEndCode);
+  if (frame == 0 && FrameCount() == 1) ShowFrameTag().Write(writer);
+  if (objects_.empty() || !IsTag(*objects_.back(), TagCode::kEnd)) EndTag().Write(writer);
   if (Version() < version) SetSwfVersion(version);
 }
 

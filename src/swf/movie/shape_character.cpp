@@ -34,14 +34,14 @@ int32_t ToTwips(const char* what, int64_t value) {
 EdgeBuilder::EdgeBuilder(ShapeRecordList& records, MovieBuilder* movie)
     : records_(records), movie_(movie) {
   auto first = std::make_unique<StyleChangeRecord>();
-  first->StateFillStyle1 = true;
+  first->SetFillStyle1(0);
   records_.push_back(std::move(first));
 }
 
-int EdgeBuilder::Scale() const { return Twips || !movie_ ? 1 : movie_->CoordinateScale(); }
+int EdgeBuilder::Scale() const { return twips || !movie_ ? 1 : movie_->CoordinateScale(); }
 
 StyleChangeRecord& EdgeBuilder::LastStyleChange() {
-  if (records_.empty() || records_.back()->RecordKind() != ShapeRecord::kStyleChange) {
+  if (records_.empty() || records_.back()->RecordKind() != ShapeRecord::Kind::kStyleChange) {
     records_.push_back(std::make_unique<StyleChangeRecord>());
   }
   return static_cast<StyleChangeRecord&>(*records_.back());
@@ -99,8 +99,8 @@ SolidFill& ShapeCharacter::SetSolidFill(uint8_t red, uint8_t green, uint8_t blue
 
 SolidFill& ShapeCharacter::AddColorFill(uint32_t rgba) {
   auto fill = std::make_unique<SolidFill>();
-  fill->Color.SetPackedRGBA(rgba);
-  if (fill->Color.Alpha() < 255) hasAlpha_ = true;
+  fill->color.SetPackedRGBA(rgba);
+  if (fill->color.Alpha() < 255) hasAlpha_ = true;
   return static_cast<SolidFill&>(AddFillStyle(std::move(fill)));
 }
 
@@ -131,14 +131,14 @@ void ShapeCharacter::SelectFillStyle1(uint16_t index) {
   fillStyle1_ = index;
 }
 
-void ShapeCharacter::Write(BitWriter& writer) {
+void ShapeCharacter::Write(BitWriter& writer) const {
   int32_t lineWidth = 0;
-  for (const auto& line : lineStyles_) lineWidth = std::max<int32_t>(lineWidth, line->Width);
+  for (const auto& line : lineStyles_) lineWidth = std::max<int32_t>(lineWidth, line->width);
   DefineShape3Tag tag;
-  if (!hasAlpha_) tag.TagCode = 22;
+  if (!hasAlpha_) tag.SetCode(TagCode::kDefineShape2);
   tag.hasAlpha = hasAlpha_;
-  tag.ID = CharacterId();
-  tag.ShapeBounds.SetBox(bounds_.Xmin() - lineWidth / 2, bounds_.Ymin() - lineWidth / 2,
+  tag.id = CharacterId();
+  tag.shapeBounds.SetBox(bounds_.Xmin() - lineWidth / 2, bounds_.Ymin() - lineWidth / 2,
                          bounds_.Xmax() + lineWidth / 2, bounds_.Ymax() + lineWidth / 2);
   tag.BorrowLists(records_, fillStyles_, lineStyles_);
   tag.Write(writer);

@@ -30,7 +30,7 @@ class EdgeBuilder {
   int64_t PenX() const { return penX_; }
   int64_t PenY() const { return penY_; }
 
-  bool Twips = false;
+  bool twips = false;
 
  private:
   int Scale() const;
@@ -51,7 +51,7 @@ class ShapeCharacter : public VisualCharacter {
 
   // 3 with alpha, else 2.
   int RequiredVersion() const override { return hasAlpha_ ? 3 : 2; }
-  void Write(BitWriter& writer) override;
+  void Write(BitWriter& writer) const override;
   void OwnerChanged() override { edges_.SetMovie(owner_); }
 
   // The bounds, from a box in the shape's units.

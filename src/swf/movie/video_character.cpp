@@ -11,7 +11,9 @@
 namespace clipray {
 namespace {
 
-constexpr uint16_t kSoundStreamBlockHeader = 19 << 6 | 0x3F;
+// A SoundStreamBlock header in the long form, whose length field follows.
+constexpr uint16_t kSoundStreamBlockHeader =
+    static_cast<uint16_t>(TagCode::kSoundStreamBlock) << 6 | 0x3F;
 constexpr uint32_t kSampleRates[4] = {5512, 11025, 22050, 44100};
 constexpr size_t kCopyPiece = 256 * 1024;
 // From a video frame's run back to its FLV tag's DataSize field.
@@ -63,26 +65,18 @@ int VideoCharacter::RequiredVersion() const {
   }
 }
 
-void VideoCharacter::Write(BitWriter& writer) {
+void VideoCharacter::Write(BitWriter& writer) const {
   DefineVideoStreamTag tag;
-  tag.ID = CharacterId();
-  tag.Codec = reader_->VideoCodec();
-  tag.NumFrames = reader_->VideoFrameCount();
-  tag.Width = reader_->Width();
-  tag.Height = reader_->Height();
+  tag.id = CharacterId();
+  tag.codec = reader_->VideoCodec();
+  tag.frameCount = reader_->VideoFrameCount();
+  tag.width = reader_->Width();
+  tag.height = reader_->Height();
   tag.Write(writer);
 }
 
 VideoPlacement::VideoPlacement(MovieBuilder* movie, uint16_t depth, VideoCharacter& video)
     : Placement(movie, depth, &video), video_(video) {}
-
-void VideoPlacement::CopyFrom(const MovieObject& other) {
-  Placement::CopyFrom(other);
-  const auto& source = dynamic_cast<const VideoPlacement&>(other);
-  Loop = source.Loop;
-  StartFrame = source.StartFrame;
-  sound_ = source.sound_;
-}
 
 void VideoPlacement::SetSound(bool on) {
   sound_ = on && video_.Reader().HasSound();
@@ -93,44 +87,43 @@ void VideoPlacement::SetSound(bool on) {
 }
 
 void VideoPlacement::WriteFrame(BitWriter& writer, uint16_t frame) {
-  if (frame < StartFrame) return;
+  if (frame < startFrame) return;
   FlvIndex& reader = video_.Reader();
-  const uint32_t relative = frame - StartFrame;
-  if (!Loop && relative >= reader.VideoFrameCount()) return;
+  const uint32_t relative = frame - startFrame;
+  if (!loop && relative >= reader.VideoFrameCount()) return;
   const auto shown =
       static_cast<uint16_t>(relative % std::max<uint32_t>(reader.VideoFrameCount(), 1));
-  const bool firstFrame = frame == StartFrame;
+  const bool firstFrame = frame == startFrame;
 
-  Placement placement(owner_, Depth(), nullptr);
-  placement.CopyFrom(*this);
+  PlaceObject3Tag placement = PlaceRecord();
   if (firstFrame) {
     placement.SetRatio(0);
     if (sound_) WriteSoundHead(writer);
   } else {
-    placement.SetMove(true);
+    placement.move = true;
     placement.SetRatio(shown);
   }
   if (sound_ && nextAudioFrame_ < reader.AudioFrameCount()) {
-    if (soundFormat_ == SoundStreamHeadTag::kMP3) {
+    if (soundFormat_ == SoundStreamHeadTag::kMp3) {
       WriteMp3Block(writer, firstFrame);
     } else if (soundFormat_ == SoundStreamHeadTag::kNellymoser) {
       WriteNellymoserBlock(writer, shown);
     }
   }
   VideoFrameTag videoFrame;
-  videoFrame.ID = video_.CharacterId();
-  videoFrame.FrameNum = shown;
-  videoFrame.SetPayloadWriter([this](PayloadTag& record, BitWriter& payload) {
+  videoFrame.streamId = video_.CharacterId();
+  videoFrame.frameNumber = shown;
+  videoFrame.SetPayloadWriter([this](const PayloadTag& record, BitWriter& payload) {
     WriteFrameData(video_, static_cast<const VideoFrameTag&>(record), payload);
   });
   videoFrame.Write(writer);
-  placement.Write(writer);
+  Placement::WritePlaceRecord(placement, writer);
 }
 
 void VideoPlacement::WriteFrameData(const VideoCharacter& video, const VideoFrameTag& record,
                                     BitWriter& writer) {
   const FlvIndex& reader = video.Reader();
-  const VideoFrameRun& frame = reader.VideoFrameAt(record.FrameNum);
+  const VideoFrameRun& frame = reader.VideoFrameAt(record.frameNumber);
   const auto size = static_cast<size_t>(frame.size);
   switch (reader.VideoCodec()) {
     case 3:
@@ -158,15 +151,15 @@ void VideoPlacement::WriteFrameData(const VideoCharacter& video, const VideoFram
 void VideoPlacement::WriteSoundHead(BitWriter& writer) {
   const SoundFormatHeader& header = video_.Reader().SoundHeader();
   SoundStreamHeadTag head;
-  head.PlaybackSoundRate = header.SoundRateIndex();
-  sampleRate_ = kSampleRates[head.PlaybackSoundRate];
-  head.PlaybackSoundSize = header.SoundIs16Bit();
-  head.PlaybackSoundType = header.SoundIsStereo();
-  head.StreamSoundCompression = header.SoundFormat();
-  head.StreamSoundRate = head.PlaybackSoundRate;
-  head.StreamSoundSize = head.PlaybackSoundSize;
-  head.StreamSoundType = head.PlaybackSoundType;
-  soundFormat_ = head.StreamSoundCompression;
+  head.playbackSoundRate = header.SoundRateIndex();
+  sampleRate_ = kSampleRates[head.playbackSoundRate];
+  head.playbackSoundSize = header.SoundIs16Bit();
+  head.playbackSoundType = header.SoundIsStereo();
+  head.streamSoundCompression = header.SoundFormat();
+  head.streamSoundRate = head.playbackSoundRate;
+  head.streamSoundSize = head.playbackSoundSize;
+  head.streamSoundType = head.playbackSoundType;
+  soundFormat_ = head.streamSoundCompression;
 
   const double frameRate = owner_ ? owner_->FrameRateValue() : 0;
   if (frameRate <= 0) {
@@ -174,14 +167,14 @@ void VideoPlacement::WriteSoundHead(BitWriter& writer) {
                    ": the sound cannot be streamed in a movie with a frame rate of 0");
   }
   samplesPerFrame_ = static_cast<uint32_t>(std::nearbyint(sampleRate_ / frameRate));
-  head.StreamSoundSampleCount = static_cast<uint16_t>(samplesPerFrame_);
-  if (soundFormat_ == SoundStreamHeadTag::kMP3) {
+  head.streamSoundSampleCount = static_cast<uint16_t>(samplesPerFrame_);
+  if (soundFormat_ == SoundStreamHeadTag::kMp3) {
     try {
       samplesPerMp3Frame_ = SamplesPerMp3Frame(header.mp3Header);
     } catch (const SwfError& error) {
       throw SwfError(video_.Reader().FileName() + ": " + error.what());
     }
-    head.LatencySeek = static_cast<int16_t>(samplesPerFrame_ % samplesPerMp3Frame_);
+    head.latencySeek = static_cast<int16_t>(samplesPerFrame_ % samplesPerMp3Frame_);
   }
   head.Write(writer);
 }

@@ -24,7 +24,7 @@ class VideoCharacter : public VisualCharacter {
 
   // By codec: 6 Sorenson H.263, 7 screen video, 8 VP6 and screen video 2, 9 any other.
   int RequiredVersion() const override;
-  void Write(BitWriter& writer) override;
+  void Write(BitWriter& writer) const override;
 
   FlvIndex& Reader() const { return *reader_; }
 
@@ -38,10 +38,7 @@ class VideoPlacement : public Placement {
  public:
   VideoPlacement(MovieBuilder* movie, uint16_t depth, VideoCharacter& video);
 
-  // Copies the loop and sound flags and the start frame as well.
-  void CopyFrom(const MovieObject& other) override;
   int RequiredVersion() const override { return 3; }
-  uint16_t PlacedCharacterId() const override { return video_.CharacterId(); }
 
   // Streams the video's sound when `on` and the FLV has sound; the movie then streams no
   // other sound.
@@ -56,8 +53,8 @@ class VideoPlacement : public Placement {
   VideoCharacter& Video() const { return video_; }
 
   // On: a movie longer than the video shows it again from its first frame.
-  bool Loop = true;
-  uint16_t StartFrame = 0;
+  bool loop = true;
+  uint16_t startFrame = 0;
 
  private:
   void WriteSoundHead(BitWriter& writer);

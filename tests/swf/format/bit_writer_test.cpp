@@ -108,15 +108,15 @@ TEST(BitsEngine, WritesFieldsIntegersColoursAndStrings) {
       {"CXFORM add terms 1, -1, 0",
        [](BitWriter& w) {
          ColorTransform transform;
-         transform.SetAddTerm(ColorTransform::kRed, 1);
-         transform.SetAddTerm(ColorTransform::kGreen, -1);
+         transform.SetAddTerm(ColorTransform::Channel::kRed, 1);
+         transform.SetAddTerm(ColorTransform::Channel::kGreen, -1);
          w.PutColorTransform(transform);
        },
        "89 C0"},
       {"CXFORMWITHALPHA multiplying alpha by one half",
        [](BitWriter& w) {
          ColorTransform transform;
-         transform.SetMultiplyTerm(ColorTransform::kAlpha, 128);
+         transform.SetMultiplyTerm(ColorTransform::Channel::kAlpha, 128);
          w.PutColorTransform(transform);
        },
        "69 00 40 10 02 00"},
@@ -224,13 +224,13 @@ TEST(PrimitiveRecords, ColourRectAndTransformRules) {
   EXPECT_EQ(rect.Xmax(), 200);
 
   ColorTransform transform;
-  transform.SetAddTerm(ColorTransform::kRed, 300);
-  transform.SetMultiplyTerm(ColorTransform::kBlue, -5);
-  EXPECT_EQ(transform.AddTerm(ColorTransform::kRed), 255);
-  EXPECT_EQ(transform.MultiplyTerm(ColorTransform::kBlue), 0);
+  transform.SetAddTerm(ColorTransform::Channel::kRed, 300);
+  transform.SetMultiplyTerm(ColorTransform::Channel::kBlue, -5);
+  EXPECT_EQ(transform.AddTerm(ColorTransform::Channel::kRed), 255);
+  EXPECT_EQ(transform.MultiplyTerm(ColorTransform::Channel::kBlue), 0);
   EXPECT_FALSE(transform.HasAlpha());
-  transform.SetAddTerm(ColorTransform::kAlpha, -300);
-  EXPECT_EQ(transform.AddTerm(ColorTransform::kAlpha), -255);
+  transform.SetAddTerm(ColorTransform::Channel::kAlpha, -300);
+  EXPECT_EQ(transform.AddTerm(ColorTransform::Channel::kAlpha), -255);
   EXPECT_TRUE(transform.HasAlpha());
 }
 

@@ -17,9 +17,9 @@ using testing::Written;
 
 TEST(ButtonTags, LinkButtonWorkedExample) {
   DefineButton2Tag button;
-  button.ID = 2;
-  for (uint8_t states : {9, 12, 10}) button.AddButtonRecord(3, 1, states).PlacementColorTransform();
-  button.AddCondAction(ButtonCondition::kOverDownToOverUp)
+  button.id = 2;
+  for (uint8_t states : {9, 12, 10}) button.AddRecord(3, 1, states).PlacementColorTransform();
+  button.AddCondition(ButtonCondition::kOverDownToOverUp)
       .Append<GetUrlAction>("http://a/", "_blank");
   EXPECT_EQ(Body(button),
             "02 00 00 18 00 09 03 00 01 00 00 00 0A 03 00 01 00 00 00 0C 03 00 01 00 00 00 00 "
@@ -38,28 +38,28 @@ TEST(ButtonTags, OffsetsAndConditions) {
       {"no condition actions: ActionOffset 0", [](DefineButton2Tag&) {}, "05 00 00 00 00 00"},
       {"two condition actions: the first has its size, the last 0",
        [](DefineButton2Tag& b) {
-         b.AddCondAction(ButtonCondition::kOverDownToIdle).Append<StopAction>();
-         b.AddCondAction(0).KeyCode = 13;
+         b.AddCondition(ButtonCondition::kOverDownToIdle).Append<StopAction>();
+         b.AddCondition(0).keyCode = 13;
        },
        "05 00 00 03 00 00 06 00 00 01 07 00 00 00 00 1A 00"},
       {"records for Over alone and Down alone, track as menu",
        [](DefineButton2Tag& b) {
-         b.TrackAsMenu = true;
-         b.AddButtonRecord(1, 2, ButtonRecord::kOver);
-         b.AddButtonRecord(1, 2, ButtonRecord::kDown);
+         b.trackAsMenu = true;
+         b.AddRecord(1, 2, ButtonRecord::kOver);
+         b.AddRecord(1, 2, ButtonRecord::kDown);
        },
        "05 00 01 00 00 02 01 00 02 00 00 00 04 01 00 02 00 00 00 00"},
       {"a record with a matrix and an alpha multiply",
        [](DefineButton2Tag& b) {
-         auto& record = b.AddButtonRecord(1, 1, ButtonRecord::kUp);
+         auto& record = b.AddRecord(1, 1, ButtonRecord::kUp);
          record.PlacementMatrix().SetTranslate(20, -20);
-         record.PlacementColorTransform().SetMultiplyTerm(ColorTransform::kAlpha, 128);
+         record.PlacementColorTransform().SetMultiplyTerm(ColorTransform::Channel::kAlpha, 128);
        },
        "05 00 00 00 00 01 01 00 01 00 0C A5 80 69 00 40 10 02 00 00"},
   };
   for (const Case& c : cases) {
     DefineButton2Tag button;
-    button.ID = 5;
+    button.id = 5;
     c.fill(button);
     EXPECT_EQ(Body(button), c.body) << c.what;
   }
@@ -67,9 +67,9 @@ TEST(ButtonTags, OffsetsAndConditions) {
 
 TEST(ButtonTags, RefusesOffsetsAndKeysTheFieldsCannotHold) {
   DefineButton2Tag button;
-  button.ID = 4;
-  for (int i = 0; i < 9363; ++i) button.AddButtonRecord(1, 1, ButtonRecord::kUp);
-  button.AddCondAction(ButtonCondition::kOverDownToOverUp);
+  button.id = 4;
+  for (int i = 0; i < 9363; ++i) button.AddRecord(1, 1, ButtonRecord::kUp);
+  button.AddCondition(ButtonCondition::kOverDownToOverUp);
   try {
     Body(button);
     ADD_FAILURE() << "no error";
@@ -77,7 +77,7 @@ TEST(ButtonTags, RefusesOffsetsAndKeysTheFieldsCannotHold) {
     EXPECT_STREQ(error.what(), "DefineButton2 4: ActionOffset 65544 does not fit its 16-bit field");
   }
   ButtonCondition condition;
-  condition.KeyCode = 128;
+  condition.keyCode = 128;
   EXPECT_THROW(Written([&](BitWriter& w) { condition.WriteCondition(w); }), SwfError);
 }
 

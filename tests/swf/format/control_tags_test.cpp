@@ -31,7 +31,7 @@ std::unique_ptr<SwfTag> Label(const std::string& name, bool anchor) {
 
 std::unique_ptr<PlaceObject2Tag> Placement(uint16_t depth, uint16_t id) {
   auto place = std::make_unique<PlaceObject2Tag>();
-  place->Depth = depth;
+  place->depth = depth;
   place->SetCharacterId(id);
   return place;
 }
@@ -43,7 +43,7 @@ TEST(ControlTags, TagsAndTheirHeaders) {
       {"SetBackgroundColor",
        [] {
          auto background = std::make_unique<SetBackgroundColorTag>();
-         background->Color.SetPacked(0x00332211);
+         background->color.SetPacked(0x00332211);
          return background;
        },
        "43 02 11 22 33", 1},
@@ -65,7 +65,7 @@ TEST(ControlTags, TagsAndTheirHeaders) {
        [] {
          auto place = Placement(1, 1);
          place->SetRatio(5);
-         place->PlaceFlagMove = true;
+         place->move = true;
          return place;
        },
        "87 06 13 01 00 01 00 05 00", 3},
@@ -98,9 +98,9 @@ TEST(ControlTags, TagsAndTheirHeaders) {
       {"PlaceObject3 with class name and blend mode",
        [] {
          auto place = std::make_unique<PlaceObject3Tag>();
-         place->Depth = 1;
-         place->PlaceFlagHasClassName = true;
-         place->ClassName = "Clip";
+         place->depth = 1;
+         place->hasClassName = true;
+         place->className = "Clip";
          place->SetBlendMode(3);
          return place;
        },
@@ -125,7 +125,7 @@ TEST(ControlTags, LongHeaderFromSixtyThreeBytes) {
   auto label = Label(std::string(62, 'a'), false);
   const std::string tag = Tag(*label);
   EXPECT_EQ(tag.substr(0, 17), "FF 0A 3F 00 00 00");
-  EXPECT_EQ(label->BodySize, 63u);
+  EXPECT_EQ(label->BodySize(), 63u);
 }
 
 TEST(ControlTags, PlaceObject3InThePlaceObject2FormIsAPlaceObject2) {
@@ -134,11 +134,11 @@ TEST(ControlTags, PlaceObject3InThePlaceObject2FormIsAPlaceObject2) {
       [](PlaceObject2Tag& p) {
         p.SetCharacterId(1);
         p.SetRatio(4);
-        p.PlaceFlagMove = true;
+        p.move = true;
       },
       [](PlaceObject2Tag& p) {
         p.PlacementMatrix().SetScale(2, 2);
-        p.PlacementColorTransform().SetMultiplyTerm(ColorTransform::kAlpha, 0);
+        p.PlacementColorTransform().SetMultiplyTerm(ColorTransform::Channel::kAlpha, 0);
         p.SetPlacementName("clip");
       },
   };
@@ -146,13 +146,12 @@ TEST(ControlTags, PlaceObject3InThePlaceObject2FormIsAPlaceObject2) {
     PlaceObject2Tag two;
     PlaceObject3Tag three;
     three.SetPlaceObject2Form(true);
-    two.Depth = three.Depth = 6;
+    two.depth = three.depth = 6;
     fill(two);
     fill(three);
     EXPECT_EQ(Tag(three), Tag(two));
     EXPECT_EQ(three.RequiredVersion(), 8);
-    PlaceObject3Tag copy;
-    copy.CopyFrom(three);
+    PlaceObject3Tag copy = three;
     EXPECT_EQ(Tag(copy), Tag(two));
   }
 }
@@ -170,7 +169,7 @@ TEST(ControlTags, ActionRecords) {
       {[] { return std::make_unique<ToggleQualityAction>(); }, "08"},
       {[] { return std::make_unique<StopSoundsAction>(); }, "09"},
       {[] { return std::make_unique<GotoFrameAction>(5); }, "81 02 00 05 00"},
-      {[] { return std::make_unique<Action>(0x99); }, "99 00 00"},
+      {[] { return std::make_unique<Action>(ActionCode{0x99}); }, "99 00 00"},
       {[] { return std::make_unique<GetUrlAction>("a", ""); }, "83 03 00 61 00 00"},
   };
   for (const Case& c : cases) {

@@ -24,28 +24,28 @@ struct TagCase {
 
 std::unique_ptr<DefineVideoStreamTag> Video(uint8_t codec) {
   auto video = std::make_unique<DefineVideoStreamTag>();
-  video->ID = 1;
-  video->NumFrames = 100;
-  video->Width = 320;
-  video->Height = 240;
-  video->Codec = codec;
+  video->id = 1;
+  video->frameCount = 100;
+  video->width = 320;
+  video->height = 240;
+  video->codec = codec;
   return video;
 }
 
 std::unique_ptr<SoundStreamHeadTag> Head(std::unique_ptr<SoundStreamHeadTag> head,
                                          uint8_t compression) {
-  head->PlaybackSoundRate = head->StreamSoundRate = 2;
-  head->PlaybackSoundSize = head->StreamSoundSize = true;
-  head->StreamSoundCompression = compression;
-  head->StreamSoundSampleCount = 1470;
+  head->playbackSoundRate = head->streamSoundRate = 2;
+  head->playbackSoundSize = head->streamSoundSize = true;
+  head->streamSoundCompression = compression;
+  head->streamSoundSampleCount = 1470;
   return head;
 }
 
 std::unique_ptr<SoundStreamBlockTag> Block(uint8_t compression, std::string payload) {
   auto block = std::make_unique<SoundStreamBlockTag>();
-  block->StreamSoundCompression = compression;
-  block->SampleCount = 2304;
-  block->SeekSamples = 612;
+  block->streamSoundCompression = compression;
+  block->sampleCount = 2304;
+  block->seekSamples = 612;
   block->SetData(std::vector<uint8_t>(payload.begin(), payload.end()));
   return block;
 }
@@ -57,27 +57,27 @@ TEST(MediaTags, VideoAndSoundRecords) {
       {"deblocking 4 with smoothing, screen video",
        [] {
          auto video = Video(3);
-         video->VideoFlagsDeblocking = 4;
-         video->VideoFlagsSmoothing = true;
+         video->deblocking = 4;
+         video->smoothing = true;
          return video;
        },
        "3F 0F 0A 00 00 00 01 00 64 00 40 01 F0 00 09 03", 7},
       {"VideoFrame with neither buffer nor payload writer",
        [] {
          auto frame = std::make_unique<VideoFrameTag>();
-         frame->ID = 1;
-         frame->FrameNum = 2;
+         frame->streamId = 1;
+         frame->frameNumber = 2;
          return frame;
        },
        "44 0F 01 00 02 00", 6},
       {"VideoFrame with a payload writer",
        [] {
          auto frame = std::make_unique<VideoFrameTag>();
-         frame->ID = 1;
-         frame->FrameNum = 3;
+         frame->streamId = 1;
+         frame->frameNumber = 3;
          frame->SetData({0xAB});  // the writer wins over the buffer
-         frame->SetPayloadWriter([](PayloadTag& record, BitWriter& writer) {
-           writer.PutByte(static_cast<VideoFrameTag&>(record).FrameNum);
+         frame->SetPayloadWriter([](const PayloadTag& record, BitWriter& writer) {
+           writer.PutByte(static_cast<const VideoFrameTag&>(record).frameNumber);
            writer.PutByte(0xCD);
          });
          return frame;
@@ -110,19 +110,18 @@ TEST(MediaTags, VideoAndSoundRecords) {
 
 TEST(MediaTags, CopiesAndRefusals) {
   VideoFrameTag frame;
-  frame.ID = 1;
+  frame.streamId = 1;
   const uint8_t payload[] = {1, 2, 3};
   frame.BorrowData(payload, sizeof payload);
-  VideoFrameTag copy;
-  copy.CopyFrom(frame);
+  VideoFrameTag copy = frame;
   EXPECT_NE(copy.Data(), frame.Data());
   EXPECT_EQ(Tag(copy), Tag(frame));
 
   DefineVideoStreamTag video;
-  video.VideoFlagsDeblocking = 8;
+  video.deblocking = 8;
   EXPECT_THROW(Tag(video), SwfError);
   SoundStreamHeadTag head;
-  head.StreamSoundRate = 4;
+  head.streamSoundRate = 4;
   EXPECT_THROW(Tag(head), SwfError);
 }
 

@@ -27,9 +27,9 @@ struct ActionCase {
   int requiredVersion;
 };
 
-template <typename Action>
-std::function<std::unique_ptr<Action>()> Make() {
-  return [] { return std::make_unique<Action>(); };
+template <typename A>
+std::function<std::unique_ptr<A>()> Make() {
+  return [] { return std::make_unique<A>(); };
 }
 
 std::function<std::unique_ptr<Action>()> Push(std::vector<V> values) {
@@ -111,12 +111,12 @@ TEST(ScriptActions, PushWritesEachValueWithItsType) {
 
 TEST(ScriptActions, PushFloatIsSinglePrecision) {
   V value;
-  value.kind = V::kFloat;
+  value.kind = V::Kind::kFloat;
   value.number = 1.0;
   PushAction push({value});
   EXPECT_EQ(Emitted(push), "96 05 00 01 00 00 80 3F");
   EXPECT_EQ(push.RequiredVersion(), 4);
-  EXPECT_EQ(push.Length, 5);
+  EXPECT_EQ(push.Length(), 5);
 }
 
 TEST(ScriptActions, PayloadRecords) {
@@ -142,25 +142,19 @@ TEST(ScriptActions, PayloadRecords) {
 
 TEST(ScriptActions, DefineFunction2PutsItsBodyAfterTheRecord) {
   DefineFunction2Action function;
-  function.FunctionName = "f";
-  function.RegisterCount = 3;
-  function.Flags = DefineFunction2Action::kPreloadThis | DefineFunction2Action::kSuppressArguments |
+  function.name = "f";
+  function.registerCount = 3;
+  function.flags = DefineFunction2Action::kPreloadThis | DefineFunction2Action::kSuppressArguments |
                    DefineFunction2Action::kPreloadGlobal;
-  function.Parameters = {{2, "a"}, {0, "b"}};
-  function.Body.Append<PushAction>(std::vector<V>{V::Register(2)});
-  function.Body.Append<ReturnAction>();
+  function.parameters = {{2, "a"}, {0, "b"}};
+  function.body.Append<PushAction>(std::vector<V>{V::Register(2)});
+  function.body.Append<ReturnAction>();
   // Name, two parameters, three registers, flags 09 01, the parameters, CodeSize 6; then the
   // six bytes of the body.
   EXPECT_EQ(Emitted(function),
             "8E 0F 00 66 00 02 00 03 09 01 02 61 00 00 62 00 06 00 96 02 00 04 02 3E");
-  EXPECT_EQ(function.Length, 0x0F);
+  EXPECT_EQ(function.Length(), 0x0F);
   EXPECT_EQ(function.RequiredVersion(), 7);
-
-  DefineFunction2Action copy;
-  copy.CopyFrom(function);
-  EXPECT_EQ(copy.FunctionName, "f");
-  EXPECT_EQ(copy.Parameters.size(), 2u);
-  EXPECT_EQ(copy.Flags, function.Flags);
 }
 
 TEST(ScriptActions, AnonymousFunctionWithEmptyBody) {
@@ -183,8 +177,8 @@ TEST(ScriptActions, RefusesWhatTheFormatCannotHold) {
   EXPECT_THROW(Emitted(push), SwfError);
 
   DefineFunction2Action function;
-  function.FunctionName = "big";
-  function.Body.Append<PushAction>(std::vector<V>{V::String(std::string(70000, 'x'))});
+  function.name = "big";
+  function.body.Append<PushAction>(std::vector<V>{V::String(std::string(70000, 'x'))});
   try {
     Emitted(function);
     ADD_FAILURE() << "no error";
@@ -197,10 +191,10 @@ TEST(ScriptActions, FileAttributes) {
   FileAttributesTag attributes;
   EXPECT_EQ(Tag(attributes), "44 11 00 00 00 00");
   EXPECT_EQ(attributes.RequiredVersion(), 8);
-  attributes.UseNetwork = true;
-  attributes.HasMetadata = true;
+  attributes.useNetwork = true;
+  attributes.hasMetadata = true;
   EXPECT_EQ(Tag(attributes), "44 11 11 00 00 00");
-  attributes.ActionScript3 = true;
+  attributes.actionScript3 = true;
   EXPECT_EQ(Tag(attributes), "44 11 19 00 00 00");
   EXPECT_EQ(attributes.RequiredVersion(), 9);
 }

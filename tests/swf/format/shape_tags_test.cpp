@@ -19,7 +19,7 @@ using testing::Written;
 
 std::unique_ptr<SolidFill> Fill(uint32_t rgba) {
   auto fill = std::make_unique<SolidFill>();
-  fill->Color.SetPackedRGBA(rgba);
+  fill->color.SetPackedRGBA(rgba);
   return fill;
 }
 
@@ -31,8 +31,8 @@ Record& AddRecord(DefineShapeTag& shape, Args... args) {
 
 TEST(ShapeTags, TransparentRectangleAsDefineShape3) {
   DefineShape3Tag shape;
-  shape.ID = 3;
-  shape.ShapeBounds.SetBox(0, 0, 200, 200);
+  shape.id = 3;
+  shape.shapeBounds.SetBox(0, 0, 200, 200);
   shape.FillStyles().push_back(Fill(0x00000000));
   auto& start = AddRecord<StyleChangeRecord>(shape);
   start.SetMoveTo(0, 0);
@@ -45,11 +45,11 @@ TEST(ShapeTags, TransparentRectangleAsDefineShape3) {
   EXPECT_EQ(Tag(shape),
             "1B 08 03 00 48 01 90 00 64 00 01 00 00 00 00 00 00 10 14 1D C6 46 EB 23 72 71 BB "
             "38 00");
-  EXPECT_EQ(shape.BodySize, 27u);
+  EXPECT_EQ(shape.BodySize(), 27u);
   EXPECT_EQ(shape.RequiredVersion(), 3);
 
   // The same shape without alpha, switched to DefineShape2's code, writes RGB.
-  shape.TagCode = 22;
+  shape.SetCode(TagCode::kDefineShape2);
   shape.hasAlpha = false;
   EXPECT_EQ(Tag(shape).substr(0, 50), "9A 05 03 00 48 01 90 00 64 00 01 00 00 00 00 00 10");
 }
@@ -111,8 +111,7 @@ TEST(ShapeTags, RecordListRules) {
        [](DefineShapeTag& s) {
          auto& change = AddRecord<StyleChangeRecord>(s);
          change.SetFillStyle0(1);
-         change.DeltaX = 20;
-         change.DeltaY = -20;
+         change.SetMoveTo(20, -20);
        },
        "01 00 00 00 00 00 04 CA 58 00"},
       {"new styles, then a selection in their width",
@@ -131,7 +130,7 @@ TEST(ShapeTags, RecordListRules) {
   };
   for (const Case& c : cases) {
     DefineShapeTag shape;
-    shape.ID = 1;
+    shape.id = 1;
     c.fill(shape);
     EXPECT_EQ(Body(shape).substr(0, c.body.size()), c.body) << c.what;
   }
@@ -140,8 +139,8 @@ TEST(ShapeTags, RecordListRules) {
 TEST(ShapeTags, LineStylesFollowTheShapesAlpha) {
   DefineShape3Tag shape;
   auto line = std::make_unique<LineStyle>();
-  line->Width = 20;
-  line->Color.SetPackedRGBA(0x80112233);
+  line->width = 20;
+  line->color.SetPackedRGBA(0x80112233);
   shape.LineStyles().push_back(std::move(line));
   EXPECT_EQ(Body(shape), "00 00 00 00 01 14 00 33 22 11 80 01 00");
   shape.hasAlpha = false;
@@ -163,8 +162,8 @@ TEST(ShapeTags, BorrowedListsStayWithTheirOwner) {
 
 TEST(ShapeTags, DefineShape4WritesEdgeBounds) {
   DefineShape4Tag shape;
-  shape.ID = 1;
-  shape.EdgeBounds.SetBox(0, 0, 0, 0);
+  shape.id = 1;
+  shape.edgeBounds.SetBox(0, 0, 0, 0);
   EXPECT_EQ(Tag(shape), "C9 14 01 00 00 00 00 00 00 00 00");
   EXPECT_EQ(shape.RequiredVersion(), 8);
   shape.LineStyles().push_back(std::make_unique<LineStyle>());

@@ -146,7 +146,7 @@ TEST(MovieBuilder, CharacterIdsFollowCreationOrder) {
   EXPECT_EQ(second.CharacterId(), 2);
   EXPECT_EQ(second.Owner(), &movie);
   EXPECT_EQ(button.CharacterId(), 3);
-  EXPECT_EQ(button.DefineTag().ID, 3);
+  EXPECT_EQ(button.DefineTag().id, 3);
   EXPECT_EQ(movie.Shapes().Count(), 2);
   EXPECT_EQ(movie.Shapes().ById(2), &second);
   EXPECT_EQ(movie.Shapes().ById(3), nullptr);
@@ -162,7 +162,7 @@ TEST(MovieBuilder, PlaceVideoStartsAtTheCurrentFrameCount) {
   movie.ShowFrames(1);
   movie.ShowFrames(1);
   VideoPlacement& placement = movie.PlaceVideo(video, 4);
-  EXPECT_EQ(placement.StartFrame, 2);
+  EXPECT_EQ(placement.startFrame, 2);
   EXPECT_EQ(movie.MaxDepth(), 4);
   EXPECT_EQ(movie.PlacedVideos().size(), 1u);
   // Placed videos are written at frames, not where they were placed.
@@ -178,7 +178,7 @@ TEST(MovieBuilder, PlaceCharacterKeepsTheLargestDepth) {
   EXPECT_EQ(placement.Depth(), 2);
   EXPECT_EQ(placement.PlacedObject(), &shape);
   EXPECT_EQ(placement.PlacedCharacterId(), 1);
-  EXPECT_TRUE(placement.PlaceRecord().PlaceFlagHasCharacter());
+  EXPECT_TRUE(placement.PlaceRecord().HasCharacter());
 }
 
 TEST(MovieBuilder, FrameIndexFindsShowFrames) {

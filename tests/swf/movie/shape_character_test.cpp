@@ -38,9 +38,9 @@ struct Edge {
 std::vector<Edge> Edges(ShapeCharacter& shape) {
   std::vector<Edge> edges;
   for (auto& record : shape.ShapeRecords()) {
-    if (record->RecordKind() != ShapeRecord::kStraightEdge) continue;
+    if (record->RecordKind() != ShapeRecord::Kind::kStraightEdge) continue;
     auto& edge = static_cast<StraightEdgeRecord&>(*record);
-    edges.push_back({edge.DeltaX, edge.DeltaY});
+    edges.push_back({edge.deltaX, edge.deltaY});
   }
   return edges;
 }
@@ -66,8 +66,8 @@ TEST(ShapeCharacter, RectangleOfTheLinkButton) {
     auto& records = shape.ShapeRecords();
     ASSERT_EQ(records.size(), c.edges.size() + 2);
     auto& first = static_cast<StyleChangeRecord&>(*records.front());
-    EXPECT_FALSE(first.StateMoveTo);
-    EXPECT_EQ(records.back()->RecordKind(), ShapeRecord::kEnd);
+    EXPECT_FALSE(first.MoveTo().has_value());
+    EXPECT_EQ(records.back()->RecordKind(), ShapeRecord::Kind::kEnd);
     EXPECT_EQ(shape.Edges().PenX(), 0);
     EXPECT_EQ(shape.Edges().PenY(), 0);
   }
@@ -88,16 +88,16 @@ TEST(ShapeCharacter, MoveToAndNothingToDraw) {
   shape.Edges().LineBy(0, 0);
   EXPECT_EQ(shape.ShapeRecords().size(), 1u);
   shape.Edges().MoveTo(0, 0);
-  EXPECT_FALSE(static_cast<StyleChangeRecord&>(*shape.ShapeRecords()[0]).StateMoveTo);
+  EXPECT_FALSE(static_cast<StyleChangeRecord&>(*shape.ShapeRecords()[0]).MoveTo().has_value());
   shape.Edges().MoveTo(2, 3);
   auto& first = static_cast<StyleChangeRecord&>(*shape.ShapeRecords()[0]);
-  EXPECT_TRUE(first.StateMoveTo);
-  EXPECT_EQ(first.DeltaX, 40);
-  EXPECT_EQ(first.DeltaY, 60);
+  EXPECT_TRUE(first.MoveTo().has_value());
+  EXPECT_EQ(first.MoveTo()->x, 40);
+  EXPECT_EQ(first.MoveTo()->y, 60);
   shape.Edges().LineBy(1, 0);
   shape.Edges().MoveTo(5, 5);  // after an edge: a new style-change record
   ASSERT_EQ(shape.ShapeRecords().size(), 3u);
-  EXPECT_EQ(shape.ShapeRecords()[2]->RecordKind(), ShapeRecord::kStyleChange);
+  EXPECT_EQ(shape.ShapeRecords()[2]->RecordKind(), ShapeRecord::Kind::kStyleChange);
 }
 
 TEST(ShapeCharacter, AlphaChoosesDefineShape3) {
@@ -144,7 +144,7 @@ TEST(ShapeCharacter, FillStylesAreSelectedByIndex) {
   shape.SelectFillStyle(red);
   EXPECT_EQ(shape.FillStyles().size(), 2u);
   EXPECT_EQ(shape.FillStyle1(), 1);
-  EXPECT_EQ(static_cast<StyleChangeRecord&>(*shape.ShapeRecords()[0]).FillStyle1, 1);
+  EXPECT_EQ(static_cast<StyleChangeRecord&>(*shape.ShapeRecords()[0]).FillStyle1(), 1);
   EXPECT_FALSE(shape.HasAlpha());
 }
 
@@ -170,14 +170,14 @@ TEST(ButtonCharacter, ActionsRunOnReleaseInOneCondition) {
   ButtonCharacter& button = movie.AddButton(true);
   ActionScript& first = button.Actions();
   EXPECT_EQ(&button.Actions(), &first);
-  EXPECT_EQ(button.DefineTag().CondActions.size(), 1u);
-  EXPECT_EQ(button.DefineTag().CondActions[0]->Event, ButtonCondition::kOverDownToOverUp);
-  EXPECT_TRUE(button.DefineTag().TrackAsMenu);
-  EXPECT_EQ(button.CondAction(ButtonCondition::kIdleToOverUp, false), nullptr);
-  ButtonCondition* rollOver = button.CondAction(ButtonCondition::kIdleToOverUp, true);
+  EXPECT_EQ(button.DefineTag().conditions.size(), 1u);
+  EXPECT_EQ(button.DefineTag().conditions[0]->events, ButtonCondition::kOverDownToOverUp);
+  EXPECT_TRUE(button.DefineTag().trackAsMenu);
+  EXPECT_EQ(button.Condition(ButtonCondition::kIdleToOverUp, false), nullptr);
+  ButtonCondition* rollOver = button.Condition(ButtonCondition::kIdleToOverUp, true);
   ASSERT_NE(rollOver, nullptr);
-  EXPECT_EQ(button.CondAction(ButtonCondition::kIdleToOverUp, true), rollOver);
-  EXPECT_EQ(button.DefineTag().CondActions.size(), 2u);
+  EXPECT_EQ(button.Condition(ButtonCondition::kIdleToOverUp, true), rollOver);
+  EXPECT_EQ(button.DefineTag().conditions.size(), 2u);
 }
 
 TEST(ButtonCharacter, RecordsInCallOrder) {
@@ -186,12 +186,12 @@ TEST(ButtonCharacter, RecordsInCallOrder) {
   ShapeCharacter& shape = movie.AddShape();
   const uint8_t states[] = {9, 12, 10};
   for (uint8_t state : states) button.AddRecord(shape, state, 1);
-  auto& records = button.DefineTag().ButtonRecords;
+  auto& records = button.DefineTag().records;
   ASSERT_EQ(records.size(), 3u);
   for (size_t i = 0; i < 3; ++i) {
-    EXPECT_EQ(records[i]->State, states[i]);
-    EXPECT_EQ(records[i]->ID, 2);
-    EXPECT_EQ(records[i]->Depth, 1);
+    EXPECT_EQ(records[i]->states, states[i]);
+    EXPECT_EQ(records[i]->characterId, 2);
+    EXPECT_EQ(records[i]->depth, 1);
     EXPECT_TRUE(records[i]->HasColorTransform());
   }
 }

@@ -142,7 +142,7 @@ TEST(VideoPlacement, WithoutLoopTheVideoStopsAtItsEnd) {
   VideoCharacter& video = built.movie.AddVideo(std::make_unique<FlvIndex>(built.input, "in.flv"));
   built.movie.ShowFrames(1);
   VideoPlacement& placement = built.movie.PlaceVideo(video, 1);
-  placement.Loop = false;
+  placement.loop = false;
   built.movie.ShowFrames(4);
   built.movie.BuildBody();
   // Frame 0 is before the video's start; frames 1 and 2 show it; 3 and 4 show nothing.
