@@ -7,11 +7,10 @@
 namespace clipray {
 namespace {
 
-enum FlvTagType : uint8_t {
-  kTagAudio = 8,
-  kTagVideo = 9,
-  kTagScript = 18,
-};
+// FLV tag types.
+constexpr uint8_t kTagAudio = 8;
+constexpr uint8_t kTagVideo = 9;
+constexpr uint8_t kTagScript = 18;
 
 constexpr uint64_t kFlvHeaderSize = 9;
 constexpr uint64_t kTagHeaderSize = 11;
@@ -281,7 +280,7 @@ void FlvIndex::ReadAudioTag(FlvWindowReader& file, uint64_t position, uint32_t d
     }
   }
   // Not cut at the end of the file: copying a cut-off frame fails then.
-  audioFrames_->push_back(VideoFrameRun{static_cast<int32_t>(dataSize - 1), start + 1,
+  audioFrames_->push_back(AudioFrameRun{static_cast<int32_t>(dataSize - 1), start + 1,
                                         static_cast<uint32_t>(videoFrames_.size())});
 }
 
@@ -300,7 +299,7 @@ const VideoFrameRun& FlvIndex::VideoFrameAt(size_t index) const {
   return videoFrames_[index];
 }
 
-const VideoFrameRun& FlvIndex::AudioFrameAt(size_t index) const {
+const AudioFrameRun& FlvIndex::AudioFrameAt(size_t index) const {
   if (AudioFrameCount() == 0) throw FlvError(fileName_ + ": no audio frames");
   return (*audioFrames_)[index % audioFrames_->size()];
 }

@@ -18,20 +18,16 @@
 namespace clipray {
 
 // FLV video CodecID values this system knows.
-enum FlvVideoCodec : uint8_t {
-  kCodecSorensonH263 = 2,
-  kCodecScreenVideo = 3,
-  kCodecVp6 = 4,
-};
+inline constexpr uint8_t kCodecSorensonH263 = 2;
+inline constexpr uint8_t kCodecScreenVideo = 3;
+inline constexpr uint8_t kCodecVp6 = 4;
 
 // FLV SoundFormat values whose frames are kept.
-enum FlvSoundFormat : uint8_t {
-  kSoundMp3 = 2,
-  kSoundNellymoser = 6,
-};
+inline constexpr uint8_t kSoundMp3 = 2;
+inline constexpr uint8_t kSoundNellymoser = 6;
 
 // One frame of the video or audio list: a run of bytes in the file.
-struct VideoFrameRun {
+struct FrameRun {
   // Length of the run in bytes, never below 0.
   int32_t size = 0;
   // Position of the run in the file: the byte after the tag's first data byte
@@ -41,6 +37,10 @@ struct VideoFrameRun {
   // that precedes video frame k carries k. 0 for video frames.
   uint32_t videoIndex = 0;
 };
+
+// The entries of the video list and of the audio list.
+using VideoFrameRun = FrameRun;
+using AudioFrameRun = FrameRun;
 
 // The sound format of the first audio tag.
 struct SoundFormatHeader {
@@ -104,7 +104,7 @@ class FlvIndex {
   size_t AudioFrameCount() const { return audioFrames_ ? audioFrames_->size() : 0; }
   // The audio frame at `index` modulo AudioFrameCount(); raises FlvError when
   // there are none.
-  const VideoFrameRun& AudioFrameAt(size_t index) const;
+  const AudioFrameRun& AudioFrameAt(size_t index) const;
   // True when an audio tag with data was found, whatever its format.
   bool HasSound() const { return soundHeader_.has_value() || audioFrames_.has_value(); }
   // The sound header; created empty when the file has none (HasSound() is
@@ -141,7 +141,7 @@ class FlvIndex {
   uint16_t height_ = 0;
   std::vector<VideoFrameRun> videoFrames_;
   // Absent (not just empty) when the file has no usable audio.
-  std::optional<std::vector<VideoFrameRun>> audioFrames_;
+  std::optional<std::vector<AudioFrameRun>> audioFrames_;
   std::optional<SoundFormatHeader> soundHeader_;
   bool audioDisabled_ = false;
   std::unique_ptr<FlvMetadata> metadata_;

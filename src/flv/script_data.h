@@ -41,14 +41,12 @@ class ScriptDataReader {
 };
 
 // Script-data type codes.
-enum ScriptDataType : uint8_t {
-  kScriptNumber = 0,
-  kScriptBoolean = 1,
-  kScriptString = 2,
-  kScriptMovieClip = 4,
-  kScriptReference = 7,
-  kScriptEcmaArray = 8,
-};
+inline constexpr uint8_t kScriptNumber = 0;
+inline constexpr uint8_t kScriptBoolean = 1;
+inline constexpr uint8_t kScriptString = 2;
+inline constexpr uint8_t kScriptMovieClip = 4;
+inline constexpr uint8_t kScriptReference = 7;
+inline constexpr uint8_t kScriptEcmaArray = 8;
 
 // One named value of a script tag.
 class ScriptValue {

@@ -317,7 +317,7 @@ TEST(FlvIndex, FileStaysOpenForCopyingRuns) {
   testing::WriteFile(path, cut.substr(0, cut.size() - 60));
   FlvIndex shortened(path);
   ASSERT_EQ(shortened.AudioFrameCount(), 1u);
-  const VideoFrameRun& audio = shortened.AudioFrameAt(0);
+  const AudioFrameRun& audio = shortened.AudioFrameAt(0);
   EXPECT_EQ(audio.size, 104);
   std::vector<uint8_t> buffer(audio.size);
   try {

@@ -10,7 +10,7 @@ using namespace clipray;
 
 namespace {
 
-void CopyRun(const FlvIndex& flv, const VideoFrameRun& frame, std::vector<uint8_t>& buffer) {
+void CopyRun(const FlvIndex& flv, const FrameRun& frame, std::vector<uint8_t>& buffer) {
   if (frame.size < 0) __builtin_trap();
   // An audio run cut off by the end of the file cannot be copied; the check
   // comes before the buffer, whose size the file does not bound then.

@@ -200,7 +200,7 @@ void VideoPlacement::WriteMp3Block(BitWriter& writer, bool firstFrame) {
   writer.PutUInt16(seekCarry_);
   seekCarry_ = static_cast<uint16_t>((seekCarry_ + samplesPerFrame_) % samplesPerMp3Frame_);
   for (uint32_t i = 0; i < count; ++i, ++nextAudioFrame_) {
-    const VideoFrameRun& audio = reader.AudioFrameAt(nextAudioFrame_);
+    const AudioFrameRun& audio = reader.AudioFrameAt(nextAudioFrame_);
     if (audio.size > 0) CopyRun(writer, audio.offset, static_cast<size_t>(audio.size));
   }
 }
@@ -213,7 +213,7 @@ void VideoPlacement::WriteNellymoserBlock(BitWriter& writer, uint16_t videoFrame
   writer.PutUInt32(0);
   uint64_t total = 0;
   for (; nextAudioFrame_ < reader.AudioFrameCount(); ++nextAudioFrame_) {
-    const VideoFrameRun& audio = reader.AudioFrameAt(nextAudioFrame_);
+    const AudioFrameRun& audio = reader.AudioFrameAt(nextAudioFrame_);
     if (audio.videoIndex != videoFrame) break;
     if (audio.size > 0) {
       CopyRun(writer, audio.offset, static_cast<size_t>(audio.size));
