@@ -110,7 +110,7 @@ class StyleChangeRecord : public ShapeRecord {
 
   void SetFillStyle0(uint16_t index) { fillStyle0_ = index; }
   void SetFillStyle1(uint16_t index) { fillStyle1_ = index; }
-  void SetLineStyle(uint16_t index) { lineStyle_ = index; }
+  void SetLineStyleIndex(uint16_t index) { lineStyle_ = index; }
   void SetMoveTo(int32_t x, int32_t y) { move_ = Move{x, y}; }
   const std::optional<uint16_t>& FillStyle0() const { return fillStyle0_; }
   const std::optional<uint16_t>& FillStyle1() const { return fillStyle1_; }
