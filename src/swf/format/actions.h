@@ -124,8 +124,8 @@ class ActionList {
 class GetUrlAction : public Action {
  public:
   GetUrlAction() : Action(ActionCode::kGetUrl) {}
-  GetUrlAction(const std::string& url, const std::string& target)
-      : Action(ActionCode::kGetUrl), url(url), target(target) {}
+  GetUrlAction(const std::string& address, const std::string& window)
+      : Action(ActionCode::kGetUrl), url(address), target(window) {}
 
   std::string url;
   std::string target;
@@ -137,7 +137,8 @@ class GetUrlAction : public Action {
 // GotoFrame (0x81): goes to a frame index.
 class GotoFrameAction : public Action {
  public:
-  explicit GotoFrameAction(uint16_t frame = 0) : Action(ActionCode::kGotoFrame), frame(frame) {}
+  explicit GotoFrameAction(uint16_t frameIndex = 0)
+      : Action(ActionCode::kGotoFrame), frame(frameIndex) {}
 
   uint16_t frame;
 

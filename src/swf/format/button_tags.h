@@ -19,7 +19,7 @@ class ButtonRecord {
   // Bits of `states`.
   enum State : uint8_t { kUp = 1, kDown = 2, kOver = 4, kHitTest = 8 };
 
-  explicit ButtonRecord(uint16_t characterId) : characterId(characterId) {}
+  explicit ButtonRecord(uint16_t character) : characterId(character) {}
 
   // Created on first use (with alpha, identity).
   ColorTransform& PlacementColorTransform();
@@ -58,7 +58,7 @@ class ButtonCondition : public ActionList {
     kOverDownToIdle = 1 << 8,
   };
 
-  explicit ButtonCondition(uint16_t events = 0) : events(events) {}
+  explicit ButtonCondition(uint16_t eventSet = 0) : events(eventSet) {}
 
   // The two condition bytes and the actions with their end byte, not the size field.
   void WriteCondition(BitWriter& writer) const;

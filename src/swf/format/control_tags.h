@@ -52,7 +52,8 @@ class SetBackgroundColorTag : public SwfTag {
 class FrameLabelTag : public SwfTag {
  public:
   FrameLabelTag() : SwfTag(TagCode::kFrameLabel) {}
-  explicit FrameLabelTag(std::string name) : SwfTag(TagCode::kFrameLabel), name(std::move(name)) {}
+  explicit FrameLabelTag(std::string label)
+      : SwfTag(TagCode::kFrameLabel), name(std::move(label)) {}
   int RequiredVersion() const override { return isAnchor ? 6 : 3; }
   void WriteBody(BitWriter& writer) const override;
 
@@ -75,7 +76,7 @@ class PlaceObject2Tag : public SwfTag {
   // The colour transform (with alpha, identity when new), created on first use.
   ColorTransform& PlacementColorTransform();
   void SetRatio(uint16_t ratio) { ratio_ = ratio; }
-  void SetClipDepth(uint16_t depth) { clipDepth_ = depth; }
+  void SetClipDepth(uint16_t clipDepth) { clipDepth_ = clipDepth; }
   // The name is written exactly when it is not empty.
   void SetPlacementName(const std::string& name) { name_ = name; }
 

@@ -22,7 +22,7 @@ double Fixed16ToFloat(int32_t value);
 class Rgb {
  public:
   Rgb() = default;
-  Rgb(uint8_t red, uint8_t green, uint8_t blue) : red(red), green(green), blue(blue) {}
+  Rgb(uint8_t r, uint8_t g, uint8_t b) : red(r), green(g), blue(b) {}
   virtual ~Rgb() = default;
   Rgb(const Rgb&) = default;
   Rgb& operator=(const Rgb&) = default;

@@ -94,8 +94,8 @@ struct PushValue {
 class PushAction : public Action {
  public:
   PushAction() : Action(ActionCode::kPush) {}
-  explicit PushAction(std::vector<PushValue> values)
-      : Action(ActionCode::kPush), values(std::move(values)) {}
+  explicit PushAction(std::vector<PushValue> pushed)
+      : Action(ActionCode::kPush), values(std::move(pushed)) {}
   // 4 for text and floats, 5 once a value needs the later types.
   int RequiredVersion() const override;
 
@@ -110,8 +110,8 @@ class PushAction : public Action {
 class ConstantPoolAction : public Action {
  public:
   ConstantPoolAction() : Action(ActionCode::kConstantPool) {}
-  explicit ConstantPoolAction(std::vector<std::string> constants)
-      : Action(ActionCode::kConstantPool), constants(std::move(constants)) {}
+  explicit ConstantPoolAction(std::vector<std::string> pool)
+      : Action(ActionCode::kConstantPool), constants(std::move(pool)) {}
   int RequiredVersion() const override { return 5; }
 
   std::vector<std::string> constants;
@@ -124,8 +124,8 @@ class ConstantPoolAction : public Action {
 // StoreRegister (0x87): copies the top of the stack into a register, leaving it there.
 class StoreRegisterAction : public Action {
  public:
-  explicit StoreRegisterAction(uint8_t registerNumber = 0)
-      : Action(ActionCode::kStoreRegister), registerNumber(registerNumber) {}
+  explicit StoreRegisterAction(uint8_t number = 0)
+      : Action(ActionCode::kStoreRegister), registerNumber(number) {}
   int RequiredVersion() const override { return 5; }
 
   uint8_t registerNumber;
@@ -138,19 +138,19 @@ class StoreRegisterAction : public Action {
 // end of this record.
 class JumpAction : public Action {
  public:
-  explicit JumpAction(int16_t branchOffset = 0) : JumpAction(ActionCode::kJump, branchOffset) {}
+  explicit JumpAction(int16_t offset = 0) : JumpAction(ActionCode::kJump, offset) {}
   int RequiredVersion() const override { return 4; }
 
   int16_t branchOffset;
 
  protected:
-  JumpAction(ActionCode code, int16_t branchOffset) : Action(code), branchOffset(branchOffset) {}
+  JumpAction(ActionCode code, int16_t offset) : Action(code), branchOffset(offset) {}
   void WritePayload(BitWriter& writer) const override;
 };
 
 class IfAction : public JumpAction {
  public:
-  explicit IfAction(int16_t branchOffset = 0) : JumpAction(ActionCode::kIf, branchOffset) {}
+  explicit IfAction(int16_t offset = 0) : JumpAction(ActionCode::kIf, offset) {}
 };
 
 // DefineFunction2 (0x8E): a function with its parameters, registers and preload flags. The

@@ -152,7 +152,7 @@ void CurvedEdgeRecord::Write(BitWriter& writer, const ShapeStyleContext& /*conte
   for (int32_t delta : deltas) writer.PutBits(delta, width);
 }
 
-DefineShapeTag::DefineShapeTag(TagCode code, bool hasAlpha) : SwfTag(code), hasAlpha(hasAlpha) {}
+DefineShapeTag::DefineShapeTag(TagCode code, bool withAlpha) : SwfTag(code), hasAlpha(withAlpha) {}
 
 void DefineShapeTag::BorrowLists(const ShapeRecordList& records, const FillStyleList& fillStyles,
                                  const LineStyleList& lineStyles) {

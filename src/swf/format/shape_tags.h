@@ -85,8 +85,8 @@ class EndShapeRecord : public ShapeRecord {
 // A line from the pen position. Raises SwfError for a delta of 65536 twips or more.
 class StraightEdgeRecord : public ShapeRecord {
  public:
-  StraightEdgeRecord(int32_t deltaX = 0, int32_t deltaY = 0)
-      : ShapeRecord(Kind::kStraightEdge), deltaX(deltaX), deltaY(deltaY) {}
+  StraightEdgeRecord(int32_t dx = 0, int32_t dy = 0)
+      : ShapeRecord(Kind::kStraightEdge), deltaX(dx), deltaY(dy) {}
   void Write(BitWriter& writer, const ShapeStyleContext& context = {}) const override;
 
   int32_t deltaX;
@@ -141,13 +141,13 @@ class StyleChangeRecord : public ShapeRecord {
 // A quadratic curve. Raises SwfError for a delta of 65536 twips or more.
 class CurvedEdgeRecord : public ShapeRecord {
  public:
-  CurvedEdgeRecord(int32_t controlDeltaX = 0, int32_t controlDeltaY = 0, int32_t anchorDeltaX = 0,
-                   int32_t anchorDeltaY = 0)
+  CurvedEdgeRecord(int32_t controlX = 0, int32_t controlY = 0, int32_t anchorX = 0,
+                   int32_t anchorY = 0)
       : ShapeRecord(Kind::kCurvedEdge),
-        controlDeltaX(controlDeltaX),
-        controlDeltaY(controlDeltaY),
-        anchorDeltaX(anchorDeltaX),
-        anchorDeltaY(anchorDeltaY) {}
+        controlDeltaX(controlX),
+        controlDeltaY(controlY),
+        anchorDeltaX(anchorX),
+        anchorDeltaY(anchorY) {}
   void Write(BitWriter& writer, const ShapeStyleContext& context = {}) const override;
 
   int32_t controlDeltaX;
@@ -184,7 +184,7 @@ class DefineShapeTag : public SwfTag {
   uint16_t id = 0;
 
  protected:
-  DefineShapeTag(TagCode code, bool hasAlpha);
+  DefineShapeTag(TagCode code, bool withAlpha);
   const LineStyleList& WrittenLineStyles() const { return *lineStyles_; }
   // The DefineShape4 fields between the bounds and the styles; nothing here.
   virtual void WriteEdgeBoundsAndFlags(BitWriter& writer) const;
