@@ -11,7 +11,7 @@
 #include <string>
 
 #include "bench_support.h"
-#include "flv/flv_data.h"
+#include "flv/flv_index.h"
 
 using bench::MedianSeconds;
 using bench::Run;
@@ -38,7 +38,8 @@ uint64_t WriteTag(int fd, uint64_t offset, uint8_t type, uint32_t size, uint32_t
   header[11] = firstByte;
   if (::pwrite(fd, header, sizeof header, static_cast<off_t>(offset)) != sizeof header) return 0;
   const uint32_t previous = size + 11;
-  const uint8_t tail[4] = {static_cast<uint8_t>(previous >> 24), static_cast<uint8_t>(previous >> 16),
+  const uint8_t tail[4] = {static_cast<uint8_t>(previous >> 24),
+                           static_cast<uint8_t>(previous >> 16),
                            static_cast<uint8_t>(previous >> 8), static_cast<uint8_t>(previous)};
   if (::pwrite(fd, tail, 4, static_cast<off_t>(offset + 11 + size)) != 4) return 0;
   return offset + 11 + size + 4;
@@ -78,7 +79,7 @@ int main(int argc, char** argv) {
 
   size_t frames = 0;
   const double ours = MedianSeconds(runs, [&] {
-    clipray::TFLVData data(flv);
+    clipray::FlvIndex data(flv);
     frames = data.VideoFrames().size() + data.AudioFrameCount();
   });
   bool ok = frames == tags;

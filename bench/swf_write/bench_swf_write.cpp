@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "bench_support.h"
-#include "swf/format/swf_stream.h"
+#include "swf/format/swf_container.h"
 
 using bench::MedianSeconds;
 
@@ -21,9 +21,9 @@ constexpr size_t kBodyBytes = size_t{200} << 20;
 
 // A body whose only tags are already written: what the container does with it
 // is what is measured.
-class PreparedMovie : public clipray::TBasedSWFStream {
+class PreparedMovie : public clipray::SwfContainer {
  public:
-  PreparedMovie() : TBasedSWFStream(0, 0, 320, 240, 25, true) {}
+  PreparedMovie() : SwfContainer(0, 0, 320, 240, 25, true) {}
   int FrameIndex(int) const override { return 0; }
   void BuildBody() override {}
 };
@@ -35,7 +35,8 @@ void FillBody(clipray::MemoryStream& body) {
   for (size_t written = 0; written < kBodyBytes; written += block.size()) {
     for (size_t i = 0; i < block.size(); ++i) {
       state = state * 1664525u + 1013904223u;
-      block[i] = (i / 4096) % 4 == 0 ? static_cast<uint8_t>(i / 64) : static_cast<uint8_t>(state >> 24);
+      block[i] =
+          (i / 4096) % 4 == 0 ? static_cast<uint8_t>(i / 64) : static_cast<uint8_t>(state >> 24);
     }
     body.Write(block.data(), block.size());
   }

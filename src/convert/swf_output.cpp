@@ -89,7 +89,7 @@ void CheckOutput(const std::string& output, const std::string& flvFile) {
 }
 
 // Refuses an FLV from which no movie can be built, before anything is written.
-void CheckFlv(const TFLVData& flv) {
+void CheckFlv(const FlvIndex& flv) {
   if (!flv.IsFlv()) throw FlvError(flv.FileName() + ": not an FLV file");
   const size_t frames = flv.VideoFrames().size();
   if (frames == 0) throw FlvError(flv.FileName() + ": the FLV has no video frames");
@@ -101,7 +101,7 @@ void CheckFlv(const TFLVData& flv) {
 
 }  // namespace
 
-void BuildSwfMovie(TFlashMovie& movie, std::unique_ptr<TFLVData> flvData,
+void BuildSwfMovie(MovieBuilder& movie, std::unique_ptr<FlvIndex> flvData,
                    const SwfOutputOptions& options, const SwfOutputProgress& progress,
                    OutputStream* file) {
   movie.SetPixelUnits(true);
@@ -109,8 +109,8 @@ void BuildSwfMovie(TFlashMovie& movie, std::unique_ptr<TFLVData> flvData,
   movie.SetCompressed(true);
   movie.SetProtect(false);
 
-  TFlashVideo& video = movie.AddVideo(std::move(flvData));
-  const TFLVData& flv = video.Reader();
+  VideoCharacter& video = movie.AddVideo(std::move(flvData));
+  const FlvIndex& flv = video.Reader();
   CheckFlv(flv);
   int32_t width = options.width;
   int32_t height = options.height;
@@ -124,17 +124,17 @@ void BuildSwfMovie(TFlashMovie& movie, std::unique_ptr<TFLVData> flvData,
   }
   movie.SetFrameRate((flv.FrameRate() >> 8) + (flv.FrameRate() & 0xFF) / 256.0);
 
-  TFlashPlaceVideo& placement = movie.PlaceVideo(video, 1);
+  VideoPlacement& placement = movie.PlaceVideo(video, 1);
   placement.SetTranslation(0, 0);
   placement.SetSound(options.audioEnabled);
 
   if (HasLink(options.linkUrl)) {
-    TFlashButton& button = movie.AddButton(false);
-    TFlashShape& shape = movie.AddRectangle(0, 0, width, height);
+    ButtonCharacter& button = movie.AddButton(false);
+    ShapeCharacter& shape = movie.AddRectangle(0, 0, width, height);
     shape.SetSolidFill(0, 0, 0, 0);
-    button.AddRecord(shape, TSWFButtonRecord::kUp | TSWFButtonRecord::kHitTest, 1);
-    button.AddRecord(shape, TSWFButtonRecord::kOver | TSWFButtonRecord::kHitTest, 1);
-    button.AddRecord(shape, TSWFButtonRecord::kDown | TSWFButtonRecord::kHitTest, 1);
+    button.AddRecord(shape, ButtonRecord::kUp | ButtonRecord::kHitTest, 1);
+    button.AddRecord(shape, ButtonRecord::kOver | ButtonRecord::kHitTest, 1);
+    button.AddRecord(shape, ButtonRecord::kDown | ButtonRecord::kHitTest, 1);
     button.Actions().AddGetURL(options.linkUrl, "_blank");
     movie.PlaceCharacter(button, 2);
   }
@@ -142,7 +142,7 @@ void BuildSwfMovie(TFlashMovie& movie, std::unique_ptr<TFLVData> flvData,
   movie.ShowFrames(flv.VideoFrameCount());
 
   if (progress || options.stopRequested) {
-    movie.SetProgressHandler([&progress, &options](TBasedSWFStream&, int percent, int stage) {
+    movie.SetProgressHandler([&progress, &options](SwfContainer&, int percent, int stage) {
       if (options.stopRequested && options.stopRequested()) throw StopRequested();
       if (progress) progress(stage, percent);
     });
@@ -170,12 +170,12 @@ SwfOutputResult BuildSwfFromFlv(const SwfOutputOptions& options,
       throw FlvError(options.flvFile + ": not a regular file");
     }
     CheckOutput(options.outputFile, options.flvFile);
-    auto flv = std::make_unique<TFLVData>(options.flvFile);
+    auto flv = std::make_unique<FlvIndex>(options.flvFile);
 
     TemporaryOutput temporary(options.outputFile);
     FileStream file(temporary.TakeFd(), options.outputFile);
-    TFlashMovie movie(0, 0, std::max(options.width, 0) * 20, std::max(options.height, 0) * 20, 12.0,
-                      false);
+    MovieBuilder movie(0, 0, std::max(options.width, 0) * 20, std::max(options.height, 0) * 20,
+                       12.0, false);
     BuildSwfMovie(movie, std::move(flv), options, progress, &file);
     file.Close();
     if (options.stopRequested && options.stopRequested()) throw StopRequested();

@@ -7,10 +7,10 @@
 #include <memory>
 #include <string>
 
-#include "flv/flv_data.h"
+#include "flv/flv_index.h"
 #include "i18n/localized_texts.h"
 #include "platform/user_interface.h"
-#include "swf/movie/flash_movie.h"
+#include "swf/movie/movie_builder.h"
 
 namespace clipray {
 
@@ -50,7 +50,7 @@ SwfOutputResult BuildSwfFromFlv(const SwfOutputOptions& options, const SwfOutput
 // The building part of the step: fills `movie` (made with the frame size in twips, rate 12)
 // from `flv` as BuildSwfFromFlv does, then streams the movie into `file` as BuildSwfFromFlv
 // does, or without a file builds its body in memory. Raises FlvError or SwfError.
-void BuildSwfMovie(TFlashMovie& movie, std::unique_ptr<TFLVData> flv,
+void BuildSwfMovie(MovieBuilder& movie, std::unique_ptr<FlvIndex> flv,
                    const SwfOutputOptions& options, const SwfOutputProgress& progress,
                    OutputStream* file = nullptr);
 

@@ -22,17 +22,17 @@ constexpr std::array<std::string_view, kMetaNameCount> kMetadataNames = {
 // Encoders write a count of 0 for "unknown"; the walk is bounded by the tag anyway.
 constexpr uint32_t kUnknownEntryCount = 10000;
 
-std::unique_ptr<TFLVCustomData> MakeValue(uint8_t valueType, std::string name) {
+std::unique_ptr<ScriptValue> MakeValue(uint8_t valueType, std::string name) {
   switch (valueType) {
     case kScriptNumber:
-      return std::make_unique<TFLVDataNumber>(std::move(name));
+      return std::make_unique<ScriptNumber>(std::move(name));
     case kScriptBoolean:
-      return std::make_unique<TFLVDataBoolean>(std::move(name));
+      return std::make_unique<ScriptBoolean>(std::move(name));
     case kScriptString:
     case kScriptMovieClip:
-      return std::make_unique<TFLVDataString>(std::move(name), valueType);
+      return std::make_unique<ScriptString>(std::move(name), valueType);
     case kScriptReference:
-      return std::make_unique<TFLVDataWord>(std::move(name));
+      return std::make_unique<ScriptReference>(std::move(name));
     default:
       return nullptr;
   }
@@ -98,7 +98,7 @@ std::string ScriptDataReader::ReadString() {
   return ok_ ? text : std::string();
 }
 
-int64_t TFLVDataNumber::AsInteger() const {
+int64_t ScriptNumber::AsInteger() const {
   if (!std::isfinite(value_)) return 0;
   double rounded = std::nearbyint(value_);  // the default rounding: ties to even
   if (rounded >= 0x1p63) return INT64_MAX;
@@ -106,14 +106,14 @@ int64_t TFLVDataNumber::AsInteger() const {
   return static_cast<int64_t>(rounded);
 }
 
-int64_t TFLVDataString::AsInteger() const {
+int64_t ScriptString::AsInteger() const {
   int64_t value = 0;
   const char* end = text_.data() + text_.size();
   auto [stop, error] = std::from_chars(text_.data(), end, value);
   return error == std::errc() && stop == end ? value : 0;
 }
 
-void TFLVDataECMAArray::ReadValue(ScriptDataReader& reader) {
+void ScriptEcmaArray::ReadValue(ScriptDataReader& reader) {
   uint32_t count = reader.ReadUInt32();
   if (!reader.Ok()) return;
   if (count == 0) count = kUnknownEntryCount;
@@ -123,7 +123,7 @@ void TFLVDataECMAArray::ReadValue(ScriptDataReader& reader) {
     std::string name = reader.ReadString();
     uint8_t valueType = reader.ReadByte();
     if (!reader.Ok()) return;
-    std::unique_ptr<TFLVCustomData> value = MakeValue(valueType, std::move(name));
+    std::unique_ptr<ScriptValue> value = MakeValue(valueType, std::move(name));
     if (!value) return;
     value->ReadValue(reader);
     if (!reader.Ok()) return;
@@ -132,15 +132,15 @@ void TFLVDataECMAArray::ReadValue(ScriptDataReader& reader) {
   }
 }
 
-void TFLVonMetaData::ReadValue(ScriptDataReader& reader) {
+void FlvMetadata::ReadValue(ScriptDataReader& reader) {
   if (reader.ReadByte() != kScriptString || reader.ReadString() != "onMetaData") return;
   if (reader.ReadByte() != kScriptEcmaArray || !reader.Ok()) return;
-  TFLVDataECMAArray::ReadValue(reader);
+  ScriptEcmaArray::ReadValue(reader);
 }
 
-const TFLVCustomData* TFLVonMetaData::FindMetadata(int index) const {
+const ScriptValue* FlvMetadata::FindMetadata(int index) const {
   if (index < 0 || index >= kMetaNameCount) return nullptr;
-  const TFLVCustomData* found = nullptr;
+  const ScriptValue* found = nullptr;
   for (const auto& entry : Entries()) {
     if (EqualsLowerCased(entry->Name(), kMetadataNames[index])) found = entry.get();
   }

@@ -41,23 +41,21 @@ class ScriptDataReader {
 };
 
 // Script-data type codes.
-enum ScriptDataType : uint8_t {
-  kScriptNumber = 0,
-  kScriptBoolean = 1,
-  kScriptString = 2,
-  kScriptMovieClip = 4,
-  kScriptReference = 7,
-  kScriptEcmaArray = 8,
-};
+inline constexpr uint8_t kScriptNumber = 0;
+inline constexpr uint8_t kScriptBoolean = 1;
+inline constexpr uint8_t kScriptString = 2;
+inline constexpr uint8_t kScriptMovieClip = 4;
+inline constexpr uint8_t kScriptReference = 7;
+inline constexpr uint8_t kScriptEcmaArray = 8;
 
 // One named value of a script tag.
-class TFLVCustomData {
+class ScriptValue {
  public:
-  TFLVCustomData(std::string name, uint8_t valueType)
+  ScriptValue(std::string name, uint8_t valueType)
       : name_(std::move(name)), valueType_(valueType) {}
-  virtual ~TFLVCustomData() = default;
-  TFLVCustomData(const TFLVCustomData&) = delete;
-  TFLVCustomData& operator=(const TFLVCustomData&) = delete;
+  virtual ~ScriptValue() = default;
+  ScriptValue(const ScriptValue&) = delete;
+  ScriptValue& operator=(const ScriptValue&) = delete;
 
   const std::string& Name() const { return name_; }
   uint8_t ValueType() const { return valueType_; }
@@ -72,9 +70,9 @@ class TFLVCustomData {
   uint8_t valueType_;
 };
 
-class TFLVDataNumber : public TFLVCustomData {
+class ScriptNumber : public ScriptValue {
  public:
-  explicit TFLVDataNumber(std::string name) : TFLVCustomData(std::move(name), kScriptNumber) {}
+  explicit ScriptNumber(std::string name) : ScriptValue(std::move(name), kScriptNumber) {}
   double Value() const { return value_; }
   // Rounded to the nearest, ties to even; 0 when not finite, clamped to 64 bits.
   int64_t AsInteger() const override;
@@ -84,9 +82,9 @@ class TFLVDataNumber : public TFLVCustomData {
   double value_ = 0;
 };
 
-class TFLVDataBoolean : public TFLVCustomData {
+class ScriptBoolean : public ScriptValue {
  public:
-  explicit TFLVDataBoolean(std::string name) : TFLVCustomData(std::move(name), kScriptBoolean) {}
+  explicit ScriptBoolean(std::string name) : ScriptValue(std::move(name), kScriptBoolean) {}
   int64_t AsInteger() const override { return value_; }
   void ReadValue(ScriptDataReader& reader) override { value_ = reader.ReadByte(); }
 
@@ -95,10 +93,9 @@ class TFLVDataBoolean : public TFLVCustomData {
 };
 
 // Type 2 (string) and 4 (movie clip path).
-class TFLVDataString : public TFLVCustomData {
+class ScriptString : public ScriptValue {
  public:
-  TFLVDataString(std::string name, uint8_t valueType)
-      : TFLVCustomData(std::move(name), valueType) {}
+  ScriptString(std::string name, uint8_t valueType) : ScriptValue(std::move(name), valueType) {}
   const std::string& Text() const { return text_; }
   // The text as a decimal integer; 0 when it is not one.
   int64_t AsInteger() const override;
@@ -108,9 +105,9 @@ class TFLVDataString : public TFLVCustomData {
   std::string text_;
 };
 
-class TFLVDataWord : public TFLVCustomData {
+class ScriptReference : public ScriptValue {
  public:
-  explicit TFLVDataWord(std::string name) : TFLVCustomData(std::move(name), kScriptReference) {}
+  explicit ScriptReference(std::string name) : ScriptValue(std::move(name), kScriptReference) {}
   int64_t AsInteger() const override { return value_; }
   void ReadValue(ScriptDataReader& reader) override { value_ = reader.ReadUInt16(); }
 
@@ -121,15 +118,14 @@ class TFLVDataWord : public TFLVCustomData {
 // An entry count, then named values. The walk keeps numbers, booleans,
 // strings and references; any other kind of value (objects, arrays, dates,
 // null) ends it, keeping the entries already read.
-class TFLVDataECMAArray : public TFLVCustomData {
+class ScriptEcmaArray : public ScriptValue {
  public:
-  explicit TFLVDataECMAArray(std::string name)
-      : TFLVCustomData(std::move(name), kScriptEcmaArray) {}
-  const std::vector<std::unique_ptr<TFLVCustomData>>& Entries() const { return entries_; }
+  explicit ScriptEcmaArray(std::string name) : ScriptValue(std::move(name), kScriptEcmaArray) {}
+  const std::vector<std::unique_ptr<ScriptValue>>& Entries() const { return entries_; }
   void ReadValue(ScriptDataReader& reader) override;
 
  private:
-  std::vector<std::unique_ptr<TFLVCustomData>> entries_;
+  std::vector<std::unique_ptr<ScriptValue>> entries_;
 };
 
 // Indexes of the metadata names that FindMetadata looks up.
@@ -158,11 +154,11 @@ enum MetadataName : int {
 };
 
 // The array of an onMetaData script tag.
-class TFLVonMetaData : public TFLVDataECMAArray {
+class FlvMetadata : public ScriptEcmaArray {
  public:
   // `start` is the first byte of the tag's data, `dataSize` the tag's DataSize.
-  TFLVonMetaData(uint64_t start, uint32_t dataSize)
-      : TFLVDataECMAArray("onMetaData"), start_(start), dataSize_(dataSize) {}
+  FlvMetadata(uint64_t start, uint32_t dataSize)
+      : ScriptEcmaArray("onMetaData"), start_(start), dataSize_(dataSize) {}
 
   uint64_t Start() const { return start_; }
   uint32_t DataSize() const { return dataSize_; }
@@ -173,7 +169,7 @@ class TFLVonMetaData : public TFLVDataECMAArray {
 
   // The last entry whose name, lower-cased, is the known name at `index`
   // (MetadataName); nullptr when none is.
-  const TFLVCustomData* FindMetadata(int index) const;
+  const ScriptValue* FindMetadata(int index) const;
 
  private:
   uint64_t start_;

@@ -1,5 +1,9 @@
 #include "players/looks.h"
 
+#include <string_view>
+
+#include "players/look_sizes.h"
+
 namespace clipray::players {
 
 Paint Solid(uint32_t color, int alpha) { return Paint{color, color, alpha}; }
@@ -30,10 +34,12 @@ namespace {
 // Builds one look part by part.
 class LookBuilder {
  public:
-  LookBuilder(const char* name, int height, int minWidth) {
+  // The height and smallest width come from the table of look sizes.
+  explicit LookBuilder(std::string_view name) {
+    const LookSize& size = LookSizeOf(name);
     look_.name = name;
-    look_.height = height;
-    look_.minWidth = minWidth;
+    look_.height = size.height;
+    look_.minWidth = size.minWidth;
   }
 
   LookBuilder& Add(Role role, Figure figure, Anchor left, Anchor right, double top, double bottom,
@@ -117,7 +123,7 @@ std::vector<Look> MakeLooks() {
   std::vector<Look> looks;
 
   // The plain player: a slim dark bar.
-  looks.push_back(LookBuilder("player", 20, 200)
+  looks.push_back(LookBuilder("player")
                       .Back(Gradient(0x3C3C3C, 0x1E1E1E))
                       .Band(Role::kBack, 0, 1, Solid(0x5A5A5A))
                       .Button(Figure::kBox, 0, 20, Gradient(0x4A4A4A, 0x2A2A2A), Solid(0xFFFFFF))
@@ -126,7 +132,7 @@ std::vector<Look> MakeLooks() {
                       .Build());
 
   // 1 Silver: brushed metal, a round blue button and a blue progress with a white knob.
-  looks.push_back(LookBuilder("skin1", 50, 200)
+  looks.push_back(LookBuilder("skin1")
                       .Back(Gradient(0xF6F6F6, 0xB9B9B9))
                       .Band(Role::kBack, 0, 1, Solid(0xFFFFFF))
                       .Band(Role::kBack, 49, 50, Solid(0x8C8C8C))
@@ -139,7 +145,7 @@ std::vector<Look> MakeLooks() {
 
   // 2 Midnight: deep navy with a violet rounded button and a pink progress.
   looks.push_back(
-      LookBuilder("skin2", 56, 200)
+      LookBuilder("skin2")
           .Back(Gradient(0x1E2344, 0x0A0C1B))
           .Band(Role::kFront, 0, 1, Solid(0x4B52A0))
           .Button(Figure::kBox, 10, 36, Gradient(0x8A5CFF, 0x4B22C8), Solid(0xFFFFFF), 9)
@@ -147,7 +153,7 @@ std::vector<Look> MakeLooks() {
           .Build());
 
   // 3 Carbon: a flat dark bar with an orange signal colour and a square knob.
-  looks.push_back(LookBuilder("skin3", 34, 270)
+  looks.push_back(LookBuilder("skin3")
                       .Back(Solid(0x262626))
                       .Band(Role::kBack, 0, 2, Solid(0xFF8C1A))
                       .Button(Figure::kBox, 0, 34, Solid(0x141414), Solid(0xFF8C1A))
@@ -156,7 +162,7 @@ std::vector<Look> MakeLooks() {
                       .Build());
 
   // 4 Ocean: a teal pill floating on a dark sea, white round button.
-  looks.push_back(LookBuilder("skin4", 50, 200)
+  looks.push_back(LookBuilder("skin4")
                       .Back(Solid(0x08323A))
                       .Back(Gradient(0x34C3D2, 0x12707F), 5, 20)
                       .Button(Figure::kEllipse, 10, 30, Solid(0xFFFFFF), Solid(0x12707F))
@@ -165,7 +171,7 @@ std::vector<Look> MakeLooks() {
 
   // 5 Sunset: a warm gradient, a bare white symbol and a white knob.
   looks.push_back(
-      LookBuilder("skin5", 30, 240)
+      LookBuilder("skin5")
           .Back(Gradient(0xFFA24C, 0xF0506E))
           .Button(Figure::kBox, 4, 26, Solid(0xFFFFFF, 0), Solid(0xFFFFFF), 0, 0, 0, 0.62)
           .Track(Left(40), Right(14), 15, 4, Solid(0x000000, 25), Solid(0xFFFFFF, 95), 2)
@@ -173,7 +179,7 @@ std::vector<Look> MakeLooks() {
           .Build());
 
   // 6 Forest: deep green with a leaf-green rounded button.
-  looks.push_back(LookBuilder("skin6", 36, 240)
+  looks.push_back(LookBuilder("skin6")
                       .Back(Gradient(0x456F3C, 0x1F3B1C))
                       .Band(Role::kBack, 0, 1, Solid(0x6E9A5E))
                       .Button(Figure::kBox, 5, 26, Gradient(0x9CCC65, 0x5E8F2D), Solid(0x1B3015), 6)
@@ -181,7 +187,7 @@ std::vector<Look> MakeLooks() {
                       .Build());
 
   // 7 Graphite: grey metal with a gloss, a light round button and a red progress.
-  looks.push_back(LookBuilder("skin7", 40, 260)
+  looks.push_back(LookBuilder("skin7")
                       .Back(Gradient(0x62676E, 0x34373C))
                       .Button(Figure::kEllipse, 6, 28, Gradient(0xF2F2F2, 0xB0B0B0),
                               Solid(0x2E3135), 0, 1, 0x222222)
@@ -192,7 +198,7 @@ std::vector<Look> MakeLooks() {
 
   // 8 Paper: cream and ink, an outlined round button and a hairline track.
   looks.push_back(
-      LookBuilder("skin8", 44, 200)
+      LookBuilder("skin8")
           .Back(Solid(0xFBF8F1))
           .Band(Role::kBack, 43, 44, Solid(0xD8D0BE))
           .Button(Figure::kEllipse, 8, 28, Solid(0xFFFFFF), Solid(0x333333), 0, 2, 0x333333)
@@ -202,7 +208,7 @@ std::vector<Look> MakeLooks() {
 
   // 9 Neon: black with glowing cyan outlines.
   looks.push_back(
-      LookBuilder("skin9", 42, 240)
+      LookBuilder("skin9")
           .Back(Solid(0x050507))
           .Band(Role::kFront, 0, 1, Solid(0x00FFC6, 70))
           .Button(Figure::kBox, 7, 28, Solid(0x003A2E, 60), Solid(0x00FFC6), 4, 2, 0x00FFC6)
@@ -211,7 +217,7 @@ std::vector<Look> MakeLooks() {
           .Build());
 
   // 10 Royal: claret with gold rims and a gold round button.
-  looks.push_back(LookBuilder("skin10", 56, 220)
+  looks.push_back(LookBuilder("skin10")
                       .Back(Gradient(0x9A2036, 0x4A0814))
                       .Band(Role::kFront, 0, 2, Solid(0xD4AF37))
                       .Band(Role::kFront, 54, 56, Solid(0xD4AF37))
@@ -223,7 +229,7 @@ std::vector<Look> MakeLooks() {
 
   // 11 Ice: frosted white and blue.
   looks.push_back(
-      LookBuilder("skin11", 40, 260)
+      LookBuilder("skin11")
           .Back(Gradient(0xFFFFFF, 0xD3EAFA), 0, 0, 1, 0x9CC7E6)
           .Button(Figure::kBox, 6, 28, Gradient(0x5BB0EE, 0x2A78C2), Solid(0xFFFFFF), 14)
           .Track(Left(46), Right(14), 20, 8, Solid(0xBFDDF2), Solid(0x2A78C2), 4)
@@ -231,7 +237,7 @@ std::vector<Look> MakeLooks() {
           .Build());
 
   // 12 Studio: a console with a separate button panel and a level meter.
-  LookBuilder studio("skin12", 40, 300);
+  LookBuilder studio("skin12");
   studio.Back(Gradient(0x444444, 0x2E2E2E))
       .Add(Role::kBack, Figure::kBox, Left(0), Left(44), 0, 40, Gradient(0x2A2A2A, 0x1A1A1A))
       .Add(Role::kBack, Figure::kBox, Left(44), Left(45), 0, 40, Solid(0x000000))
@@ -247,7 +253,7 @@ std::vector<Look> MakeLooks() {
   looks.push_back(studio.Build());
 
   // 13 Candy: a pink pill with a white button and a white knob.
-  looks.push_back(LookBuilder("skin13", 43, 240)
+  looks.push_back(LookBuilder("skin13")
                       .Back(Solid(0xFFFFFF))
                       .Back(Gradient(0xFFC6DC, 0xFF7FB0), 3, 18, 1, 0xE0608F)
                       .Button(Figure::kEllipse, 8, 27, Solid(0xFFFFFF), Solid(0xFF5C9A))
@@ -257,7 +263,7 @@ std::vector<Look> MakeLooks() {
 
   // 14 Bronze: warm brown with a bevelled bronze button.
   looks.push_back(
-      LookBuilder("skin14", 55, 250)
+      LookBuilder("skin14")
           .Back(Gradient(0x8C5A2B, 0x4A2C11))
           .Band(Role::kBack, 0, 1, Solid(0xC08850))
           .Band(Role::kBack, 54, 55, Solid(0x2A1808))

@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "players/bar_script.h"
-#include "players/movie_file.h"
+#include "players/one_frame_movie.h"
 #include "players/script_builder.h"
 #include "swf/format/control_tags.h"
 #include "swf/format/media_tags.h"
@@ -18,7 +18,11 @@ constexpr int kFrameHeight = 260;
 constexpr double kFrameRate = 25;
 
 // Depths of the player's own clips, above the video on the timeline.
-enum Depth { kPoster = 10, kOverlay = 11, kScreen = 12, kMessage = 13, kBar = 14 };
+constexpr int kPosterDepth = 10;
+constexpr int kOverlayDepth = 11;
+constexpr int kScreenDepth = 12;
+constexpr int kMessageDepth = 13;
+constexpr int kBarDepth = 14;
 
 const Expr kRoot = Var("_root");
 
@@ -106,7 +110,7 @@ void PlayerScript(Code& code, const Look& plainBar) {
            }));
 
   code.Set("installPlainBar", Function({}, [&plainBar](Code& c) {
-             c.Set("bar", Call(kRoot, "createEmptyMovieClip", {Str("bar"), Num(kBar)}));
+             c.Set("bar", Call(kRoot, "createEmptyMovieClip", {Str("bar"), Num(kBarDepth)}));
              DefineBar(c, plainBar, [](Code& d, const std::string& name, const Expr& value) {
                d.SetMember(Var("bar"), name, value);
              });
@@ -196,25 +200,25 @@ void PlayerScript(Code& code, const Look& plainBar) {
                  }));
 
   // The clips over the video: poster, play symbol, the click catcher, the message, the bar.
-  code.Eval(Call(kRoot, "createEmptyMovieClip", {Str("poster"), Num(kPoster)}));
+  code.Eval(Call(kRoot, "createEmptyMovieClip", {Str("poster"), Num(kPosterDepth)}));
   code.If(Given("image") && SameSite("image"), [](Code& c) {
     c.Eval(Call(Var("poster"), "createEmptyMovieClip", {Str("img"), Num(1)}));
     c.Eval(Call(Member(Var("poster"), "img"), "loadMovie", {Var("image")}));
   });
 
-  code.Eval(Call(kRoot, "createEmptyMovieClip", {Str("overlay"), Num(kOverlay)}));
+  code.Eval(Call(kRoot, "createEmptyMovieClip", {Str("overlay"), Num(kOverlayDepth)}));
   DrawPart(code, Var("overlay"),
            FixedPart(Figure::kEllipse, -26, 26, -26, 26, Solid(0x000000, 55), 2, 0xFFFFFF),
            Num(-26), Num(26));
   DrawPart(code, Var("overlay"), FixedPart(Figure::kTriangle, -8, 13, -13, 13, Solid(0xFFFFFF)),
            Num(-8), Num(13));
 
-  code.Eval(Call(kRoot, "createEmptyMovieClip", {Str("screen"), Num(kScreen)}));
+  code.Eval(Call(kRoot, "createEmptyMovieClip", {Str("screen"), Num(kScreenDepth)}));
   code.SetMember(Var("screen"), "onRelease",
                  Function({}, [](Code& c) { c.Eval(CallFunction("barToggle")); }));
 
   code.Eval(Call(kRoot, "createTextField",
-                 {Str("msg"), Num(kMessage), Num(0), Num(0), Num(kFrameWidth), Num(24)}));
+                 {Str("msg"), Num(kMessageDepth), Num(0), Num(0), Num(kFrameWidth), Num(24)}));
   code.Set("format", New("TextFormat"));
   code.SetMember(Var("format"), "font", Str("_sans"));
   code.SetMember(Var("format"), "size", Num(15));
@@ -229,7 +233,7 @@ void PlayerScript(Code& code, const Look& plainBar) {
   code.If(
       Given("skin") && SameSite("skin"),
       [](Code& c) {
-        c.Set("bar", Call(kRoot, "createEmptyMovieClip", {Str("bar"), Num(kBar)}));
+        c.Set("bar", Call(kRoot, "createEmptyMovieClip", {Str("bar"), Num(kBarDepth)}));
         c.Eval(Call(Var("bar"), "loadMovie", {Var("skin")}));
         c.Set("skinPending", Bool(true));
         c.Set("skinStart", Time());
@@ -294,7 +298,7 @@ void PlayerScript(Code& code, const Look& plainBar) {
 
   code.Eval(CallFunction("layoutAll"));
   code.If(Equals(Var("autostart"), Str("true")), [](Code& c) { c.Eval(CallFunction("start")); });
-  code.Append<TSWFActionStop>();
+  code.Append<StopAction>();
 }
 
 }  // namespace
@@ -302,20 +306,20 @@ void PlayerScript(Code& code, const Look& plainBar) {
 void WritePlayerMovie(const Look& plainBar, const std::string& path) {
   OneFrameMovie movie(kFrameWidth, kFrameHeight, kFrameRate, 0x000000);
 
-  auto video = std::make_unique<TSWFDefineVideoStream>();
-  video->ID = 1;
-  video->Width = kFrameWidth;
-  video->Height = kFrameHeight - plainBar.height;
-  video->VideoFlagsSmoothing = true;
+  auto video = std::make_unique<DefineVideoStreamTag>();
+  video->id = 1;
+  video->width = kFrameWidth;
+  video->height = kFrameHeight - plainBar.height;
+  video->smoothing = true;
   movie.Add(std::move(video));
 
-  auto place = std::make_unique<TSWFPlaceObject2>();
-  place->Depth = 1;
+  auto place = std::make_unique<PlaceObject2Tag>();
+  place->depth = 1;
   place->SetCharacterId(1);
   place->SetPlacementName("video");
   movie.Add(std::move(place));
 
-  auto actions = std::make_unique<TSWFDoAction>();
+  auto actions = std::make_unique<DoActionTag>();
   BuildScript([&plainBar](Code& code) { PlayerScript(code, plainBar); }, actions->Actions());
   movie.Add(std::move(actions));
   movie.Save(path);
@@ -323,7 +327,7 @@ void WritePlayerMovie(const Look& plainBar, const std::string& path) {
 
 void WriteSkinMovie(const Look& look, const std::string& path) {
   OneFrameMovie movie(look.minWidth, look.height, kFrameRate, 0x000000);
-  auto actions = std::make_unique<TSWFDoAction>();
+  auto actions = std::make_unique<DoActionTag>();
   BuildScript(
       [&look](Code& code) {
         DefineBar(code, look,
@@ -331,7 +335,7 @@ void WriteSkinMovie(const Look& look, const std::string& path) {
         // Opened on its own, the skin shows itself at its smallest width.
         code.If(Equals(Var("_parent"), Undefined()),
                 [](Code& c) { c.Eval(Call(Var("this"), "layout", {Var("w")})); });
-        code.Append<TSWFActionStop>();
+        code.Append<StopAction>();
       },
       actions->Actions());
   movie.Add(std::move(actions));

@@ -11,12 +11,12 @@ namespace clipray::players {
 
 namespace {
 
-using V = TSWFPushValue;
+using V = PushValue;
 
 // `this` is preloaded into the first register of every function.
 constexpr uint8_t kThisRegister = 1;
 
-void Push(Code& code, V value) { code.Append<TSWFActionPush>(std::vector<V>{std::move(value)}); }
+void Push(Code& code, V value) { code.Append<PushAction>(std::vector<V>{std::move(value)}); }
 
 int16_t Offset(size_t bytes) {
   if (bytes > INT16_MAX) throw std::length_error("script block too long for a branch");
@@ -43,21 +43,21 @@ void PushArguments(Code& code, const std::vector<Expr>& args) {
 }  // namespace
 
 // Counts the texts that Push records (also inside function bodies) put on the stack.
-void CountTexts(const TSWFActionList& list, std::map<std::string, int>& uses) {
+void CountTexts(const ActionList& list, std::map<std::string, int>& uses) {
   for (size_t i = 0; i < list.Count(); ++i) {
-    TSWFAction& action = list.Item(i);
-    if (auto* push = dynamic_cast<TSWFActionPush*>(&action)) {
-      for (const V& value : push->Values) {
-        if (value.kind == V::kString) ++uses[value.text];
+    Action& action = list.Item(i);
+    if (auto* push = dynamic_cast<PushAction*>(&action)) {
+      for (const V& value : push->values) {
+        if (value.kind == V::Kind::kString) ++uses[value.text];
       }
-    } else if (auto* function = dynamic_cast<TSWFActionDefineFunction2*>(&action)) {
-      CountTexts(function->Body, uses);
+    } else if (auto* function = dynamic_cast<DefineFunction2Action*>(&action)) {
+      CountTexts(function->body, uses);
     }
   }
 }
 
-void BuildScript(const Block& script, TSWFActionList& list) {
-  TSWFActionList plain;
+void BuildScript(const Block& script, ActionList& list) {
+  ActionList plain;
   {
     Code code;
     script(code);
@@ -81,7 +81,7 @@ void BuildScript(const Block& script, TSWFActionList& list) {
   Code code;
   code.pool_ = pool;
   script(code);
-  if (!constants.empty()) list.Add(std::make_unique<TSWFActionConstantPool>(constants));
+  if (!constants.empty()) list.Add(std::make_unique<ConstantPoolAction>(constants));
   code.MoveInto(list);
 }
 
@@ -109,38 +109,38 @@ void Code::Splice(Code& other) {
 
 size_t Code::ByteSize() const {
   MemoryStream stream;
-  TBitsEngine writer(stream);
-  for (const auto& action : actions_) action->EmitAction(writer);
+  BitWriter writer(stream);
+  for (const auto& action : actions_) action->Write(writer);
   return stream.Size();
 }
 
-void Code::MoveInto(TSWFActionList& list) {
+void Code::MoveInto(ActionList& list) {
   for (auto& action : actions_) list.Add(std::move(action));
   actions_.clear();
 }
 
 void Code::Eval(const Expr& value) {
   value(*this);
-  Append<TSWFActionPop>();
+  Append<PopAction>();
 }
 
 void Code::Set(const std::string& variable, const Expr& value) {
   PushText(variable);
   value(*this);
-  Append<TSWFActionSetVariable>();
+  Append<SetVariableAction>();
 }
 
 void Code::Local(const std::string& variable, const Expr& value) {
   PushText(variable);
   value(*this);
-  Append<TSWFActionDefineLocal>();
+  Append<DefineLocalAction>();
 }
 
 void Code::SetMember(const Expr& object, const std::string& member, const Expr& value) {
   object(*this);
   PushText(member);
   value(*this);
-  Append<TSWFActionSetMember>();
+  Append<SetMemberAction>();
 }
 
 void Code::If(const Expr& condition, const Block& then, const Block& otherwise) {
@@ -150,11 +150,11 @@ void Code::If(const Expr& condition, const Block& then, const Block& otherwise) 
   if (otherwise) otherwise(elseCode);
   size_t elseSize = elseCode.ByteSize();
   condition(*this);
-  Append<TSWFActionNot>();
-  Append<TSWFActionIf>(Offset(thenCode.ByteSize() + (elseSize > 0 ? kBranchSize : 0)));
+  Append<NotAction>();
+  Append<IfAction>(Offset(thenCode.ByteSize() + (elseSize > 0 ? kBranchSize : 0)));
   Splice(thenCode);
   if (elseSize > 0) {
-    Append<TSWFActionJump>(Offset(elseSize));
+    Append<JumpAction>(Offset(elseSize));
     Splice(elseCode);
   }
 }
@@ -162,25 +162,25 @@ void Code::If(const Expr& condition, const Block& then, const Block& otherwise) 
 void Code::While(const Expr& condition, const Block& body) {
   Code test = Nested();
   condition(test);
-  test.Append<TSWFActionNot>();
+  test.Append<NotAction>();
   Code bodyCode = Nested();
   body(bodyCode);
   size_t bodySize = bodyCode.ByteSize();
   size_t loopSize = test.ByteSize() + kBranchSize + bodySize + kBranchSize;
   Splice(test);
-  Append<TSWFActionIf>(Offset(bodySize + kBranchSize));
+  Append<IfAction>(Offset(bodySize + kBranchSize));
   Splice(bodyCode);
-  Append<TSWFActionJump>(static_cast<int16_t>(-Offset(loopSize)));
+  Append<JumpAction>(static_cast<int16_t>(-Offset(loopSize)));
 }
 
 void Code::Return(const Expr& value) {
   value(*this);
-  Append<TSWFActionReturn>();
+  Append<ReturnAction>();
 }
 
 void Code::Trace(const Expr& value) {
   value(*this);
-  Append<TSWFActionTrace>();
+  Append<TraceAction>();
 }
 
 Expr Str(const std::string& text) {
@@ -206,7 +206,7 @@ Expr Undefined() {
 Expr Var(const std::string& name) {
   return [name](Code& code) {
     code.PushText(name);
-    code.Append<TSWFActionGetVariable>();
+    code.Append<GetVariableAction>();
   };
 }
 
@@ -218,7 +218,7 @@ Expr Member(const Expr& object, const std::string& member) {
   return [object, member](Code& code) {
     object(code);
     code.PushText(member);
-    code.Append<TSWFActionGetMember>();
+    code.Append<GetMemberAction>();
   };
 }
 
@@ -227,7 +227,7 @@ Expr Call(const Expr& object, const std::string& method, const std::vector<Expr>
     PushArguments(code, args);
     object(code);
     code.PushText(method);
-    code.Append<TSWFActionCallMethod>();
+    code.Append<CallMethodAction>();
   };
 }
 
@@ -235,7 +235,7 @@ Expr CallFunction(const std::string& name, const std::vector<Expr>& args) {
   return [name, args](Code& code) {
     PushArguments(code, args);
     code.PushText(name);
-    code.Append<TSWFActionCallFunction>();
+    code.Append<CallFunctionAction>();
   };
 }
 
@@ -243,7 +243,7 @@ Expr New(const std::string& className, const std::vector<Expr>& args) {
   return [className, args](Code& code) {
     PushArguments(code, args);
     code.PushText(className);
-    code.Append<TSWFActionNewObject>();
+    code.Append<NewObjectAction>();
   };
 }
 
@@ -254,82 +254,82 @@ Expr Object(const std::vector<std::pair<std::string, Expr>>& fields) {
       value(code);
     }
     Push(code, V::Number(static_cast<double>(fields.size())));
-    code.Append<TSWFActionInitObject>();
+    code.Append<InitObjectAction>();
   };
 }
 
 Expr Array(const std::vector<Expr>& items) {
   return [items](Code& code) {
     PushArguments(code, items);
-    code.Append<TSWFActionInitArray>();
+    code.Append<InitArrayAction>();
   };
 }
 
 Expr Function(const std::vector<std::string>& parameters, const Block& body) {
   return [parameters, body](Code& code) {
-    auto function = std::make_unique<TSWFActionDefineFunction2>();
-    function->RegisterCount = kThisRegister + 1;
-    function->Flags = TSWFActionDefineFunction2::kPreloadThis;
-    for (const std::string& name : parameters) function->Parameters.push_back({0, name});
+    auto function = std::make_unique<DefineFunction2Action>();
+    function->registerCount = kThisRegister + 1;
+    function->flags = DefineFunction2Action::kPreloadThis;
+    for (const std::string& name : parameters) function->parameters.push_back({0, name});
     Code bodyCode = code.Nested();
     body(bodyCode);
-    bodyCode.MoveInto(function->Body);
+    bodyCode.MoveInto(function->body);
     code.Add(std::move(function));
   };
 }
 
 Expr Time() {
-  return [](Code& code) { code.Append<TSWFActionGetTime>(); };
+  return [](Code& code) { code.Append<GetTimeAction>(); };
 }
 
 Expr TypeOf(const Expr& value) {
   return [value](Code& code) {
     value(code);
-    code.Append<TSWFActionTypeOf>();
+    code.Append<TypeOfAction>();
   };
 }
 
 Expr operator+(const Expr& a, const Expr& b) {
-  return Binary(a, b, [](Code& code) { code.Append<TSWFActionAdd2>(); });
+  return Binary(a, b, [](Code& code) { code.Append<Add2Action>(); });
 }
 
 Expr operator-(const Expr& a, const Expr& b) {
-  return Binary(a, b, [](Code& code) { code.Append<TSWFActionSubtract>(); });
+  return Binary(a, b, [](Code& code) { code.Append<SubtractAction>(); });
 }
 
 Expr operator*(const Expr& a, const Expr& b) {
-  return Binary(a, b, [](Code& code) { code.Append<TSWFActionMultiply>(); });
+  return Binary(a, b, [](Code& code) { code.Append<MultiplyAction>(); });
 }
 
 Expr operator/(const Expr& a, const Expr& b) {
-  return Binary(a, b, [](Code& code) { code.Append<TSWFActionDivide>(); });
+  return Binary(a, b, [](Code& code) { code.Append<DivideAction>(); });
 }
 
 Expr operator<(const Expr& a, const Expr& b) {
-  return Binary(a, b, [](Code& code) { code.Append<TSWFActionLess2>(); });
+  return Binary(a, b, [](Code& code) { code.Append<Less2Action>(); });
 }
 
 Expr operator>(const Expr& a, const Expr& b) {
-  return Binary(a, b, [](Code& code) { code.Append<TSWFActionGreater>(); });
+  return Binary(a, b, [](Code& code) { code.Append<GreaterAction>(); });
 }
 
 Expr operator!(const Expr& a) {
   return [a](Code& code) {
     a(code);
-    code.Append<TSWFActionNot>();
+    code.Append<NotAction>();
   };
 }
 
 Expr operator&&(const Expr& a, const Expr& b) {
-  return Binary(a, b, [](Code& code) { code.Append<TSWFActionAnd>(); });
+  return Binary(a, b, [](Code& code) { code.Append<AndAction>(); });
 }
 
 Expr operator||(const Expr& a, const Expr& b) {
-  return Binary(a, b, [](Code& code) { code.Append<TSWFActionOr>(); });
+  return Binary(a, b, [](Code& code) { code.Append<OrAction>(); });
 }
 
 Expr Equals(const Expr& a, const Expr& b) {
-  return Binary(a, b, [](Code& code) { code.Append<TSWFActionEquals2>(); });
+  return Binary(a, b, [](Code& code) { code.Append<Equals2Action>(); });
 }
 
 Expr Choose(const Expr& condition, const Expr& a, const Expr& b) {
@@ -340,9 +340,9 @@ Expr Choose(const Expr& condition, const Expr& a, const Expr& b) {
     b(second);
     size_t firstSize = first.ByteSize();
     condition(code);
-    code.Append<TSWFActionIf>(Offset(second.ByteSize() + kBranchSize));
+    code.Append<IfAction>(Offset(second.ByteSize() + kBranchSize));
     code.Splice(second);
-    code.Append<TSWFActionJump>(Offset(firstSize));
+    code.Append<JumpAction>(Offset(firstSize));
     code.Splice(first);
   };
 }

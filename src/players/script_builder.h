@@ -24,7 +24,7 @@ using Block = std::function<void(Code&)>;
 
 // Builds `script` into `list`, preceded by a constant pool of the texts it pushes more than
 // once, which its pushes then refer to by number.
-void BuildScript(const Block& script, TSWFActionList& list);
+void BuildScript(const Block& script, ActionList& list);
 
 // A run of actions being assembled.
 class Code {
@@ -34,7 +34,7 @@ class Code {
   Code& operator=(const Code&) = delete;
   Code(Code&&) = default;
 
-  void Add(std::unique_ptr<TSWFAction> action) { actions_.push_back(std::move(action)); }
+  void Add(std::unique_ptr<Action> action) { actions_.push_back(std::move(action)); }
   template <typename Action, typename... Args>
   void Append(Args&&... args) {
     Add(std::make_unique<Action>(std::forward<Args>(args)...));
@@ -44,7 +44,7 @@ class Code {
   // Bytes the actions take when written.
   size_t ByteSize() const;
   // Hands the actions over to a record's list.
-  void MoveInto(TSWFActionList& list);
+  void MoveInto(ActionList& list);
   // A run for a block inside this one: it pushes texts the same way.
   Code Nested() const;
   // Pushes a text, by its number when the constant pool holds it.
@@ -61,9 +61,9 @@ class Code {
   void Trace(const Expr& value);
 
  private:
-  friend void BuildScript(const Block& script, TSWFActionList& list);
+  friend void BuildScript(const Block& script, ActionList& list);
 
-  std::vector<std::unique_ptr<TSWFAction>> actions_;
+  std::vector<std::unique_ptr<Action>> actions_;
   // Texts of the constant pool in force, by number; none while the script is first measured.
   std::shared_ptr<const std::map<std::string, uint16_t>> pool_;
 };

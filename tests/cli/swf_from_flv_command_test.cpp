@@ -8,7 +8,7 @@
 
 #include "flv/flv_bytes.h"
 #include "support/test_support.h"
-#include "swf/format/bits_engine.h"
+#include "swf/format/bit_writer.h"
 #include "swf/movie/swf_tag_reader.h"
 
 namespace clipray {
@@ -26,7 +26,7 @@ std::string SmallFlv() {
 // The RECT of a frame of width x height pixels.
 std::string FrameRect(int32_t width, int32_t height) {
   MemoryStream stream;
-  TBitsEngine writer(stream);
+  BitWriter writer(stream);
   writer.PutRect(0, width * 20, 0, height * 20);
   return testing::HexOf(stream.ToString());
 }

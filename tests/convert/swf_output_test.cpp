@@ -535,8 +535,8 @@ TEST(BuildSwfFromFlv, FfmpegReadsEveryFrameOfTheMovie) {
 
     // The movie written as it is built is the movie of the body built whole in memory, plain,
     // byte for byte, and every decoded picture and sound frame is the same.
-    TFlashMovie whole(0, 0, 0, 0, 12.0, false);
-    BuildSwfMovie(whole, std::make_unique<TFLVData>(flv), options, nullptr);
+    MovieBuilder whole(0, 0, 0, 0, 12.0, false);
+    BuildSwfMovie(whole, std::make_unique<FlvIndex>(flv), options, nullptr);
     whole.SetCompressed(false);
     MemoryStream wholeFile;
     whole.WriteMovieStream(wholeFile);

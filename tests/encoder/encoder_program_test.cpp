@@ -13,7 +13,7 @@
 #include <thread>
 
 #include "encoder_samples.h"
-#include "flv/flv_data.h"
+#include "flv/flv_index.h"
 #include "inspect/probe_text.h"
 #include "media/image.h"
 
@@ -193,7 +193,7 @@ TEST_F(EncoderProgram, EncodesEverySampleToFlvThatBothReadersAccept) {
     for (size_t at = 0; (at = packets.output.find('K', at)) != std::string::npos; ++at) ++keys;
     EXPECT_EQ(keys, 3) << packets.output;
 
-    clipray::TFLVData data(flv);
+    clipray::FlvIndex data(flv);
     EXPECT_TRUE(data.IsFlv());
     EXPECT_EQ(data.VideoCodec() & 0x0F, clipray::kCodecSorensonH263);
     EXPECT_EQ(data.Width(), 320);
@@ -204,11 +204,11 @@ TEST_F(EncoderProgram, EncodesEverySampleToFlvThatBothReadersAccept) {
     EXPECT_EQ(data.SoundHeader().SoundRateIndex(), sound.rateIndex);
     EXPECT_EQ(data.SoundHeader().SoundIsStereo(), sound.channels == "2");
     ASSERT_NE(data.Metadata(), nullptr);
-    const auto* duration = dynamic_cast<const clipray::TFLVDataNumber*>(
+    const auto* duration = dynamic_cast<const clipray::ScriptNumber*>(
         data.Metadata()->FindMetadata(clipray::kMetaDuration));
     ASSERT_NE(duration, nullptr);
     EXPECT_NEAR(duration->Value(), 2.0, 0.1);
-    const auto* width = dynamic_cast<const clipray::TFLVDataNumber*>(
+    const auto* width = dynamic_cast<const clipray::ScriptNumber*>(
         data.Metadata()->FindMetadata(clipray::kMetaWidth));
     ASSERT_NE(width, nullptr);
     EXPECT_EQ(width->Value(), 320);
@@ -264,7 +264,7 @@ TEST_F(EncoderProgram, WithoutSoundWritesVideoOnly) {
   EXPECT_EQ(result.exitCode, 0) << result.output;
   EXPECT_TRUE(StreamOf(flv, "audio").empty());
   EXPECT_EQ(StreamOf(flv, "video").at("codec_name"), "flv1");
-  clipray::TFLVData data(flv);
+  clipray::FlvIndex data(flv);
   EXPECT_FALSE(data.HasSound());
   EXPECT_EQ(data.Width(), 320);
 }

@@ -5,7 +5,7 @@
 #include <sstream>
 #include <vector>
 
-#include "flv/flv_data.h"
+#include "flv/flv_index.h"
 #include "support/test_support.h"
 
 namespace clipray {
@@ -45,7 +45,7 @@ Probe RunProbe(const std::string& path) {
   return probe;
 }
 
-TEST(TFLVData, AgreesWithFfprobeOnFfmpegFiles) {
+TEST(FlvIndex, AgreesWithFfprobeOnFfmpegFiles) {
   struct Case {
     const char* name;
     std::vector<std::string> args;
@@ -81,14 +81,14 @@ TEST(TFLVData, AgreesWithFfprobeOnFfmpegFiles) {
     std::string path = folder / "sample.flv";
     testing::MakeMedia(c.args, path);
     Probe probe = RunProbe(path);
-    TFLVData flv(path);
+    FlvIndex flv(path);
 
     EXPECT_EQ(flv.VideoCodec(), c.codec) << c.name;
     EXPECT_EQ(flv.Width(), probe.width) << c.name;
     EXPECT_EQ(flv.Height(), probe.height) << c.name;
     EXPECT_EQ(flv.FrameRate(), c.frameRate) << c.name;
     ASSERT_NE(flv.Metadata(), nullptr) << c.name;
-    const TFLVCustomData* width = flv.Metadata()->FindMetadata(kMetaWidth);
+    const ScriptValue* width = flv.Metadata()->FindMetadata(kMetaWidth);
     ASSERT_NE(width, nullptr) << c.name;
     EXPECT_EQ(width->AsInteger(), probe.width) << c.name;
     ASSERT_EQ(flv.VideoFrameCount(), probe.video.size()) << c.name;

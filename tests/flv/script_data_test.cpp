@@ -6,7 +6,7 @@
 #include <limits>
 
 #include "flv/flv_bytes.h"
-#include "flv/flv_data.h"
+#include "flv/flv_index.h"
 
 namespace clipray {
 namespace {
@@ -27,7 +27,7 @@ struct Entry {
 std::vector<Entry> ReadEntries(const std::string& scriptData) {
   std::string bytes = FlvHeader() + FlvTag(18, 0, scriptData);
   FlvMemoryInput input(bytes);
-  TFLVData flv(input, "clip.flv");
+  FlvIndex flv(input, "clip.flv");
   std::vector<Entry> entries;
   if (!flv.Metadata()) return entries;
   for (const auto& entry : flv.Metadata()->Entries()) {
@@ -36,7 +36,7 @@ std::vector<Entry> ReadEntries(const std::string& scriptData) {
   return entries;
 }
 
-TEST(TFLVonMetaData, ValuesAndTheirIntegers) {
+TEST(FlvMetadata, ValuesAndTheirIntegers) {
   struct Case {
     const char* name;
     std::string value;  // type code and bytes
@@ -68,7 +68,7 @@ TEST(TFLVonMetaData, ValuesAndTheirIntegers) {
   }
 }
 
-TEST(TFLVonMetaData, WalkEndsKeepingEntriesAlreadyRead) {
+TEST(FlvMetadata, WalkEndsKeepingEntriesAlreadyRead) {
   std::string width = ScriptString("width") + ScriptNumber(320);
   std::string height = ScriptString("height") + ScriptNumber(240);
   std::string rate = ScriptString("framerate") + ScriptNumber(12);
@@ -124,7 +124,7 @@ TEST(TFLVonMetaData, WalkEndsKeepingEntriesAlreadyRead) {
   }
 }
 
-TEST(TFLVonMetaData, FindMetadataTakesTheLastMatchLowerCased) {
+TEST(FlvMetadata, FindMetadataTakesTheLastMatchLowerCased) {
   std::string bytes =
       FlvHeader() +
       FlvTag(18, 0,
@@ -132,8 +132,8 @@ TEST(TFLVonMetaData, FindMetadataTakesTheLastMatchLowerCased) {
                                ScriptNumber(640) + ScriptString("widths") + ScriptNumber(1) +
                                ScriptString("FrameRate") + ScriptNumber(25)));
   FlvMemoryInput input(bytes);
-  TFLVData flv(input, "clip.flv");
-  const TFLVonMetaData* metadata = flv.Metadata();
+  FlvIndex flv(input, "clip.flv");
+  const FlvMetadata* metadata = flv.Metadata();
   ASSERT_NE(metadata, nullptr);
   EXPECT_EQ(metadata->FindMetadata(kMetaWidth)->AsInteger(), 640);
   EXPECT_EQ(metadata->FindMetadata(kMetaFrameRate)->AsInteger(), 25);

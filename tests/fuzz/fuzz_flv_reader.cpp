@@ -4,13 +4,13 @@
 #include <string_view>
 #include <vector>
 
-#include "flv/flv_data.h"
+#include "flv/flv_index.h"
 
 using namespace clipray;
 
 namespace {
 
-void CopyRun(const TFLVData& flv, const TVFrame& frame, std::vector<uint8_t>& buffer) {
+void CopyRun(const FlvIndex& flv, const FrameRun& frame, std::vector<uint8_t>& buffer) {
   if (frame.size < 0) __builtin_trap();
   // An audio run cut off by the end of the file cannot be copied; the check
   // comes before the buffer, whose size the file does not bound then.
@@ -28,10 +28,10 @@ void CopyRun(const TFLVData& flv, const TVFrame& frame, std::vector<uint8_t>& bu
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FlvMemoryInput input(std::string_view(reinterpret_cast<const char*>(data), size));
-  TFLVData flv(input, "fuzz.flv");
+  FlvIndex flv(input, "fuzz.flv");
 
   std::vector<uint8_t> buffer;
-  for (const TVFrame& frame : flv.VideoFrames()) {
+  for (const VideoFrameRun& frame : flv.VideoFrames()) {
     // Video runs are cut at the end of the file, so they always copy.
     if (frame.offset + frame.size > size && frame.size > 0) __builtin_trap();
     CopyRun(flv, frame, buffer);
@@ -39,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (size_t i = 0; i < flv.AudioFrameCount(); ++i) CopyRun(flv, flv.AudioFrameAt(i), buffer);
   if (flv.AudioFrameCount() > 0) flv.AudioFrameAt(flv.AudioFrameCount());
 
-  if (const TFLVonMetaData* metadata = flv.Metadata()) {
+  if (const FlvMetadata* metadata = flv.Metadata()) {
     for (const auto& entry : metadata->Entries()) entry->AsInteger();
     for (int index = 0; index < kMetaNameCount; ++index) metadata->FindMetadata(index);
   }

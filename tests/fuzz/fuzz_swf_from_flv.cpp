@@ -19,9 +19,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   options.width = size % 3 == 0 ? 0 : 64;
   options.height = size % 3 == 0 ? 0 : 48;
   try {
-    TFlashMovie movie(0, 0, options.width * 20, options.height * 20, 12.0, false);
+    MovieBuilder movie(0, 0, options.width * 20, options.height * 20, 12.0, false);
     MemoryStream file;
-    BuildSwfMovie(movie, std::make_unique<TFLVData>(input, "fuzz.flv"), options, nullptr, &file);
+    BuildSwfMovie(movie, std::make_unique<FlvIndex>(input, "fuzz.flv"), options, nullptr, &file);
     // Every frame of the FLV is a frame of the movie.
     if (movie.FrameCount() != movie.Videos().Item(0).Reader().VideoFrameCount()) __builtin_trap();
   } catch (const FlvError&) {

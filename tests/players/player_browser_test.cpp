@@ -385,7 +385,7 @@ INSTANTIATE_TEST_SUITE_P(Looks, PlayerInBrowser,
                                            // it keeps its own bar.
                                            BrowserCase{"ForeignSkinRefused", 0,
                                                        "http://127.0.0.2/skin1.swf"}),
-                         [](const auto& info) { return std::string(info.param.title); });
+                         [](const auto& instance) { return std::string(instance.param.title); });
 
 }  // namespace
 }  // namespace clipray::players

@@ -12,7 +12,7 @@
 #include "media/image.h"
 #include "players/look_picture.h"
 #include "players/looks.h"
-#include "players/movie_file.h"
+#include "players/one_frame_movie.h"
 #include "support/test_support.h"
 #include "swf/format/control_tags.h"
 #include "swf/format/script_actions.h"
@@ -87,29 +87,37 @@ TEST(PlayerFiles, TheBuildPutsThemInTheProgramsFolder) {
   }
 }
 
+// A StoreRegister whose payload is a GotoFrame's two bytes: one more than its field.
+class OversizedStoreRegister : public Action {
+ public:
+  OversizedStoreRegister() : Action(ActionCode::kStoreRegister) {}
+
+ protected:
+  void WritePayload(BitWriter& writer) const override { writer.PutUInt16(1); }
+};
+
 // The checker itself must notice a broken action list, or its silence proves nothing.
 TEST(PlayerFiles, TheCheckerNoticesBrokenActions) {
   struct Case {
     const char* what;
-    std::function<void(TSWFActionList&)> fill;
+    std::function<void(ActionList&)> fill;
     const char* complaint;
   };
   const Case cases[] = {
       {"branch into a record",
-       [](TSWFActionList& list) {
-         list.Append<TSWFActionIf>(1);
-         list.Append<TSWFActionPush>(std::vector<TSWFPushValue>{TSWFPushValue::Number(1)});
+       [](ActionList& list) {
+         list.Append<IfAction>(1);
+         list.Append<PushAction>(std::vector<PushValue>{PushValue::Number(1)});
        },
        "inside a record"},
       {"bytes a record does not account for",
-       [](TSWFActionList& list) { list.Append<TSWFActionGotoFrame>(1).ActionCode = 0x87; },
-       "more than its fields"},
+       [](ActionList& list) { list.Append<OversizedStoreRegister>(); }, "more than its fields"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     TempDir folder;
     OneFrameMovie movie(100, 100, 12, 0);
-    auto action = std::make_unique<TSWFDoAction>();
+    auto action = std::make_unique<DoActionTag>();
     c.fill(action->Actions());
     movie.Add(std::move(action));
     movie.Save(folder / "broken.swf");

@@ -14,10 +14,10 @@ namespace {
 std::string Bytes(const Block& block) {
   Code code;
   block(code);
-  TSWFActionList list;
+  ActionList list;
   size_t size = code.ByteSize();
   code.MoveInto(list);
-  std::string written = clipray::testing::Written([&](TBitsEngine& w) { list.EmitActions(w); });
+  std::string written = clipray::testing::Written([&](BitWriter& w) { list.Write(w); });
   EXPECT_EQ(written.empty() ? 0 : (written.size() + 1) / 3, size);
   return written;
 }
@@ -77,7 +77,7 @@ TEST(ScriptBuilder, StatementsAndExpressions) {
 }
 
 TEST(ScriptBuilder, TextsPushedMoreThanOnceGoIntoTheConstantPool) {
-  TSWFActionList list;
+  ActionList list;
   BuildScript(
       [](Code& c) {
         c.Set("c", Var("c"));
@@ -85,7 +85,7 @@ TEST(ScriptBuilder, TextsPushedMoreThanOnceGoIntoTheConstantPool) {
         c.Eval(Function({}, [](Code& d) { d.Return(Var("c")); }));
       },
       list);
-  std::string bytes = clipray::testing::Written([&](TBitsEngine& w) { list.EmitActions(w); });
+  std::string bytes = clipray::testing::Written([&](BitWriter& w) { list.Write(w); });
   // The pool holds "c" alone; every push of it, in the function too, is constant 0, and the
   // branch offsets are those of the shorter pushes.
   EXPECT_EQ(bytes,

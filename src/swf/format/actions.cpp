@@ -7,64 +7,63 @@
 #include "swf/format/swf_error.h"
 
 namespace clipray {
+namespace {
 
-void TSWFAction::CopyFrom(const TSWFAction& other) {
-  ActionCode = other.ActionCode;
-  Length = other.Length;
-}
+bool HasPayload(ActionCode code) { return static_cast<uint8_t>(code) >= 0x80; }
 
-void TSWFAction::EmitActionBody(TBitsEngine& /*writer*/) {}
+}  // namespace
 
-void TSWFAction::EmitAction(TBitsEngine& writer) {
-  writer.PutByte(ActionCode);
-  if (ActionCode < 0x80) return;
-  MemoryStream payload;
-  TBitsEngine payloadWriter(payload);
-  EmitActionBody(payloadWriter);
+void Action::WritePayload(BitWriter& /*writer*/) const {}
+
+void Action::WritePayloadInto(MemoryStream& payload) const {
+  BitWriter payloadWriter(payload);
+  WritePayload(payloadWriter);
   payloadWriter.FinishByte(true);
   if (payload.Size() > UINT16_MAX) {
     char code[8];
-    std::snprintf(code, sizeof code, "0x%02X", ActionCode);
+    std::snprintf(code, sizeof code, "0x%02X", static_cast<unsigned>(code_));
     throw SwfError(std::string("action ") + code + ": payload of " +
                    std::to_string(payload.Size()) + " bytes is too long (at most 65535)");
   }
-  Length = static_cast<uint16_t>(payload.Size());
-  writer.PutUInt16(Length);
-  writer.PutBytes(payload.Data(), Length);
 }
 
-TSWFAction& TSWFActionList::Add(std::unique_ptr<TSWFAction> action) {
+void Action::Write(BitWriter& writer) const {
+  writer.PutByte(static_cast<uint8_t>(code_));
+  if (!HasPayload(code_)) return;
+  MemoryStream payload;
+  WritePayloadInto(payload);
+  const auto length = static_cast<uint16_t>(payload.Size());
+  writer.PutUInt16(length);
+  writer.PutBytes(payload.Data(), length);
+}
+
+uint16_t Action::Length() const {
+  if (!HasPayload(code_)) return 0;
+  MemoryStream payload;
+  WritePayloadInto(payload);
+  return static_cast<uint16_t>(payload.Size());
+}
+
+Action& ActionList::Add(std::unique_ptr<Action> action) {
   actions_.push_back(std::move(action));
   return *actions_.back();
 }
 
-int TSWFActionList::ActionsRequiredVersion() const {
+int ActionList::RequiredVersion() const {
   int version = 0;
   for (const auto& action : actions_) version = std::max(version, action->RequiredVersion());
   return version;
 }
 
-void TSWFActionList::EmitActions(TBitsEngine& writer) const {
-  for (const auto& action : actions_) action->EmitAction(writer);
+void ActionList::Write(BitWriter& writer) const {
+  for (const auto& action : actions_) action->Write(writer);
 }
 
-void TSWFActionGetUrl::CopyFrom(const TSWFAction& other) {
-  TSWFAction::CopyFrom(other);
-  const auto& source = dynamic_cast<const TSWFActionGetUrl&>(other);
-  URL = source.URL;
-  Target = source.Target;
+void GetUrlAction::WritePayload(BitWriter& writer) const {
+  writer.PutString(url, true, true);
+  writer.PutString(target, true, false);
 }
 
-void TSWFActionGetUrl::EmitActionBody(TBitsEngine& writer) {
-  writer.PutString(URL, true, true);
-  writer.PutString(Target, true, false);
-}
-
-void TSWFActionGotoFrame::CopyFrom(const TSWFAction& other) {
-  TSWFAction::CopyFrom(other);
-  Frame = dynamic_cast<const TSWFActionGotoFrame&>(other).Frame;
-}
-
-void TSWFActionGotoFrame::EmitActionBody(TBitsEngine& writer) { writer.PutUInt16(Frame); }
+void GotoFrameAction::WritePayload(BitWriter& writer) const { writer.PutUInt16(frame); }
 
 }  // namespace clipray

@@ -9,7 +9,7 @@ namespace clipray {
 namespace {
 
 // Writes `value` into the 16-bit field at `field`, then returns to the end of the stream.
-void PatchOffset(TBitsEngine& writer, uint64_t field, const char* what, uint16_t id) {
+void PatchOffset(BitWriter& writer, uint64_t field, const char* what, uint16_t id) {
   OutputStream& stream = writer.Stream();
   const uint64_t end = stream.Position();
   const uint64_t offset = end - field;
@@ -24,93 +24,74 @@ void PatchOffset(TBitsEngine& writer, uint64_t field, const char* what, uint16_t
 
 }  // namespace
 
-TSWFColorTransform& TSWFButtonRecord::ColorTransform() {
+ColorTransform& ButtonRecord::PlacementColorTransform() {
   if (!colorTransform_) colorTransform_.emplace(true);
   return *colorTransform_;
 }
 
-TSWFMatrix& TSWFButtonRecord::Matrix() {
+Matrix& ButtonRecord::PlacementMatrix() {
   if (!matrix_) matrix_.emplace();
   return *matrix_;
 }
 
-void TSWFButtonRecord::SetBlendMode(uint8_t mode) {
-  blendMode_ = mode;
-  hasBlendMode_ = true;
-}
-
-void TSWFButtonRecord::CopyRecord(const TSWFButtonRecord& other) {
-  State = other.State;
-  ID = other.ID;
-  Depth = other.Depth;
-  blendMode_ = other.blendMode_;
-  hasBlendMode_ = other.hasBlendMode_;
-  matrix_ = other.matrix_;
-  if (other.colorTransform_) colorTransform_ = other.colorTransform_;
-}
-
-void TSWFButtonRecord::EmitButtonRecord(TBitsEngine& writer) {
+void ButtonRecord::Write(BitWriter& writer) const {
   writer.PutBits(0, 2);
-  writer.PutBit(hasBlendMode_);
+  writer.PutBit(blendMode_.has_value());
   writer.PutBit(0);  // no filter list
-  writer.PutBit((State & kHitTest) != 0);
-  writer.PutBit((State & kDown) != 0);
-  writer.PutBit((State & kOver) != 0);
-  writer.PutBit((State & kUp) != 0);
-  writer.PutUInt16(ID);
-  writer.PutUInt16(Depth);
-  writer.PutMatrix(Matrix());
-  if (colorTransform_) {
-    colorTransform_->SetHasAlpha(true);
-    writer.PutColorTransform(*colorTransform_);
-  }
-  if (hasBlendMode_) writer.PutByte(blendMode_);
+  writer.PutBit((states & kHitTest) != 0);
+  writer.PutBit((states & kDown) != 0);
+  writer.PutBit((states & kOver) != 0);
+  writer.PutBit((states & kUp) != 0);
+  writer.PutUInt16(characterId);
+  writer.PutUInt16(depth);
+  writer.PutMatrix(matrix_.value_or(Matrix()));
+  ColorTransform transform = colorTransform_.value_or(ColorTransform(true));
+  transform.SetHasAlpha(true);
+  writer.PutColorTransform(transform);
+  if (blendMode_) writer.PutByte(*blendMode_);
 }
 
-void TSWFButtonCondAction::EmitCondition(TBitsEngine& writer) const {
-  if (KeyCode > 127) {
-    throw SwfError("button condition: key code " + std::to_string(KeyCode) +
+void ButtonCondition::WriteCondition(BitWriter& writer) const {
+  if (keyCode > 127) {
+    throw SwfError("button condition: key code " + std::to_string(keyCode) +
                    " is out of range (0 to 127)");
   }
-  for (EventFlag flag : {kIdleToOverDown, kOutDownToIdle, kOutDownToOverDown, kOverDownToOutDown,
-                         kOverDownToOverUp, kOverUpToOverDown, kOverUpToIdle, kIdleToOverUp}) {
-    writer.PutBit((Event & flag) != 0);
+  for (Event event : {kIdleToOverDown, kOutDownToIdle, kOutDownToOverDown, kOverDownToOutDown,
+                      kOverDownToOverUp, kOverUpToOverDown, kOverUpToIdle, kIdleToOverUp}) {
+    writer.PutBit((events & event) != 0);
   }
-  writer.PutBits(KeyCode, 7);
-  writer.PutBit((Event & kOverDownToIdle) != 0);
-  EmitActions(writer);
+  writer.PutBits(keyCode, 7);
+  writer.PutBit((events & kOverDownToIdle) != 0);
+  Write(writer);
   writer.PutByte(0);
 }
 
-TSWFButtonRecord& TSWFBasedButton::AddButtonRecord(uint16_t id, uint16_t depth, uint8_t states) {
-  ButtonRecords.push_back(std::make_unique<TSWFButtonRecord>(id));
-  TSWFButtonRecord& record = *ButtonRecords.back();
-  record.Depth = depth;
-  record.State = states;
+ButtonRecord& DefineButton2Tag::AddRecord(uint16_t characterId, uint16_t depth, uint8_t states) {
+  records.push_back(std::make_unique<ButtonRecord>(characterId));
+  ButtonRecord& record = *records.back();
+  record.depth = depth;
+  record.states = states;
   return record;
 }
 
-TSWFButtonCondAction& TSWFDefineButton2::AddCondAction(uint16_t event) {
-  CondActions.push_back(std::make_unique<TSWFButtonCondAction>(event));
-  return *CondActions.back();
+ButtonCondition& DefineButton2Tag::AddCondition(uint16_t events) {
+  conditions.push_back(std::make_unique<ButtonCondition>(events));
+  return *conditions.back();
 }
 
-void TSWFDefineButton2::EmitBody(TBitsEngine& writer) {
-  writer.PutUInt16(ID);
-  writer.PutByte(TrackAsMenu ? 1 : 0);
+void DefineButton2Tag::WriteBody(BitWriter& writer) const {
+  writer.PutUInt16(id);
+  writer.PutByte(trackAsMenu ? 1 : 0);
   const uint64_t actionOffsetField = writer.Stream().Position();
   writer.PutUInt16(0);
-  for (auto& record : ButtonRecords) {
-    record->ColorTransform();
-    record->EmitButtonRecord(writer);
-  }
+  for (const auto& record : records) record->Write(writer);
   writer.PutByte(0);
-  if (!CondActions.empty()) PatchOffset(writer, actionOffsetField, "ActionOffset", ID);
-  for (size_t i = 0; i < CondActions.size(); ++i) {
+  if (!conditions.empty()) PatchOffset(writer, actionOffsetField, "ActionOffset", id);
+  for (size_t i = 0; i < conditions.size(); ++i) {
     const uint64_t sizeField = writer.Stream().Position();
     writer.PutUInt16(0);
-    CondActions[i]->EmitCondition(writer);
-    if (i + 1 < CondActions.size()) PatchOffset(writer, sizeField, "CondActionSize", ID);
+    conditions[i]->WriteCondition(writer);
+    if (i + 1 < conditions.size()) PatchOffset(writer, sizeField, "CondActionSize", id);
   }
 }
 

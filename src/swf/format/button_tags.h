@@ -8,43 +8,45 @@
 
 #include "swf/format/actions.h"
 #include "swf/format/primitive_records.h"
-#include "swf/format/swf_object.h"
+#include "swf/format/tag.h"
 
 namespace clipray {
 
 // Which character a button shows at which depth, in which states. Filter lists are not
 // supported.
-class TSWFButtonRecord {
+class ButtonRecord {
  public:
-  enum StateFlag : uint8_t { kUp = 1, kDown = 2, kOver = 4, kHitTest = 8 };
+  // Bits of `states`.
+  enum State : uint8_t { kUp = 1, kDown = 2, kOver = 4, kHitTest = 8 };
 
-  explicit TSWFButtonRecord(uint16_t id) : ID(id) {}
+  explicit ButtonRecord(uint16_t character) : characterId(character) {}
 
-  // Created on first use with alpha; turns the has-colour-transform flag on.
-  TSWFColorTransform& ColorTransform();
+  // Created on first use (with alpha, identity).
+  ColorTransform& PlacementColorTransform();
   bool HasColorTransform() const { return colorTransform_.has_value(); }
   // Created on first use (identity).
-  TSWFMatrix& Matrix();
-  void SetBlendMode(uint8_t mode);
-  void CopyRecord(const TSWFButtonRecord& other);
-  void EmitButtonRecord(TBitsEngine& writer);
+  Matrix& PlacementMatrix();
+  void SetBlendMode(uint8_t mode) { blendMode_ = mode; }
+  // The record as DefineButton2 holds it: the matrix (identity when none) and the colour
+  // transform with alpha (identity when none) always.
+  void Write(BitWriter& writer) const;
 
-  // A set of StateFlag bits.
-  uint8_t State = 0;
-  uint16_t ID;
-  uint16_t Depth = 0;
+  // A set of State bits.
+  uint8_t states = 0;
+  uint16_t characterId;
+  uint16_t depth = 0;
 
  private:
-  uint8_t blendMode_ = 0;
-  bool hasBlendMode_ = false;
-  std::optional<TSWFColorTransform> colorTransform_;
-  std::optional<TSWFMatrix> matrix_;
+  std::optional<uint8_t> blendMode_;
+  std::optional<ColorTransform> colorTransform_;
+  std::optional<Matrix> matrix_;
 };
 
-// The actions a button runs on the transitions of Event or on KeyCode; it is itself the list.
-class TSWFButtonCondAction : public TSWFActionList {
+// The actions a button runs on the transitions of `events` or on `keyCode`; it is itself the
+// list.
+class ButtonCondition : public ActionList {
  public:
-  enum EventFlag : uint16_t {
+  enum Event : uint16_t {
     kIdleToOverUp = 1 << 0,
     kOverUpToIdle = 1 << 1,
     kOverUpToOverDown = 1 << 2,
@@ -56,46 +58,37 @@ class TSWFButtonCondAction : public TSWFActionList {
     kOverDownToIdle = 1 << 8,
   };
 
-  explicit TSWFButtonCondAction(uint16_t event = 0) : Event(event) {}
+  explicit ButtonCondition(uint16_t eventSet = 0) : events(eventSet) {}
 
   // The two condition bytes and the actions with their end byte, not the size field.
-  void EmitCondition(TBitsEngine& writer) const;
+  void WriteCondition(BitWriter& writer) const;
 
-  // A set of EventFlag bits.
-  uint16_t Event;
+  // A set of Event bits.
+  uint16_t events;
   // 7-bit key code, 0 for none.
-  uint8_t KeyCode = 0;
+  uint8_t keyCode = 0;
 };
 
-using TSWFButtonRecordList = std::vector<std::unique_ptr<TSWFButtonRecord>>;
-using TSWFButtonCondActionList = std::vector<std::unique_ptr<TSWFButtonCondAction>>;
-
-// Base of the button tags: id and button records. DefineButton (code 7) is not supported.
-class TSWFBasedButton : public TSWFObject {
- public:
-  int RequiredVersion() const override { return 3; }
-
-  TSWFButtonRecord& AddButtonRecord(uint16_t id, uint16_t depth, uint8_t states);
-
-  uint16_t ID = 0;
-  TSWFButtonRecordList ButtonRecords;
-
- protected:
-  using TSWFObject::TSWFObject;
-};
+using ButtonRecordList = std::vector<std::unique_ptr<ButtonRecord>>;
+using ButtonConditionList = std::vector<std::unique_ptr<ButtonCondition>>;
 
 // DefineButton2 (code 34): records with colour transforms and condition actions, found
 // through two forward offsets that are patched in once the parts they skip are written.
-class TSWFDefineButton2 : public TSWFBasedButton {
+// DefineButton (code 7) is not supported.
+class DefineButton2Tag : public SwfTag {
  public:
-  TSWFDefineButton2() : TSWFBasedButton(34) {}
+  DefineButton2Tag() : SwfTag(TagCode::kDefineButton2) {}
+  int RequiredVersion() const override { return 3; }
   // Raises SwfError when an offset does not fit its 16-bit field.
-  void EmitBody(TBitsEngine& writer) override;
+  void WriteBody(BitWriter& writer) const override;
 
-  TSWFButtonCondAction& AddCondAction(uint16_t event);
+  ButtonRecord& AddRecord(uint16_t characterId, uint16_t depth, uint8_t states);
+  ButtonCondition& AddCondition(uint16_t events);
 
-  bool TrackAsMenu = false;
-  TSWFButtonCondActionList CondActions;
+  uint16_t id = 0;
+  bool trackAsMenu = false;
+  ButtonRecordList records;
+  ButtonConditionList conditions;
 };
 
 }  // namespace clipray

@@ -4,183 +4,91 @@
 
 namespace clipray {
 
-void TSWFFileAttributes::CopyFrom(const TBasedSWFObject& other) {
-  TSWFObject::CopyFrom(other);
-  const auto& source = dynamic_cast<const TSWFFileAttributes&>(other);
-  UseDirectBlit = source.UseDirectBlit;
-  UseGPU = source.UseGPU;
-  HasMetadata = source.HasMetadata;
-  ActionScript3 = source.ActionScript3;
-  UseNetwork = source.UseNetwork;
-}
-
-void TSWFFileAttributes::EmitBody(TBitsEngine& writer) {
+void FileAttributesTag::WriteBody(BitWriter& writer) const {
   writer.PutBit(0);
-  writer.PutBit(UseDirectBlit);
-  writer.PutBit(UseGPU);
-  writer.PutBit(HasMetadata);
-  writer.PutBit(ActionScript3);
+  writer.PutBit(useDirectBlit);
+  writer.PutBit(useGpu);
+  writer.PutBit(hasMetadata);
+  writer.PutBit(actionScript3);
   writer.PutBits(0, 2);
-  writer.PutBit(UseNetwork);
+  writer.PutBit(useNetwork);
   writer.PutBits(0, 24);
 }
 
-void TSWFSetBackgroundColor::CopyFrom(const TBasedSWFObject& other) {
-  TSWFObject::CopyFrom(other);
-  Color = dynamic_cast<const TSWFSetBackgroundColor&>(other).Color;
-}
+void SetBackgroundColorTag::WriteBody(BitWriter& writer) const { writer.PutRGB(color.Packed()); }
 
-void TSWFSetBackgroundColor::EmitBody(TBitsEngine& writer) { writer.PutRGB(Color.Packed()); }
-
-void TSWFFrameLabel::CopyFrom(const TBasedSWFObject& other) {
-  TSWFObject::CopyFrom(other);
-  const auto& source = dynamic_cast<const TSWFFrameLabel&>(other);
-  Name = source.Name;
-  isAnchor = source.isAnchor;
-}
-
-void TSWFFrameLabel::EmitBody(TBitsEngine& writer) {
-  writer.PutString(Name, true, false);
+void FrameLabelTag::WriteBody(BitWriter& writer) const {
+  writer.PutString(name, true, false);
   if (isAnchor) writer.PutByte(1);
 }
 
-void TSWFBasedPlaceObject::CopyFrom(const TBasedSWFObject& other) {
-  TSWFObject::CopyFrom(other);
-  const auto& source = dynamic_cast<const TSWFBasedPlaceObject&>(other);
-  ID = source.ID;
-  Depth = source.Depth;
-}
-
-void TSWFPlaceObject2::CopyFrom(const TBasedSWFObject& other) {
-  TSWFBasedPlaceObject::CopyFrom(other);
-  const auto& source = dynamic_cast<const TSWFPlaceObject2&>(other);
-  PlaceFlagMove = source.PlaceFlagMove;
-  ClipActionVersion = source.ClipActionVersion;
-  hasCharacter_ = source.hasCharacter_;
-  hasRatio_ = source.hasRatio_;
-  hasClipDepth_ = source.hasClipDepth_;
-  ratio_ = source.ratio_;
-  clipDepth_ = source.clipDepth_;
-  name_ = source.name_;
-  matrix_ = source.matrix_;
-  colorTransform_ = source.colorTransform_;
-}
-
-void TSWFPlaceObject2::SetCharacterId(uint16_t id) {
-  ID = id;
-  hasCharacter_ = true;
-}
-
-TSWFMatrix& TSWFPlaceObject2::PlacementMatrix() {
+Matrix& PlaceObject2Tag::PlacementMatrix() {
   if (!matrix_) matrix_.emplace();
   return *matrix_;
 }
 
-TSWFColorTransform& TSWFPlaceObject2::PlacementColorTransform() {
+ColorTransform& PlaceObject2Tag::PlacementColorTransform() {
   if (!colorTransform_) colorTransform_.emplace(true);
   return *colorTransform_;
 }
 
-void TSWFPlaceObject2::SetRatio(uint16_t ratio) {
-  ratio_ = ratio;
-  hasRatio_ = true;
-}
-
-void TSWFPlaceObject2::SetClipDepth(uint16_t depth) {
-  clipDepth_ = depth;
-  hasClipDepth_ = true;
-}
-
-void TSWFPlaceObject2::SetPlacementName(const std::string& name) { name_ = name; }
-
-void TSWFPlaceObject2::EmitBody(TBitsEngine& writer) {
+void PlaceObject2Tag::WriteBody(BitWriter& writer) const {
   writer.PutBit(0);  // clip actions are never written
-  writer.PutBit(PlaceFlagHasClipDepth());
-  writer.PutBit(PlaceFlagHasName());
-  writer.PutBit(PlaceFlagHasRatio());
-  writer.PutBit(PlaceFlagHasColorTransform());
-  writer.PutBit(PlaceFlagHasMatrix());
-  writer.PutBit(PlaceFlagHasCharacter());
-  writer.PutBit(PlaceFlagMove);
-  EmitPlaceFlags3(writer);
-  writer.PutUInt16(Depth);
-  EmitPlaceClassName3(writer);
-  if (PlaceFlagHasCharacter()) writer.PutUInt16(ID);
+  writer.PutBit(HasClipDepth());
+  writer.PutBit(HasName());
+  writer.PutBit(HasRatio());
+  writer.PutBit(HasColorTransform());
+  writer.PutBit(HasMatrix());
+  writer.PutBit(HasCharacter());
+  writer.PutBit(move);
+  WritePlaceFlags3(writer);
+  writer.PutUInt16(depth);
+  WriteClassName3(writer);
+  if (characterId_) writer.PutUInt16(*characterId_);
   if (matrix_) writer.PutMatrix(*matrix_);
   if (colorTransform_) writer.PutColorTransform(*colorTransform_);
-  if (hasRatio_) writer.PutUInt16(ratio_);
-  if (PlaceFlagHasName()) writer.PutString(name_, true, false);
-  if (hasClipDepth_) writer.PutUInt16(clipDepth_);
-  EmitPlaceExtras3(writer);
+  if (ratio_) writer.PutUInt16(*ratio_);
+  if (HasName()) writer.PutString(name_, true, false);
+  if (clipDepth_) writer.PutUInt16(*clipDepth_);
+  WriteExtras3(writer);
 }
 
-void TSWFPlaceObject2::EmitPlaceFlags3(TBitsEngine& /*writer*/) {}
-void TSWFPlaceObject2::EmitPlaceClassName3(TBitsEngine& /*writer*/) {}
-void TSWFPlaceObject2::EmitPlaceExtras3(TBitsEngine& /*writer*/) {}
+void PlaceObject2Tag::WritePlaceFlags3(BitWriter& /*writer*/) const {}
+void PlaceObject2Tag::WriteClassName3(BitWriter& /*writer*/) const {}
+void PlaceObject2Tag::WriteExtras3(BitWriter& /*writer*/) const {}
 
-TSWFPlaceObject3::TSWFPlaceObject3() {
-  TagCode = 70;
-  ClipActionVersion = 8;
-}
+int PlaceObject3Tag::RequiredVersion() const { return hasImage || hasClassName ? 9 : 8; }
 
-void TSWFPlaceObject3::CopyFrom(const TBasedSWFObject& other) {
-  TSWFPlaceObject2::CopyFrom(other);
-  const auto& source = dynamic_cast<const TSWFPlaceObject3&>(other);
-  CacheAsBitmap = source.CacheAsBitmap;
-  PlaceFlagHasImage = source.PlaceFlagHasImage;
-  PlaceFlagHasClassName = source.PlaceFlagHasClassName;
-  ClassName = source.ClassName;
-  blendMode_ = source.blendMode_;
-  hasBlendMode_ = source.hasBlendMode_;
-  SetPlaceObject2Form(source.placeObject2Form_);
-}
-
-int TSWFPlaceObject3::RequiredVersion() const {
-  return PlaceFlagHasImage || PlaceFlagHasClassName ? 9 : 8;
-}
-
-void TSWFPlaceObject3::SetPlaceObject2Form(bool on) {
+void PlaceObject3Tag::SetPlaceObject2Form(bool on) {
   placeObject2Form_ = on;
-  TagCode = on ? 26 : 70;
+  SetCode(on ? TagCode::kPlaceObject2 : TagCode::kPlaceObject3);
 }
 
-void TSWFPlaceObject3::SetBlendMode(uint8_t mode) {
-  blendMode_ = mode;
-  hasBlendMode_ = true;
-}
-
-void TSWFPlaceObject3::EmitPlaceFlags3(TBitsEngine& writer) {
+void PlaceObject3Tag::WritePlaceFlags3(BitWriter& writer) const {
   if (placeObject2Form_) return;
-  writer.PutByte(16 * PlaceFlagHasImage + 8 * PlaceFlagHasClassName + 4 * CacheAsBitmap +
-                 2 * hasBlendMode_);
+  writer.PutByte(16 * hasImage + 8 * hasClassName + 4 * cacheAsBitmap + 2 * blendMode_.has_value());
 }
 
-void TSWFPlaceObject3::EmitPlaceClassName3(TBitsEngine& writer) {
+void PlaceObject3Tag::WriteClassName3(BitWriter& writer) const {
   if (placeObject2Form_) return;
-  if (PlaceFlagHasClassName || (PlaceFlagHasImage && PlaceFlagHasCharacter())) {
-    writer.PutString(ClassName, true, false);
-  }
+  if (hasClassName || (hasImage && HasCharacter())) writer.PutString(className, true, false);
 }
 
-void TSWFPlaceObject3::EmitPlaceExtras3(TBitsEngine& writer) {
+void PlaceObject3Tag::WriteExtras3(BitWriter& writer) const {
   if (placeObject2Form_) return;
-  if (hasBlendMode_) writer.PutByte(blendMode_);
-  if (CacheAsBitmap) writer.PutByte(1);
+  if (blendMode_) writer.PutByte(*blendMode_);
+  if (cacheAsBitmap) writer.PutByte(1);
 }
 
-TSWFDoAction::TSWFDoAction()
-    : TSWFObject(12),
-      ownedActions_(std::make_unique<TSWFActionList>()),
-      actions_(ownedActions_.get()) {}
+DoActionTag::DoActionTag() : SwfTag(TagCode::kDoAction), actions_(&ownedActions_) {}
 
-TSWFDoAction::TSWFDoAction(TSWFActionList& borrowed) : TSWFObject(12), actions_(&borrowed) {}
+DoActionTag::DoActionTag(const ActionList& borrowed)
+    : SwfTag(TagCode::kDoAction), actions_(&borrowed) {}
 
-int TSWFDoAction::RequiredVersion() const {
-  return std::max(3, actions_->ActionsRequiredVersion());
-}
+int DoActionTag::RequiredVersion() const { return std::max(3, actions_->RequiredVersion()); }
 
-void TSWFDoAction::EmitBody(TBitsEngine& writer) {
-  actions_->EmitActions(writer);
+void DoActionTag::WriteBody(BitWriter& writer) const {
+  actions_->Write(writer);
   writer.PutByte(0);
 }
 

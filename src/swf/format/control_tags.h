@@ -3,177 +3,158 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <optional>
 #include <string>
 
 #include "swf/format/actions.h"
 #include "swf/format/primitive_records.h"
-#include "swf/format/swf_object.h"
+#include "swf/format/tag.h"
 
 namespace clipray {
 
 // Ends a frame (code 1): the bare header 40 00.
-class TSWFShowFrame : public TSWFObject {
+class ShowFrameTag : public SwfTag {
  public:
-  TSWFShowFrame() : TSWFObject(1) {}
+  ShowFrameTag() : SwfTag(TagCode::kShowFrame) {}
 };
 
 // Ends the file (code 0): the bare header 00 00.
-class TSWFEnd : public TSWFObject {
+class EndTag : public SwfTag {
  public:
-  TSWFEnd() : TSWFObject(0) {}
+  EndTag() : SwfTag(TagCode::kEnd) {}
 };
 
-// How the runtime treats the movie (code 69, first tag from version 8 on): UseNetwork gives a
+// How the runtime treats the movie (code 69, first tag from version 8 on): useNetwork gives a
 // movie opened from the local disk network access instead of access to local files.
-class TSWFFileAttributes : public TSWFObject {
+class FileAttributesTag : public SwfTag {
  public:
-  TSWFFileAttributes() : TSWFObject(69) {}
-  void CopyFrom(const TBasedSWFObject& other) override;
-  int RequiredVersion() const override { return ActionScript3 ? 9 : 8; }
-  void EmitBody(TBitsEngine& writer) override;
+  FileAttributesTag() : SwfTag(TagCode::kFileAttributes) {}
+  int RequiredVersion() const override { return actionScript3 ? 9 : 8; }
+  void WriteBody(BitWriter& writer) const override;
 
-  bool UseDirectBlit = false;
-  bool UseGPU = false;
-  bool HasMetadata = false;
-  bool ActionScript3 = false;
-  bool UseNetwork = false;
+  bool useDirectBlit = false;
+  bool useGpu = false;
+  bool hasMetadata = false;
+  bool actionScript3 = false;
+  bool useNetwork = false;
 };
 
 // Background colour of the movie (code 9).
-class TSWFSetBackgroundColor : public TSWFObject {
+class SetBackgroundColorTag : public SwfTag {
  public:
-  TSWFSetBackgroundColor() : TSWFObject(9) {}
-  void CopyFrom(const TBasedSWFObject& other) override;
-  void EmitBody(TBitsEngine& writer) override;
+  SetBackgroundColorTag() : SwfTag(TagCode::kSetBackgroundColor) {}
+  void WriteBody(BitWriter& writer) const override;
 
-  TSWFRGB Color;
+  Rgb color;
 };
 
 // Names the current frame (code 43); an anchor label needs version 6.
-class TSWFFrameLabel : public TSWFObject {
+class FrameLabelTag : public SwfTag {
  public:
-  TSWFFrameLabel() : TSWFObject(43) {}
-  explicit TSWFFrameLabel(std::string name) : TSWFObject(43), Name(std::move(name)) {}
-  void CopyFrom(const TBasedSWFObject& other) override;
+  FrameLabelTag() : SwfTag(TagCode::kFrameLabel) {}
+  explicit FrameLabelTag(std::string label)
+      : SwfTag(TagCode::kFrameLabel), name(std::move(label)) {}
   int RequiredVersion() const override { return isAnchor ? 6 : 3; }
-  void EmitBody(TBitsEngine& writer) override;
+  void WriteBody(BitWriter& writer) const override;
 
-  std::string Name;
+  std::string name;
   bool isAnchor = false;
 };
 
-// Base of the placement records: which character goes to which depth.
-class TSWFBasedPlaceObject : public TSWFObject {
+// PlaceObject2 (code 26): adds, moves or changes a character on the display list, at `depth`.
+// Each optional field is written, with its flag on, when it is set. Clip actions are not
+// supported: the clip-action flag is always written off.
+class PlaceObject2Tag : public SwfTag {
  public:
-  using TSWFObject::TSWFObject;
-  void CopyFrom(const TBasedSWFObject& other) override;
-  virtual void SetCharacterId(uint16_t id) { ID = id; }
-
-  uint16_t ID = 0;
-  uint16_t Depth = 0;
-};
-
-// PlaceObject2 (code 26): adds, moves or changes a character on the display list. Every
-// optional field has a flag that its setter turns on. Clip actions are not supported: the
-// clip-action flag is always written off.
-class TSWFPlaceObject2 : public TSWFBasedPlaceObject {
- public:
-  TSWFPlaceObject2() : TSWFBasedPlaceObject(26) {}
-  void CopyFrom(const TBasedSWFObject& other) override;
+  PlaceObject2Tag() : SwfTag(TagCode::kPlaceObject2) {}
   int RequiredVersion() const override { return 3; }
-  void EmitBody(TBitsEngine& writer) override;
+  void WriteBody(BitWriter& writer) const override;
 
-  // Stores the id and turns PlaceFlagHasCharacter on.
-  void SetCharacterId(uint16_t id) override;
-  // The matrix (identity when new); turns PlaceFlagHasMatrix on.
-  TSWFMatrix& PlacementMatrix();
-  // The colour transform (with alpha, identity when new); turns PlaceFlagHasColorTransform on.
-  TSWFColorTransform& PlacementColorTransform();
-  void SetRatio(uint16_t ratio);
-  void SetClipDepth(uint16_t depth);
-  // PlaceFlagHasName is on exactly when the name is not empty.
-  void SetPlacementName(const std::string& name);
+  void SetCharacterId(uint16_t id) { characterId_ = id; }
+  // The matrix (identity when new), created on first use.
+  Matrix& PlacementMatrix();
+  // The colour transform (with alpha, identity when new), created on first use.
+  ColorTransform& PlacementColorTransform();
+  void SetRatio(uint16_t ratio) { ratio_ = ratio; }
+  void SetClipDepth(uint16_t clipDepth) { clipDepth_ = clipDepth; }
+  // The name is written exactly when it is not empty.
+  void SetPlacementName(const std::string& name) { name_ = name; }
 
-  bool PlaceFlagHasCharacter() const { return hasCharacter_; }
-  bool PlaceFlagHasMatrix() const { return matrix_.has_value(); }
-  bool PlaceFlagHasColorTransform() const { return colorTransform_.has_value(); }
-  bool PlaceFlagHasRatio() const { return hasRatio_; }
-  bool PlaceFlagHasClipDepth() const { return hasClipDepth_; }
-  bool PlaceFlagHasName() const { return !name_.empty(); }
-  uint16_t Ratio() const { return ratio_; }
-  uint16_t ClipDepth() const { return clipDepth_; }
+  bool HasCharacter() const { return characterId_.has_value(); }
+  bool HasMatrix() const { return matrix_.has_value(); }
+  bool HasColorTransform() const { return colorTransform_.has_value(); }
+  bool HasRatio() const { return ratio_.has_value(); }
+  bool HasClipDepth() const { return clipDepth_.has_value(); }
+  bool HasName() const { return !name_.empty(); }
+  uint16_t CharacterId() const { return characterId_.value_or(0); }
+  uint16_t Ratio() const { return ratio_.value_or(0); }
+  uint16_t ClipDepth() const { return clipDepth_.value_or(0); }
   const std::string& Name() const { return name_; }
 
-  // Set directly: the placement changes the character already at Depth.
-  bool PlaceFlagMove = false;
-  // The SWF version whose clip-event layout applies; the movie sets it while building.
-  int ClipActionVersion = 3;
+  uint16_t depth = 0;
+  // The placement changes the character already at `depth`.
+  bool move = false;
 
  protected:
+  explicit PlaceObject2Tag(TagCode code) : SwfTag(code) {}
   // The PlaceObject3 parts, written around the PlaceObject2 fields; nothing here.
-  virtual void EmitPlaceFlags3(TBitsEngine& writer);
-  virtual void EmitPlaceClassName3(TBitsEngine& writer);
-  virtual void EmitPlaceExtras3(TBitsEngine& writer);
+  virtual void WritePlaceFlags3(BitWriter& writer) const;
+  virtual void WriteClassName3(BitWriter& writer) const;
+  virtual void WriteExtras3(BitWriter& writer) const;
 
  private:
-  bool hasCharacter_ = false;
-  bool hasRatio_ = false;
-  bool hasClipDepth_ = false;
-  uint16_t ratio_ = 0;
-  uint16_t clipDepth_ = 0;
+  std::optional<uint16_t> characterId_;
+  std::optional<uint16_t> ratio_;
+  std::optional<uint16_t> clipDepth_;
   std::string name_;
-  std::optional<TSWFMatrix> matrix_;
-  std::optional<TSWFColorTransform> colorTransform_;
+  std::optional<Matrix> matrix_;
+  std::optional<ColorTransform> colorTransform_;
 };
 
 // PlaceObject3 (code 70): PlaceObject2 plus blend mode, bitmap caching and class names. In the
 // PlaceObject2 form it is written under code 26, byte for byte a PlaceObject2. Filter lists are
 // not supported.
-class TSWFPlaceObject3 : public TSWFPlaceObject2 {
+class PlaceObject3Tag : public PlaceObject2Tag {
  public:
-  TSWFPlaceObject3();
-  void CopyFrom(const TBasedSWFObject& other) override;
+  PlaceObject3Tag() : PlaceObject2Tag(TagCode::kPlaceObject3) {}
   int RequiredVersion() const override;
 
   // On: code 26 and none of the PlaceObject3 parts; off: code 70.
   void SetPlaceObject2Form(bool on);
   bool PlaceObject2Form() const { return placeObject2Form_; }
-  void SetBlendMode(uint8_t mode);
-  uint8_t BlendMode() const { return blendMode_; }
-  bool HasBlendMode() const { return hasBlendMode_; }
+  void SetBlendMode(uint8_t mode) { blendMode_ = mode; }
+  const std::optional<uint8_t>& BlendMode() const { return blendMode_; }
 
-  bool CacheAsBitmap = false;
-  bool PlaceFlagHasImage = false;
-  bool PlaceFlagHasClassName = false;
-  std::string ClassName;
+  bool cacheAsBitmap = false;
+  bool hasImage = false;
+  bool hasClassName = false;
+  std::string className;
 
  protected:
-  void EmitPlaceFlags3(TBitsEngine& writer) override;
-  void EmitPlaceClassName3(TBitsEngine& writer) override;
-  void EmitPlaceExtras3(TBitsEngine& writer) override;
+  void WritePlaceFlags3(BitWriter& writer) const override;
+  void WriteClassName3(BitWriter& writer) const override;
+  void WriteExtras3(BitWriter& writer) const override;
 
  private:
-  uint8_t blendMode_ = 0;
-  bool hasBlendMode_ = false;
+  std::optional<uint8_t> blendMode_;
   bool placeObject2Form_ = false;
 };
 
 // DoAction (code 12): actions run when the frame is reached. Owns an empty list of its own, or
 // borrows one that the caller keeps.
-class TSWFDoAction : public TSWFObject {
+class DoActionTag : public SwfTag {
  public:
-  TSWFDoAction();
-  explicit TSWFDoAction(TSWFActionList& borrowed);
+  DoActionTag();
+  explicit DoActionTag(const ActionList& borrowed);
   int RequiredVersion() const override;
-  void EmitBody(TBitsEngine& writer) override;
+  void WriteBody(BitWriter& writer) const override;
 
-  TSWFActionList& Actions() { return *actions_; }
+  // The tag's own list, to fill.
+  ActionList& Actions() { return ownedActions_; }
 
  private:
-  std::unique_ptr<TSWFActionList> ownedActions_;
-  TSWFActionList* actions_;
+  ActionList ownedActions_;
+  const ActionList* actions_;
 };
 
 }  // namespace clipray

@@ -16,53 +16,36 @@ void CheckBits(const char* record, const char* field, unsigned value, int width)
 
 }  // namespace
 
-void TSWFDefineVideoStream::CopyFrom(const TBasedSWFObject& other) {
-  TSWFObject::CopyFrom(other);
-  const auto& source = dynamic_cast<const TSWFDefineVideoStream&>(other);
-  ID = source.ID;
-  Codec = source.Codec;
-  Height = source.Height;
-  NumFrames = source.NumFrames;
-  VideoFlagsDeblocking = source.VideoFlagsDeblocking;
-  VideoFlagsSmoothing = source.VideoFlagsSmoothing;
-  Width = source.Width;
-}
-
-void TSWFDefineVideoStream::EmitBody(TBitsEngine& writer) {
-  CheckBits("DefineVideoStream", "deblocking", VideoFlagsDeblocking, 3);
-  writer.PutUInt16(ID);
-  writer.PutUInt16(NumFrames);
-  writer.PutUInt16(Width);
-  writer.PutUInt16(Height);
+void DefineVideoStreamTag::WriteBody(BitWriter& writer) const {
+  CheckBits("DefineVideoStream", "deblocking", deblocking, 3);
+  writer.PutUInt16(id);
+  writer.PutUInt16(frameCount);
+  writer.PutUInt16(width);
+  writer.PutUInt16(height);
   writer.PutBits(0, 4);
-  writer.PutBits(VideoFlagsDeblocking, 3);
-  writer.PutBit(VideoFlagsSmoothing);
-  writer.PutByte(Codec);
+  writer.PutBits(deblocking, 3);
+  writer.PutBit(smoothing);
+  writer.PutByte(codec);
 }
 
-void TSWFDataObject::CopyFrom(const TBasedSWFObject& other) {
-  TSWFObject::CopyFrom(other);
-  const auto& source = dynamic_cast<const TSWFDataObject&>(other);
-  if (source.payloadWriter_) {
-    payloadWriter_ = source.payloadWriter_;
-  } else {
-    SetData(std::vector<uint8_t>(source.data_, source.data_ + source.dataSize_));
-  }
+PayloadTag::PayloadTag(const PayloadTag& other)
+    : SwfTag(other), payloadWriter_(other.payloadWriter_) {
+  if (!payloadWriter_) SetData(std::vector<uint8_t>(other.data_, other.data_ + other.dataSize_));
 }
 
-void TSWFDataObject::SetData(std::vector<uint8_t> bytes) {
+void PayloadTag::SetData(std::vector<uint8_t> bytes) {
   ownedData_ = std::move(bytes);
   data_ = ownedData_.data();
   dataSize_ = ownedData_.size();
 }
 
-void TSWFDataObject::BorrowData(const uint8_t* data, size_t size) {
+void PayloadTag::BorrowData(const uint8_t* data, size_t size) {
   ownedData_.clear();
   data_ = data;
   dataSize_ = size;
 }
 
-void TSWFDataObject::EmitPayload(TBitsEngine& writer) {
+void PayloadTag::WritePayload(BitWriter& writer) const {
   if (payloadWriter_) {
     payloadWriter_(*this, writer);
   } else if (dataSize_ > 0) {
@@ -70,70 +53,41 @@ void TSWFDataObject::EmitPayload(TBitsEngine& writer) {
   }
 }
 
-void TSWFVideoFrame::CopyFrom(const TBasedSWFObject& other) {
-  TSWFDataObject::CopyFrom(other);
-  const auto& source = dynamic_cast<const TSWFVideoFrame&>(other);
-  ID = source.ID;
-  FrameNum = source.FrameNum;
+void VideoFrameTag::WriteBody(BitWriter& writer) const {
+  writer.PutUInt16(streamId);
+  writer.PutUInt16(frameNumber);
+  WritePayload(writer);
 }
 
-void TSWFVideoFrame::EmitBody(TBitsEngine& writer) {
-  writer.PutUInt16(ID);
-  writer.PutUInt16(FrameNum);
-  EmitPayload(writer);
-}
+int SoundStreamHeadTag::RequiredVersion() const { return streamSoundCompression == kMp3 ? 4 : 1; }
 
-void TSWFSoundStreamHead::CopyFrom(const TBasedSWFObject& other) {
-  TSWFObject::CopyFrom(other);
-  const auto& source = dynamic_cast<const TSWFSoundStreamHead&>(other);
-  LatencySeek = source.LatencySeek;
-  PlaybackSoundRate = source.PlaybackSoundRate;
-  PlaybackSoundSize = source.PlaybackSoundSize;
-  PlaybackSoundType = source.PlaybackSoundType;
-  StreamSoundCompression = source.StreamSoundCompression;
-  StreamSoundRate = source.StreamSoundRate;
-  StreamSoundSampleCount = source.StreamSoundSampleCount;
-  StreamSoundSize = source.StreamSoundSize;
-  StreamSoundType = source.StreamSoundType;
-}
-
-int TSWFSoundStreamHead::RequiredVersion() const { return StreamSoundCompression == kMP3 ? 4 : 1; }
-
-void TSWFSoundStreamHead::EmitBody(TBitsEngine& writer) {
-  CheckBits("SoundStreamHead", "playback rate", PlaybackSoundRate, 2);
-  CheckBits("SoundStreamHead", "stream rate", StreamSoundRate, 2);
-  CheckBits("SoundStreamHead", "compression", StreamSoundCompression, 4);
+void SoundStreamHeadTag::WriteBody(BitWriter& writer) const {
+  CheckBits("SoundStreamHead", "playback rate", playbackSoundRate, 2);
+  CheckBits("SoundStreamHead", "stream rate", streamSoundRate, 2);
+  CheckBits("SoundStreamHead", "compression", streamSoundCompression, 4);
   writer.PutBits(0, 4);
-  writer.PutBits(PlaybackSoundRate, 2);
-  writer.PutBit(PlaybackSoundSize);
-  writer.PutBit(PlaybackSoundType);
-  writer.PutBits(StreamSoundCompression, 4);
-  writer.PutBits(StreamSoundRate, 2);
-  writer.PutBit(StreamSoundSize);
-  writer.PutBit(StreamSoundType);
-  writer.PutUInt16(StreamSoundSampleCount);
-  if (StreamSoundCompression == kMP3) writer.PutUInt16(static_cast<uint16_t>(LatencySeek));
+  writer.PutBits(playbackSoundRate, 2);
+  writer.PutBit(playbackSoundSize);
+  writer.PutBit(playbackSoundType);
+  writer.PutBits(streamSoundCompression, 4);
+  writer.PutBits(streamSoundRate, 2);
+  writer.PutBit(streamSoundSize);
+  writer.PutBit(streamSoundType);
+  writer.PutUInt16(streamSoundSampleCount);
+  if (streamSoundCompression == kMp3) writer.PutUInt16(static_cast<uint16_t>(latencySeek));
 }
 
-int TSWFSoundStreamHead2::RequiredVersion() const {
-  if (StreamSoundCompression == kMP3) return 4;
-  return StreamSoundCompression == kNellymoser ? 6 : 3;
+int SoundStreamHead2Tag::RequiredVersion() const {
+  if (streamSoundCompression == kMp3) return 4;
+  return streamSoundCompression == kNellymoser ? 6 : 3;
 }
 
-void TSWFSoundStreamBlock::CopyFrom(const TBasedSWFObject& other) {
-  TSWFDataObject::CopyFrom(other);
-  const auto& source = dynamic_cast<const TSWFSoundStreamBlock&>(other);
-  StreamSoundCompression = source.StreamSoundCompression;
-  SampleCount = source.SampleCount;
-  SeekSamples = source.SeekSamples;
-}
-
-void TSWFSoundStreamBlock::EmitBody(TBitsEngine& writer) {
-  if (StreamSoundCompression == TSWFSoundStreamHead::kMP3) {
-    writer.PutUInt16(SampleCount);
-    writer.PutUInt16(SeekSamples);
+void SoundStreamBlockTag::WriteBody(BitWriter& writer) const {
+  if (streamSoundCompression == SoundStreamHeadTag::kMp3) {
+    writer.PutUInt16(sampleCount);
+    writer.PutUInt16(seekSamples);
   }
-  EmitPayload(writer);
+  WritePayload(writer);
 }
 
 }  // namespace clipray

@@ -7,39 +7,40 @@
 #include <functional>
 #include <vector>
 
-#include "swf/format/swf_object.h"
+#include "swf/format/tag.h"
 
 namespace clipray {
 
 // The video character (code 60): size, frame count and codec of one embedded stream.
-class TSWFDefineVideoStream : public TSWFObject {
+class DefineVideoStreamTag : public SwfTag {
  public:
-  TSWFDefineVideoStream() : TSWFObject(60) {}
-  void CopyFrom(const TBasedSWFObject& other) override;
+  DefineVideoStreamTag() : SwfTag(TagCode::kDefineVideoStream) {}
   // 7 for screen video (codec 3), else 6.
-  int RequiredVersion() const override { return Codec == 3 ? 7 : 6; }
+  int RequiredVersion() const override { return codec == 3 ? 7 : 6; }
   // Raises SwfError for a deblocking value above 7.
-  void EmitBody(TBitsEngine& writer) override;
+  void WriteBody(BitWriter& writer) const override;
 
-  uint16_t ID = 0;
+  uint16_t id = 0;
   // 2 Sorenson H.263, 3 screen video, 4 VP6, 5 VP6 with alpha, 6 screen video 2.
-  uint8_t Codec = 0;
-  uint16_t Height = 0;
-  uint16_t NumFrames = 0;
+  uint8_t codec = 0;
+  uint16_t height = 0;
+  uint16_t frameCount = 0;
   // 3 bits; 0 leaves deblocking to the video data.
-  uint8_t VideoFlagsDeblocking = 0;
-  bool VideoFlagsSmoothing = false;
-  uint16_t Width = 0;
+  uint8_t deblocking = 0;
+  bool smoothing = false;
+  uint16_t width = 0;
 };
 
 // Base of the records that carry an opaque payload: a buffer (owned or borrowed), or a payload
 // writer called at write time instead.
-class TSWFDataObject : public TSWFObject {
+class PayloadTag : public SwfTag {
  public:
   // Appends the payload through the tag's writer; the context lives in the callable.
-  using PayloadWriter = std::function<void(TSWFDataObject& record, TBitsEngine& writer)>;
+  using PayloadWriter = std::function<void(const PayloadTag& record, BitWriter& writer)>;
 
-  void CopyFrom(const TBasedSWFObject& other) override;
+  // A copy owns its bytes, even when the original borrows them.
+  PayloadTag(const PayloadTag& other);
+  PayloadTag& operator=(const PayloadTag&) = delete;
 
   // The record keeps its own copy.
   void SetData(std::vector<uint8_t> bytes);
@@ -50,9 +51,9 @@ class TSWFDataObject : public TSWFObject {
   size_t DataSize() const { return dataSize_; }
 
  protected:
-  using TSWFObject::TSWFObject;
+  using SwfTag::SwfTag;
   // The payload writer when set, else the buffer.
-  void EmitPayload(TBitsEngine& writer);
+  void WritePayload(BitWriter& writer) const;
 
  private:
   std::vector<uint8_t> ownedData_;
@@ -61,67 +62,66 @@ class TSWFDataObject : public TSWFObject {
   PayloadWriter payloadWriter_;
 };
 
-// One compressed frame (code 61) of the DefineVideoStream with id ID, FrameNum counted from 0.
-class TSWFVideoFrame : public TSWFDataObject {
+// One compressed frame (code 61) of the DefineVideoStream with id `streamId`, `frameNumber`
+// counted from 0.
+class VideoFrameTag : public PayloadTag {
  public:
-  TSWFVideoFrame() : TSWFDataObject(61) {}
-  void CopyFrom(const TBasedSWFObject& other) override;
+  VideoFrameTag() : PayloadTag(TagCode::kVideoFrame) {}
   int RequiredVersion() const override { return 6; }
-  void EmitBody(TBitsEngine& writer) override;
+  void WriteBody(BitWriter& writer) const override;
 
-  uint16_t ID = 0;
-  uint16_t FrameNum = 0;
+  uint16_t streamId = 0;
+  uint16_t frameNumber = 0;
 };
 
 // The format of the timeline's sound stream (code 18).
-class TSWFSoundStreamHead : public TSWFObject {
+class SoundStreamHeadTag : public SwfTag {
  public:
   // Sound formats with a layout of their own.
-  static constexpr uint8_t kMP3 = 2;
+  static constexpr uint8_t kMp3 = 2;
   static constexpr uint8_t kNellymoser = 6;
 
-  TSWFSoundStreamHead() : TSWFObject(18) {}
-  void CopyFrom(const TBasedSWFObject& other) override;
+  SoundStreamHeadTag() : SwfTag(TagCode::kSoundStreamHead) {}
   // 4 for MP3, else 1.
   int RequiredVersion() const override;
   // Raises SwfError for a rate code above 3 or a compression code above 15.
-  void EmitBody(TBitsEngine& writer) override;
+  void WriteBody(BitWriter& writer) const override;
 
-  int16_t LatencySeek = 0;
+  // MP3 only.
+  int16_t latencySeek = 0;
   // Rate codes: 0 = 5.5 kHz, 1 = 11 kHz, 2 = 22 kHz, 3 = 44 kHz.
-  uint8_t PlaybackSoundRate = 0;
-  bool PlaybackSoundSize = false;  // 16-bit samples
-  bool PlaybackSoundType = false;  // stereo
-  uint8_t StreamSoundCompression = 0;
-  uint8_t StreamSoundRate = 0;
-  uint16_t StreamSoundSampleCount = 0;
-  bool StreamSoundSize = false;
-  bool StreamSoundType = false;
+  uint8_t playbackSoundRate = 0;
+  bool playbackSoundSize = false;  // 16-bit samples
+  bool playbackSoundType = false;  // stereo
+  uint8_t streamSoundCompression = 0;
+  uint8_t streamSoundRate = 0;
+  uint16_t streamSoundSampleCount = 0;
+  bool streamSoundSize = false;
+  bool streamSoundType = false;
 
  protected:
-  explicit TSWFSoundStreamHead(uint16_t tagCode) : TSWFObject(tagCode) {}
+  explicit SoundStreamHeadTag(TagCode code) : SwfTag(code) {}
 };
 
 // SoundStreamHead2 (code 45): the same fields and body.
-class TSWFSoundStreamHead2 : public TSWFSoundStreamHead {
+class SoundStreamHead2Tag : public SoundStreamHeadTag {
  public:
-  TSWFSoundStreamHead2() : TSWFSoundStreamHead(45) {}
+  SoundStreamHead2Tag() : SoundStreamHeadTag(TagCode::kSoundStreamHead2) {}
   // 4 for MP3, 6 for Nellymoser, else 3.
   int RequiredVersion() const override;
 };
 
 // The sound of one frame (code 19, always with the long header). MP3 blocks start with their
 // sample count and seek samples.
-class TSWFSoundStreamBlock : public TSWFDataObject {
+class SoundStreamBlockTag : public PayloadTag {
  public:
-  TSWFSoundStreamBlock() : TSWFDataObject(19) {}
-  void CopyFrom(const TBasedSWFObject& other) override;
-  void EmitBody(TBitsEngine& writer) override;
+  SoundStreamBlockTag() : PayloadTag(TagCode::kSoundStreamBlock) {}
+  void WriteBody(BitWriter& writer) const override;
 
   // The stream's sound format, as in its head.
-  uint8_t StreamSoundCompression = 0;
-  uint16_t SampleCount = 0;
-  uint16_t SeekSamples = 0;
+  uint8_t streamSoundCompression = 0;
+  uint16_t sampleCount = 0;
+  uint16_t seekSamples = 0;
 };
 
 }  // namespace clipray

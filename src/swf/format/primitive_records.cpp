@@ -45,69 +45,69 @@ int32_t FloatToFixed16(double x) {
 
 double Fixed16ToFloat(int32_t value) { return value / 65536.0; }
 
-void TSWFRGB::SetPacked(uint32_t value) {
+void Rgb::SetPacked(uint32_t value) {
   red = value & 0xFF;
   green = (value >> 8) & 0xFF;
   blue = (value >> 16) & 0xFF;
 }
 
-void TSWFRGB::CopyColor(const TSWFRGB& other) {
+void Rgb::CopyColor(const Rgb& other) {
   red = other.red;
   green = other.green;
   blue = other.blue;
 }
 
-uint32_t TSWFRGB::Packed() const { return red | (green << 8) | (blue << 16); }
+uint32_t Rgb::Packed() const { return red | (green << 8) | (blue << 16); }
 
-void TSWFRGBA::SetPacked(uint32_t value) {
-  TSWFRGB::SetPacked(value);
+void Rgba::SetPacked(uint32_t value) {
+  Rgb::SetPacked(value);
   SetAlpha(255);
 }
 
-void TSWFRGBA::CopyColor(const TSWFRGB& other) {
-  TSWFRGB::CopyColor(other);
-  const auto* withAlpha = dynamic_cast<const TSWFRGBA*>(&other);
+void Rgba::CopyColor(const Rgb& other) {
+  Rgb::CopyColor(other);
+  const auto* withAlpha = dynamic_cast<const Rgba*>(&other);
   SetAlpha(withAlpha ? withAlpha->Alpha() : 255);
 }
 
-void TSWFRGBA::SetPackedRGBA(uint32_t value) {
-  TSWFRGB::SetPacked(value);
+void Rgba::SetPackedRGBA(uint32_t value) {
+  Rgb::SetPacked(value);
   SetAlpha(value >> 24);
 }
 
-uint32_t TSWFRGBA::PackedRGBA() const { return Packed() | (uint32_t{alpha_} << 24); }
+uint32_t Rgba::PackedRGBA() const { return Packed() | (uint32_t{alpha_} << 24); }
 
-void TSWFRGBA::SetAlpha(uint8_t alpha) {
+void Rgba::SetAlpha(uint8_t alpha) {
   alpha_ = alpha;
   if (alpha != 255) hasAlpha_ = true;
 }
 
-void TSWFRGBA::SetHasAlpha(bool on) {
+void Rgba::SetHasAlpha(bool on) {
   hasAlpha_ = on;
   if (!on) alpha_ = 255;
 }
 
-void TSWFRect::SetXmin(int32_t value) {
+void Rect::SetXmin(int32_t value) {
   xmin_ = value;
   OrderPairs();
 }
 
-void TSWFRect::SetXmax(int32_t value) {
+void Rect::SetXmax(int32_t value) {
   xmax_ = value;
   OrderPairs();
 }
 
-void TSWFRect::SetYmin(int32_t value) {
+void Rect::SetYmin(int32_t value) {
   ymin_ = value;
   OrderPairs();
 }
 
-void TSWFRect::SetYmax(int32_t value) {
+void Rect::SetYmax(int32_t value) {
   ymax_ = value;
   OrderPairs();
 }
 
-void TSWFRect::SetBox(int32_t left, int32_t top, int32_t right, int32_t bottom) {
+void Rect::SetBox(int32_t left, int32_t top, int32_t right, int32_t bottom) {
   xmin_ = left;
   xmax_ = right;
   ymin_ = top;
@@ -115,38 +115,32 @@ void TSWFRect::SetBox(int32_t left, int32_t top, int32_t right, int32_t bottom) 
   OrderPairs();
 }
 
-void TSWFRect::OrderPairs() {
+void Rect::OrderPairs() {
   if (xmin_ > xmax_) std::swap(xmin_, xmax_);
   if (ymin_ > ymax_) std::swap(ymin_, ymax_);
 }
 
-void TSWFMatrix::SetScale(double x, double y) {
-  scaleX_ = FloatToFixed16(x);
-  scaleY_ = FloatToFixed16(y);
-  hasScale_ = true;
+void Matrix::SetScale(double x, double y) { scale_ = Pair{FloatToFixed16(x), FloatToFixed16(y)}; }
+
+void Matrix::SetRotate(double skew0, double skew1) {
+  skew_ = Pair{FloatToFixed16(skew0), FloatToFixed16(skew1)};
 }
 
-void TSWFMatrix::SetRotate(double skew0, double skew1) {
-  rotateSkew0_ = FloatToFixed16(skew0);
-  rotateSkew1_ = FloatToFixed16(skew1);
-  hasRotate_ = true;
-}
-
-void TSWFMatrix::SetTranslate(int32_t x, int32_t y) {
+void Matrix::SetTranslate(int32_t x, int32_t y) {
   translateX_ = x;
   translateY_ = y;
 }
 
-void TSWFColorTransform::SetAddTerm(Channel channel, int value) {
-  add_[channel] = std::clamp(value, -255, 255);
-  hasAdd_ = true;
-  if (channel == kAlpha) hasAlpha_ = true;
+void ColorTransform::SetAddTerm(Channel channel, int value) {
+  if (!add_) add_ = Terms{0, 0, 0, 0};
+  (*add_)[Index(channel)] = std::clamp(value, -255, 255);
+  if (channel == Channel::kAlpha) hasAlpha_ = true;
 }
 
-void TSWFColorTransform::SetMultiplyTerm(Channel channel, int value) {
-  multiply_[channel] = std::clamp(value, 0, 256);
-  hasMultiply_ = true;
-  if (channel == kAlpha) hasAlpha_ = true;
+void ColorTransform::SetMultiplyTerm(Channel channel, int value) {
+  if (!multiply_) multiply_ = Terms{256, 256, 256, 256};
+  (*multiply_)[Index(channel)] = std::clamp(value, 0, 256);
+  if (channel == Channel::kAlpha) hasAlpha_ = true;
 }
 
 }  // namespace clipray

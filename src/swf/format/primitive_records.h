@@ -2,7 +2,10 @@
 // and the fixed-point conversions of the SWF format.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 
 namespace clipray {
 
@@ -16,18 +19,18 @@ int32_t FloatToFixed16(double x);
 double Fixed16ToFloat(int32_t value);
 
 // Red, green and blue; packed as red in bits 0-7, green in 8-15, blue in 16-23.
-class TSWFRGB {
+class Rgb {
  public:
-  TSWFRGB() = default;
-  TSWFRGB(uint8_t red, uint8_t green, uint8_t blue) : red(red), green(green), blue(blue) {}
-  virtual ~TSWFRGB() = default;
-  TSWFRGB(const TSWFRGB&) = default;
-  TSWFRGB& operator=(const TSWFRGB&) = default;
+  Rgb() = default;
+  Rgb(uint8_t r, uint8_t g, uint8_t b) : red(r), green(g), blue(b) {}
+  virtual ~Rgb() = default;
+  Rgb(const Rgb&) = default;
+  Rgb& operator=(const Rgb&) = default;
 
   // Takes the three channels from a packed colour (an RGBA also resets alpha to 255).
   virtual void SetPacked(uint32_t value);
-  // Copies another colour's channels (see TSWFRGBA for alpha).
-  virtual void CopyColor(const TSWFRGB& other);
+  // Copies another colour's channels (see Rgba for alpha).
+  virtual void CopyColor(const Rgb& other);
   uint32_t Packed() const;
 
   uint8_t red = 0;
@@ -37,13 +40,13 @@ class TSWFRGB {
 
 // A colour with alpha (packed in bits 24-31). Any alpha but 255 turns has-alpha on; turning
 // has-alpha off makes the colour opaque.
-class TSWFRGBA : public TSWFRGB {
+class Rgba : public Rgb {
  public:
-  explicit TSWFRGBA(bool hasAlpha = false) : hasAlpha_(hasAlpha) {}
+  explicit Rgba(bool hasAlpha = false) : hasAlpha_(hasAlpha) {}
 
   void SetPacked(uint32_t value) override;
-  // From another TSWFRGBA all four channels; from a plain TSWFRGB three, and alpha 255.
-  void CopyColor(const TSWFRGB& other) override;
+  // From another Rgba all four channels; from a plain Rgb three, and alpha 255.
+  void CopyColor(const Rgb& other) override;
   void SetPackedRGBA(uint32_t value);
   uint32_t PackedRGBA() const;
 
@@ -58,10 +61,10 @@ class TSWFRGBA : public TSWFRGB {
 };
 
 // A box in twips whose bounds always stay ordered: every setter swaps the pair it touched.
-class TSWFRect {
+class Rect {
  public:
-  TSWFRect() = default;
-  TSWFRect(int32_t left, int32_t top, int32_t right, int32_t bottom) {
+  Rect() = default;
+  Rect(int32_t left, int32_t top, int32_t right, int32_t bottom) {
     SetBox(left, top, right, bottom);
   }
 
@@ -87,14 +90,14 @@ class TSWFRect {
 
 // A placement matrix: scale and skew in 16.16 fixed point, translation in twips. Default is the
 // identity; setting scale or skew turns its flag on, the translation is always written.
-class TSWFMatrix {
+class Matrix {
  public:
-  bool HasScale() const { return hasScale_; }
-  bool HasRotate() const { return hasRotate_; }
-  int32_t ScaleX() const { return scaleX_; }
-  int32_t ScaleY() const { return scaleY_; }
-  int32_t RotateSkew0() const { return rotateSkew0_; }
-  int32_t RotateSkew1() const { return rotateSkew1_; }
+  bool HasScale() const { return scale_.has_value(); }
+  bool HasRotate() const { return skew_.has_value(); }
+  int32_t ScaleX() const { return scale_ ? scale_->x : kOne; }
+  int32_t ScaleY() const { return scale_ ? scale_->y : kOne; }
+  int32_t RotateSkew0() const { return skew_ ? skew_->x : 0; }
+  int32_t RotateSkew1() const { return skew_ ? skew_->y : 0; }
   int32_t TranslateX() const { return translateX_; }
   int32_t TranslateY() const { return translateY_; }
 
@@ -103,40 +106,44 @@ class TSWFMatrix {
   void SetTranslate(int32_t x, int32_t y);
 
  private:
-  bool hasScale_ = false;
-  bool hasRotate_ = false;
-  int32_t scaleX_ = 1 << 16;
-  int32_t scaleY_ = 1 << 16;
-  int32_t rotateSkew0_ = 0;
-  int32_t rotateSkew1_ = 0;
+  // 1.0 in 16.16 fixed point.
+  static constexpr int32_t kOne = 1 << 16;
+  struct Pair {
+    int32_t x;
+    int32_t y;
+  };
+
+  std::optional<Pair> scale_;
+  std::optional<Pair> skew_;
   int32_t translateX_ = 0;
   int32_t translateY_ = 0;
 };
 
 // A colour transform: add terms clamped to -255..255, multiply terms in 8.8 clamped to 0..256.
 // Setting a term turns on its group; an alpha term also turns on has-alpha.
-class TSWFColorTransform {
+class ColorTransform {
  public:
-  enum Channel { kRed = 0, kGreen = 1, kBlue = 2, kAlpha = 3 };
+  enum class Channel { kRed = 0, kGreen = 1, kBlue = 2, kAlpha = 3 };
+  using Terms = std::array<int, 4>;
 
-  explicit TSWFColorTransform(bool hasAlpha = false) : hasAlpha_(hasAlpha) {}
+  explicit ColorTransform(bool hasAlpha = false) : hasAlpha_(hasAlpha) {}
 
-  int AddTerm(Channel channel) const { return add_[channel]; }
-  int MultiplyTerm(Channel channel) const { return multiply_[channel]; }
+  int AddTerm(Channel channel) const { return add_ ? (*add_)[Index(channel)] : 0; }
+  int MultiplyTerm(Channel channel) const { return multiply_ ? (*multiply_)[Index(channel)] : 256; }
   void SetAddTerm(Channel channel, int value);
   void SetMultiplyTerm(Channel channel, int value);
 
-  bool HasAdd() const { return hasAdd_; }
-  bool HasMultiply() const { return hasMultiply_; }
+  bool HasAdd() const { return add_.has_value(); }
+  bool HasMultiply() const { return multiply_.has_value(); }
   bool HasAlpha() const { return hasAlpha_; }
   // Chooses CXFORMWITHALPHA (on) or CXFORM (off) for writing.
   void SetHasAlpha(bool on) { hasAlpha_ = on; }
 
  private:
-  int add_[4] = {0, 0, 0, 0};
-  int multiply_[4] = {256, 256, 256, 256};
-  bool hasAdd_ = false;
-  bool hasMultiply_ = false;
+  static size_t Index(Channel channel) { return static_cast<size_t>(channel); }
+
+  std::optional<Terms> add_;
+  std::optional<Terms> multiply_;
   bool hasAlpha_;
 };
 

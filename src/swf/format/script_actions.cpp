@@ -8,87 +8,83 @@
 
 namespace clipray {
 
-TSWFPushValue TSWFPushValue::String(std::string text) {
-  TSWFPushValue value;
-  value.kind = kString;
+PushValue PushValue::String(std::string text) {
+  PushValue value;
+  value.kind = Kind::kString;
   value.text = std::move(text);
   return value;
 }
 
-TSWFPushValue TSWFPushValue::Number(double number) {
-  TSWFPushValue value;
+PushValue PushValue::Number(double number) {
+  PushValue value;
   value.number = number;
   // Negative zero stays a double: as an integer it would lose its sign.
   bool integral = std::isfinite(number) && number == std::trunc(number) && number >= INT32_MIN &&
                   number <= INT32_MAX && !(number == 0 && std::signbit(number));
-  value.kind = integral ? kInteger : kDouble;
+  value.kind = integral ? Kind::kInteger : Kind::kDouble;
   return value;
 }
 
-TSWFPushValue TSWFPushValue::Boolean(bool flag) {
-  TSWFPushValue value;
-  value.kind = kBoolean;
+PushValue PushValue::Boolean(bool flag) {
+  PushValue value;
+  value.kind = Kind::kBoolean;
   value.index = flag ? 1 : 0;
   return value;
 }
 
-TSWFPushValue TSWFPushValue::Null() {
-  TSWFPushValue value;
-  value.kind = kNull;
+PushValue PushValue::Null() {
+  PushValue value;
+  value.kind = Kind::kNull;
   return value;
 }
 
-TSWFPushValue TSWFPushValue::Undefined() { return TSWFPushValue(); }
+PushValue PushValue::Undefined() { return PushValue(); }
 
-TSWFPushValue TSWFPushValue::Register(uint8_t number) {
-  TSWFPushValue value;
-  value.kind = kRegister;
+PushValue PushValue::Register(uint8_t number) {
+  PushValue value;
+  value.kind = Kind::kRegister;
   value.index = number;
   return value;
 }
 
-TSWFPushValue TSWFPushValue::Constant(uint16_t index) {
-  TSWFPushValue value;
-  value.kind = index < 256 ? kConstant8 : kConstant16;
+PushValue PushValue::Constant(uint16_t index) {
+  PushValue value;
+  value.kind = index < 256 ? Kind::kConstant8 : Kind::kConstant16;
   value.index = index;
   return value;
 }
 
-void TSWFActionPush::CopyFrom(const TSWFAction& other) {
-  TSWFAction::CopyFrom(other);
-  Values = dynamic_cast<const TSWFActionPush&>(other).Values;
-}
-
-int TSWFActionPush::RequiredVersion() const {
-  for (const TSWFPushValue& value : Values) {
-    if (value.kind > TSWFPushValue::kFloat) return 5;
+int PushAction::RequiredVersion() const {
+  for (const PushValue& value : values) {
+    if (value.kind > PushValue::Kind::kFloat) return 5;
   }
   return 4;
 }
 
-void TSWFActionPush::EmitActionBody(TBitsEngine& writer) {
-  for (const TSWFPushValue& value : Values) {
-    writer.PutByte(value.kind);
+void PushAction::WritePayload(BitWriter& writer) const {
+  using Kind = PushValue::Kind;
+  for (const PushValue& value : values) {
+    writer.PutByte(static_cast<uint8_t>(value.kind));
     switch (value.kind) {
-      case TSWFPushValue::kString:
+      case Kind::kString:
         writer.PutString(value.text, true, false);
         break;
-      case TSWFPushValue::kFloat: {
+      case Kind::kFloat: {
         float single = static_cast<float>(value.number);
         uint32_t bits;
         std::memcpy(&bits, &single, sizeof bits);
         writer.PutUInt32(bits);
         break;
       }
-      case TSWFPushValue::kNull:
-      case TSWFPushValue::kUndefined:
+      case Kind::kNull:
+      case Kind::kUndefined:
         break;
-      case TSWFPushValue::kRegister:
-      case TSWFPushValue::kBoolean:
-      case TSWFPushValue::kConstant8:
+      case Kind::kRegister:
+      case Kind::kBoolean:
+      case Kind::kConstant8:
         writer.PutByte(static_cast<uint8_t>(value.index));
         break;
-      case TSWFPushValue::kDouble: {
+      case Kind::kDouble: {
         // The format stores the high 32 bits first, each half little-endian.
         uint64_t bits;
         std::memcpy(&bits, &value.number, sizeof bits);
@@ -96,82 +92,64 @@ void TSWFActionPush::EmitActionBody(TBitsEngine& writer) {
         writer.PutUInt32(static_cast<uint32_t>(bits));
         break;
       }
-      case TSWFPushValue::kInteger:
+      case Kind::kInteger:
         writer.PutUInt32(static_cast<uint32_t>(static_cast<int32_t>(value.number)));
         break;
-      case TSWFPushValue::kConstant16:
+      case Kind::kConstant16:
         writer.PutUInt16(static_cast<uint16_t>(value.index));
         break;
     }
   }
 }
 
-void TSWFActionConstantPool::CopyFrom(const TSWFAction& other) {
-  TSWFAction::CopyFrom(other);
-  Constants = dynamic_cast<const TSWFActionConstantPool&>(other).Constants;
-}
-
-void TSWFActionConstantPool::EmitActionBody(TBitsEngine& writer) {
-  if (Constants.size() > UINT16_MAX) {
-    throw SwfError("constant pool of " + std::to_string(Constants.size()) +
+void ConstantPoolAction::WritePayload(BitWriter& writer) const {
+  if (constants.size() > UINT16_MAX) {
+    throw SwfError("constant pool of " + std::to_string(constants.size()) +
                    " entries is too long (at most 65535)");
   }
-  writer.PutUInt16(static_cast<uint16_t>(Constants.size()));
-  for (const std::string& constant : Constants) writer.PutString(constant, true, false);
+  writer.PutUInt16(static_cast<uint16_t>(constants.size()));
+  for (const std::string& constant : constants) writer.PutString(constant, true, false);
 }
 
-void TSWFActionStoreRegister::CopyFrom(const TSWFAction& other) {
-  TSWFAction::CopyFrom(other);
-  Number = dynamic_cast<const TSWFActionStoreRegister&>(other).Number;
+void StoreRegisterAction::WritePayload(BitWriter& writer) const { writer.PutByte(registerNumber); }
+
+void JumpAction::WritePayload(BitWriter& writer) const {
+  writer.PutUInt16(static_cast<uint16_t>(branchOffset));
 }
 
-void TSWFActionStoreRegister::EmitActionBody(TBitsEngine& writer) { writer.PutByte(Number); }
-
-void TSWFActionJump::CopyFrom(const TSWFAction& other) {
-  TSWFAction::CopyFrom(other);
-  BranchOffset = dynamic_cast<const TSWFActionJump&>(other).BranchOffset;
-}
-
-void TSWFActionJump::EmitActionBody(TBitsEngine& writer) {
-  writer.PutUInt16(static_cast<uint16_t>(BranchOffset));
-}
-
-void TSWFActionDefineFunction2::CopyFrom(const TSWFAction& other) {
-  TSWFAction::CopyFrom(other);
-  const auto& source = dynamic_cast<const TSWFActionDefineFunction2&>(other);
-  FunctionName = source.FunctionName;
-  RegisterCount = source.RegisterCount;
-  Flags = source.Flags;
-  Parameters = source.Parameters;
-}
-
-void TSWFActionDefineFunction2::EmitAction(TBitsEngine& writer) {
-  MemoryStream body;
-  TBitsEngine bodyWriter(body);
-  Body.EmitActions(bodyWriter);
-  if (body.Size() > UINT16_MAX) {
-    throw SwfError("function \"" + FunctionName + "\": body of " + std::to_string(body.Size()) +
+void DefineFunction2Action::WriteBodyInto(MemoryStream& bytes) const {
+  BitWriter bodyWriter(bytes);
+  body.Write(bodyWriter);
+  if (bytes.Size() > UINT16_MAX) {
+    throw SwfError("function \"" + name + "\": body of " + std::to_string(bytes.Size()) +
                    " bytes is too long (at most 65535)");
   }
-  codeSize_ = static_cast<uint16_t>(body.Size());
-  TSWFAction::EmitAction(writer);
-  writer.PutBytes(body.Data(), body.Size());
 }
 
-void TSWFActionDefineFunction2::EmitActionBody(TBitsEngine& writer) {
-  if (Parameters.size() > UINT16_MAX) {
-    throw SwfError("function \"" + FunctionName + "\" has too many parameters");
+void DefineFunction2Action::Write(BitWriter& writer) const {
+  MemoryStream bytes;
+  WriteBodyInto(bytes);
+  Action::Write(writer);
+  writer.PutBytes(bytes.Data(), bytes.Size());
+}
+
+void DefineFunction2Action::WritePayload(BitWriter& writer) const {
+  if (parameters.size() > UINT16_MAX) {
+    throw SwfError("function \"" + name + "\" has too many parameters");
   }
-  writer.PutString(FunctionName, true, false);
-  writer.PutUInt16(static_cast<uint16_t>(Parameters.size()));
-  writer.PutByte(RegisterCount);
-  writer.PutByte(static_cast<uint8_t>(Flags >> 8));
-  writer.PutByte(static_cast<uint8_t>(Flags));
-  for (const Parameter& parameter : Parameters) {
+  // CodeSize: the length of the body that follows the record.
+  MemoryStream bytes;
+  WriteBodyInto(bytes);
+  writer.PutString(name, true, false);
+  writer.PutUInt16(static_cast<uint16_t>(parameters.size()));
+  writer.PutByte(registerCount);
+  writer.PutByte(static_cast<uint8_t>(flags >> 8));
+  writer.PutByte(static_cast<uint8_t>(flags));
+  for (const Parameter& parameter : parameters) {
     writer.PutByte(parameter.reg);
     writer.PutString(parameter.name, true, false);
   }
-  writer.PutUInt16(codeSize_);
+  writer.PutUInt16(static_cast<uint16_t>(bytes.Size()));
 }
 
 }  // namespace clipray

@@ -12,54 +12,55 @@
 namespace clipray {
 
 // An action without payload whose code and SWF version are fixed by its type.
-template <uint8_t Code, int Version>
-class TSWFStackAction : public TSWFAction {
+template <ActionCode kCode, int kVersion>
+class StackAction : public Action {
  public:
-  TSWFStackAction() : TSWFAction(Code) {}
-  int RequiredVersion() const override { return Version; }
+  StackAction() : Action(kCode) {}
+  int RequiredVersion() const override { return kVersion; }
 };
 
 // Variables and members: names and objects come from the stack.
-using TSWFActionGetVariable = TSWFStackAction<0x1C, 4>;
-using TSWFActionSetVariable = TSWFStackAction<0x1D, 4>;
-using TSWFActionDefineLocal = TSWFStackAction<0x3C, 5>;
-using TSWFActionGetMember = TSWFStackAction<0x4E, 5>;
-using TSWFActionSetMember = TSWFStackAction<0x4F, 5>;
+using GetVariableAction = StackAction<ActionCode::kGetVariable, 4>;
+using SetVariableAction = StackAction<ActionCode::kSetVariable, 4>;
+using DefineLocalAction = StackAction<ActionCode::kDefineLocal, 5>;
+using GetMemberAction = StackAction<ActionCode::kGetMember, 5>;
+using SetMemberAction = StackAction<ActionCode::kSetMember, 5>;
 // Calls and objects.
-using TSWFActionCallFunction = TSWFStackAction<0x3D, 5>;
-using TSWFActionCallMethod = TSWFStackAction<0x52, 5>;
-using TSWFActionNewObject = TSWFStackAction<0x40, 5>;
-using TSWFActionInitObject = TSWFStackAction<0x43, 5>;
-using TSWFActionInitArray = TSWFStackAction<0x42, 5>;
-using TSWFActionReturn = TSWFStackAction<0x3E, 5>;
-using TSWFActionTypeOf = TSWFStackAction<0x44, 5>;
+using CallFunctionAction = StackAction<ActionCode::kCallFunction, 5>;
+using CallMethodAction = StackAction<ActionCode::kCallMethod, 5>;
+using NewObjectAction = StackAction<ActionCode::kNewObject, 5>;
+using InitObjectAction = StackAction<ActionCode::kInitObject, 5>;
+using InitArrayAction = StackAction<ActionCode::kInitArray, 5>;
+using ReturnAction = StackAction<ActionCode::kReturn, 5>;
+using TypeOfAction = StackAction<ActionCode::kTypeOf, 5>;
 // The stack itself.
-using TSWFActionPop = TSWFStackAction<0x17, 4>;
-using TSWFActionPushDuplicate = TSWFStackAction<0x4C, 5>;
+using PopAction = StackAction<ActionCode::kPop, 4>;
+using PushDuplicateAction = StackAction<ActionCode::kPushDuplicate, 5>;
 // Arithmetic.
-using TSWFActionAdd2 = TSWFStackAction<0x47, 5>;
-using TSWFActionSubtract = TSWFStackAction<0x0B, 4>;
-using TSWFActionMultiply = TSWFStackAction<0x0C, 4>;
-using TSWFActionDivide = TSWFStackAction<0x0D, 4>;
-using TSWFActionModulo = TSWFStackAction<0x3F, 5>;
-using TSWFActionIncrement = TSWFStackAction<0x50, 5>;
-using TSWFActionDecrement = TSWFStackAction<0x51, 5>;
+using Add2Action = StackAction<ActionCode::kAdd2, 5>;
+using SubtractAction = StackAction<ActionCode::kSubtract, 4>;
+using MultiplyAction = StackAction<ActionCode::kMultiply, 4>;
+using DivideAction = StackAction<ActionCode::kDivide, 4>;
+using ModuloAction = StackAction<ActionCode::kModulo, 5>;
+using IncrementAction = StackAction<ActionCode::kIncrement, 5>;
+using DecrementAction = StackAction<ActionCode::kDecrement, 5>;
 // Comparison and logic.
-using TSWFActionEquals2 = TSWFStackAction<0x49, 5>;
-using TSWFActionStrictEquals = TSWFStackAction<0x66, 6>;
-using TSWFActionLess2 = TSWFStackAction<0x48, 5>;
-using TSWFActionGreater = TSWFStackAction<0x67, 6>;
-using TSWFActionAnd = TSWFStackAction<0x10, 4>;
-using TSWFActionOr = TSWFStackAction<0x11, 4>;
-using TSWFActionNot = TSWFStackAction<0x12, 4>;
+using Equals2Action = StackAction<ActionCode::kEquals2, 5>;
+using StrictEqualsAction = StackAction<ActionCode::kStrictEquals, 6>;
+using Less2Action = StackAction<ActionCode::kLess2, 5>;
+using GreaterAction = StackAction<ActionCode::kGreater, 6>;
+using AndAction = StackAction<ActionCode::kAnd, 4>;
+using OrAction = StackAction<ActionCode::kOr, 4>;
+using NotAction = StackAction<ActionCode::kNot, 4>;
 // The rest: milliseconds since the movie started, and a line to the debug log.
-using TSWFActionGetTime = TSWFStackAction<0x34, 4>;
-using TSWFActionTrace = TSWFStackAction<0x26, 4>;
+using GetTimeAction = StackAction<ActionCode::kGetTime, 4>;
+using TraceAction = StackAction<ActionCode::kTrace, 4>;
 
 // One value of a Push: text, number, boolean, null, undefined, register, or an entry of the
 // constant pool.
-struct TSWFPushValue {
-  enum Kind : uint8_t {
+struct PushValue {
+  // The type byte written before the value.
+  enum class Kind : uint8_t {
     kString = 0,
     kFloat = 1,
     kNull = 2,
@@ -72,17 +73,17 @@ struct TSWFPushValue {
     kConstant16 = 9,
   };
 
-  static TSWFPushValue String(std::string text);
+  static PushValue String(std::string text);
   // An integral value within 32 bits becomes an integer, anything else a double.
-  static TSWFPushValue Number(double value);
-  static TSWFPushValue Boolean(bool value);
-  static TSWFPushValue Null();
-  static TSWFPushValue Undefined();
-  static TSWFPushValue Register(uint8_t number);
+  static PushValue Number(double value);
+  static PushValue Boolean(bool value);
+  static PushValue Null();
+  static PushValue Undefined();
+  static PushValue Register(uint8_t number);
   // Constant8 for the first 256 entries, Constant16 beyond.
-  static TSWFPushValue Constant(uint16_t index);
+  static PushValue Constant(uint16_t index);
 
-  Kind kind = kUndefined;
+  Kind kind = Kind::kUndefined;
   std::string text;
   double number = 0;
   // Boolean, register number or constant index.
@@ -90,70 +91,72 @@ struct TSWFPushValue {
 };
 
 // Push (0x96): values onto the stack, in order.
-class TSWFActionPush : public TSWFAction {
+class PushAction : public Action {
  public:
-  TSWFActionPush() : TSWFAction(0x96) {}
-  explicit TSWFActionPush(std::vector<TSWFPushValue> values)
-      : TSWFAction(0x96), Values(std::move(values)) {}
-  void CopyFrom(const TSWFAction& other) override;
+  PushAction() : Action(ActionCode::kPush) {}
+  explicit PushAction(std::vector<PushValue> pushed)
+      : Action(ActionCode::kPush), values(std::move(pushed)) {}
   // 4 for text and floats, 5 once a value needs the later types.
   int RequiredVersion() const override;
-  // Raises SwfError for text holding a zero byte.
-  void EmitActionBody(TBitsEngine& writer) override;
 
-  std::vector<TSWFPushValue> Values;
+  std::vector<PushValue> values;
+
+ protected:
+  // Raises SwfError for text holding a zero byte.
+  void WritePayload(BitWriter& writer) const override;
 };
 
 // ConstantPool (0x88): the texts that Push refers to by index until the next pool.
-class TSWFActionConstantPool : public TSWFAction {
+class ConstantPoolAction : public Action {
  public:
-  TSWFActionConstantPool() : TSWFAction(0x88) {}
-  explicit TSWFActionConstantPool(std::vector<std::string> constants)
-      : TSWFAction(0x88), Constants(std::move(constants)) {}
-  void CopyFrom(const TSWFAction& other) override;
+  ConstantPoolAction() : Action(ActionCode::kConstantPool) {}
+  explicit ConstantPoolAction(std::vector<std::string> pool)
+      : Action(ActionCode::kConstantPool), constants(std::move(pool)) {}
   int RequiredVersion() const override { return 5; }
-  // Raises SwfError for more than 65535 entries.
-  void EmitActionBody(TBitsEngine& writer) override;
 
-  std::vector<std::string> Constants;
+  std::vector<std::string> constants;
+
+ protected:
+  // Raises SwfError for more than 65535 entries.
+  void WritePayload(BitWriter& writer) const override;
 };
 
 // StoreRegister (0x87): copies the top of the stack into a register, leaving it there.
-class TSWFActionStoreRegister : public TSWFAction {
+class StoreRegisterAction : public Action {
  public:
-  explicit TSWFActionStoreRegister(uint8_t number = 0) : TSWFAction(0x87), Number(number) {}
-  void CopyFrom(const TSWFAction& other) override;
+  explicit StoreRegisterAction(uint8_t number = 0)
+      : Action(ActionCode::kStoreRegister), registerNumber(number) {}
   int RequiredVersion() const override { return 5; }
-  void EmitActionBody(TBitsEngine& writer) override;
 
-  uint8_t Number;
-};
-
-// Jump (0x99) and If (0x9D, taken when the popped value is true): BranchOffset bytes from the
-// end of this record.
-class TSWFActionJump : public TSWFAction {
- public:
-  explicit TSWFActionJump(int16_t branchOffset = 0) : TSWFActionJump(0x99, branchOffset) {}
-  void CopyFrom(const TSWFAction& other) override;
-  int RequiredVersion() const override { return 4; }
-  void EmitActionBody(TBitsEngine& writer) override;
-
-  int16_t BranchOffset;
+  uint8_t registerNumber;
 
  protected:
-  TSWFActionJump(uint8_t code, int16_t branchOffset)
-      : TSWFAction(code), BranchOffset(branchOffset) {}
+  void WritePayload(BitWriter& writer) const override;
 };
 
-class TSWFActionIf : public TSWFActionJump {
+// Jump (0x99) and If (0x9D, taken when the popped value is true): branchOffset bytes from the
+// end of this record.
+class JumpAction : public Action {
  public:
-  explicit TSWFActionIf(int16_t branchOffset = 0) : TSWFActionJump(0x9D, branchOffset) {}
+  explicit JumpAction(int16_t offset = 0) : JumpAction(ActionCode::kJump, offset) {}
+  int RequiredVersion() const override { return 4; }
+
+  int16_t branchOffset;
+
+ protected:
+  JumpAction(ActionCode code, int16_t offset) : Action(code), branchOffset(offset) {}
+  void WritePayload(BitWriter& writer) const override;
+};
+
+class IfAction : public JumpAction {
+ public:
+  explicit IfAction(int16_t offset = 0) : JumpAction(ActionCode::kIf, offset) {}
 };
 
 // DefineFunction2 (0x8E): a function with its parameters, registers and preload flags. The
 // body's actions follow the record; its CodeSize counts their bytes. With a name the function
 // is stored in that variable, without one it is pushed onto the stack.
-class TSWFActionDefineFunction2 : public TSWFAction {
+class DefineFunction2Action : public Action {
  public:
   // Bits of the two flag bytes, in file order.
   enum Flag : uint16_t {
@@ -173,23 +176,24 @@ class TSWFActionDefineFunction2 : public TSWFAction {
     std::string name;
   };
 
-  TSWFActionDefineFunction2() : TSWFAction(0x8E) {}
-  // Copies the name, registers, flags and parameters; actions cannot be copied, so the body
-  // is left as it is.
-  void CopyFrom(const TSWFAction& other) override;
+  DefineFunction2Action() : Action(ActionCode::kDefineFunction2) {}
   int RequiredVersion() const override { return 7; }
   // The record, then the body. Raises SwfError when the body or the record is too long.
-  void EmitAction(TBitsEngine& writer) override;
-  void EmitActionBody(TBitsEngine& writer) override;
+  void Write(BitWriter& writer) const override;
 
-  std::string FunctionName;
-  uint8_t RegisterCount = 0;
-  uint16_t Flags = 0;
-  std::vector<Parameter> Parameters;
-  TSWFActionList Body;
+  std::string name;
+  uint8_t registerCount = 0;
+  // A set of Flag bits.
+  uint16_t flags = 0;
+  std::vector<Parameter> parameters;
+  ActionList body;
+
+ protected:
+  void WritePayload(BitWriter& writer) const override;
 
  private:
-  uint16_t codeSize_ = 0;
+  // The body's actions in a buffer of their own; raises SwfError when they are too long.
+  void WriteBodyInto(MemoryStream& bytes) const;
 };
 
 }  // namespace clipray

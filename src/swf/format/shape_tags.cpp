@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "swf/format/bits_engine.h"
+#include "swf/format/bit_writer.h"
 #include "swf/format/swf_error.h"
 
 namespace clipray {
@@ -13,7 +13,7 @@ constexpr int64_t kEdgeDeltaLimit = 65536;
 // Move widths live in a 5-bit field.
 constexpr int64_t kMoveDeltaLimit = int64_t{1} << 30;
 
-void EmitStyleCount(TBitsEngine& writer, size_t count, const char* what) {
+void WriteStyleCount(BitWriter& writer, size_t count, const char* what) {
   if (count > UINT16_MAX) {
     throw SwfError("shape: " + std::to_string(count) + " " + what + " (at most 65535)");
   }
@@ -25,7 +25,7 @@ void EmitStyleCount(TBitsEngine& writer, size_t count, const char* what) {
   }
 }
 
-void EmitStyleIndex(TBitsEngine& writer, uint16_t index, int width, const char* what) {
+void WriteStyleIndex(BitWriter& writer, uint16_t index, int width, const char* what) {
   if (index >> width != 0) {
     throw SwfError("shape style change: " + std::string(what) + " " + std::to_string(index) +
                    " does not fit its " + std::to_string(width) + "-bit index field");
@@ -33,179 +33,116 @@ void EmitStyleIndex(TBitsEngine& writer, uint16_t index, int width, const char* 
   writer.PutBits(index, width);
 }
 
+void WriteColor(BitWriter& writer, const Rgba& color, bool hasAlpha) {
+  if (hasAlpha) {
+    writer.PutRGBA(color.PackedRGBA());
+  } else {
+    writer.PutRGB(color.Packed());
+  }
+}
+
 }  // namespace
 
-void TSWFFillStyle::CopyFrom(const TSWFFillStyle& other) {
-  hasAlpha = other.hasAlpha;
-  FillType = other.FillType;
+void SolidFill::Write(BitWriter& writer, bool hasAlpha) const {
+  writer.PutByte(FillType());
+  WriteColor(writer, color, hasAlpha);
 }
 
-void TSWFColorFill::CopyFrom(const TSWFFillStyle& other) {
-  TSWFFillStyle::CopyFrom(other);
-  Color = dynamic_cast<const TSWFColorFill&>(other).Color;
+void LineStyle::Write(BitWriter& writer, bool hasAlpha) const {
+  writer.PutUInt16(width);
+  WriteColor(writer, color, hasAlpha);
 }
 
-void TSWFColorFill::EmitFill(TBitsEngine& writer) {
-  writer.PutByte(FillType);
-  if (hasAlpha) {
-    writer.PutRGBA(Color.PackedRGBA());
-  } else {
-    writer.PutRGB(Color.Packed());
-  }
+void WriteFillStyles(BitWriter& writer, const FillStyleList& styles, bool hasAlpha) {
+  WriteStyleCount(writer, styles.size(), "fill styles");
+  for (const auto& style : styles) style->Write(writer, hasAlpha);
 }
 
-void TSWFLineStyle::CopyFrom(const TSWFLineStyle& other) {
-  Width = other.Width;
-  Color = other.Color;
+void WriteLineStyles(BitWriter& writer, const LineStyleList& styles, bool hasAlpha) {
+  WriteStyleCount(writer, styles.size(), "line styles");
+  for (const auto& style : styles) style->Write(writer, hasAlpha);
 }
 
-void TSWFLineStyle::EmitLine(TBitsEngine& writer) {
-  writer.PutUInt16(Width);
-  if (Color.HasAlpha()) {
-    writer.PutRGBA(Color.PackedRGBA());
-  } else {
-    writer.PutRGB(Color.Packed());
-  }
+void EndShapeRecord::Write(BitWriter& writer, const ShapeStyleContext& /*context*/) const {
+  writer.PutBits(0, 6);
 }
 
-void EmitFillStyles(TBitsEngine& writer, TSWFFillStyleList& styles, bool hasAlpha) {
-  EmitStyleCount(writer, styles.size(), "fill styles");
-  for (auto& style : styles) {
-    style->hasAlpha = hasAlpha;
-    style->EmitFill(writer);
-  }
-}
-
-void EmitLineStyles(TBitsEngine& writer, TSWFLineStyleList& styles, bool hasAlpha) {
-  EmitStyleCount(writer, styles.size(), "line styles");
-  for (auto& style : styles) {
-    style->Color.SetHasAlpha(hasAlpha);
-    style->EmitLine(writer);
-  }
-}
-
-void TSWFEndShapeRecord::EmitRecord(TBitsEngine& writer) { writer.PutBits(0, 6); }
-
-void TSWFStraightEdgeRecord::CopyFrom(const TSWFShapeRecord& other) {
-  const auto& source = dynamic_cast<const TSWFStraightEdgeRecord&>(other);
-  DeltaX = source.DeltaX;
-  DeltaY = source.DeltaY;
-}
-
-void TSWFStraightEdgeRecord::EmitRecord(TBitsEngine& writer) {
-  CheckMagnitude("straight edge", "delta", DeltaX, kEdgeDeltaLimit);
-  CheckMagnitude("straight edge", "delta", DeltaY, kEdgeDeltaLimit);
+void StraightEdgeRecord::Write(BitWriter& writer, const ShapeStyleContext& /*context*/) const {
+  CheckMagnitude("straight edge", "delta", deltaX, kEdgeDeltaLimit);
+  CheckMagnitude("straight edge", "delta", deltaY, kEdgeDeltaLimit);
   writer.PutBit(1);
   writer.PutBit(1);
-  const int width = DeltaX == 0 && DeltaY == 0 ? 2 : SignedWidth({DeltaX, DeltaY});
+  const int width = deltaX == 0 && deltaY == 0 ? 2 : SignedWidth({deltaX, deltaY});
   writer.PutBits(width - 2, 4);
-  if (DeltaX != 0 && DeltaY != 0) {
+  if (deltaX != 0 && deltaY != 0) {
     writer.PutBit(1);
-    writer.PutBits(DeltaX, width);
-    writer.PutBits(DeltaY, width);
+    writer.PutBits(deltaX, width);
+    writer.PutBits(deltaY, width);
   } else {
     writer.PutBit(0);
-    writer.PutBit(DeltaX == 0);
-    writer.PutBits(DeltaX == 0 ? DeltaY : DeltaX, width);
+    writer.PutBit(deltaX == 0);
+    writer.PutBits(deltaX == 0 ? deltaY : deltaX, width);
   }
 }
 
-void TSWFStyleChangeRecord::CopyFrom(const TSWFShapeRecord& other) {
-  // The new style lists stay behind: styles are owned by the record that brought them.
-  TSWFStraightEdgeRecord::CopyFrom(other);
-  const auto& source = dynamic_cast<const TSWFStyleChangeRecord&>(other);
-  FillIndexWidth = source.FillIndexWidth;
-  LineIndexWidth = source.LineIndexWidth;
-  FillStyle0 = source.FillStyle0;
-  FillStyle1 = source.FillStyle1;
-  LineStyle = source.LineStyle;
-  StateFillStyle0 = source.StateFillStyle0;
-  StateFillStyle1 = source.StateFillStyle1;
-  StateLineStyle = source.StateLineStyle;
-  StateMoveTo = source.StateMoveTo;
-  hasAlpha = source.hasAlpha;
+FillStyleList& StyleChangeRecord::NewFillStyles() {
+  if (!newStyles_) newStyles_.emplace();
+  return newStyles_->fills;
 }
 
-void TSWFStyleChangeRecord::SetFillStyle0(uint16_t index) {
-  FillStyle0 = index;
-  StateFillStyle0 = true;
+LineStyleList& StyleChangeRecord::NewLineStyles() {
+  if (!newStyles_) newStyles_.emplace();
+  return newStyles_->lines;
 }
 
-void TSWFStyleChangeRecord::SetFillStyle1(uint16_t index) {
-  FillStyle1 = index;
-  StateFillStyle1 = true;
+int StyleChangeRecord::NewFillIndexWidth() const {
+  return BitWidth(newStyles_ ? newStyles_->fills.size() : 0);
 }
 
-void TSWFStyleChangeRecord::SetLineStyle(uint16_t index) {
-  LineStyle = index;
-  StateLineStyle = true;
+int StyleChangeRecord::NewLineIndexWidth() const {
+  return BitWidth(newStyles_ ? newStyles_->lines.size() : 0);
 }
 
-void TSWFStyleChangeRecord::SetMoveTo(int32_t x, int32_t y) {
-  DeltaX = x;
-  DeltaY = y;
-  StateMoveTo = true;
-}
-
-TSWFFillStyleList& TSWFStyleChangeRecord::NewFillStyles() {
-  if (!newFillStyles_) newFillStyles_ = std::make_unique<TSWFFillStyleList>();
-  StateNewStyles = true;
-  return *newFillStyles_;
-}
-
-TSWFLineStyleList& TSWFStyleChangeRecord::NewLineStyles() {
-  if (!newLineStyles_) newLineStyles_ = std::make_unique<TSWFLineStyleList>();
-  StateNewStyles = true;
-  return *newLineStyles_;
-}
-
-int TSWFStyleChangeRecord::NewFillIndexWidth() const {
-  return BitWidth(newFillStyles_ ? newFillStyles_->size() : 0);
-}
-
-int TSWFStyleChangeRecord::NewLineIndexWidth() const {
-  return BitWidth(newLineStyles_ ? newLineStyles_->size() : 0);
-}
-
-void TSWFStyleChangeRecord::EmitRecord(TBitsEngine& writer) {
+void StyleChangeRecord::Write(BitWriter& writer, const ShapeStyleContext& context) const {
+  // Without new styles, a selection among no styles of its kind is left out.
+  const bool newStyles = newStyles_.has_value();
+  const bool keepFills = newStyles || context.fillIndexWidth != 0;
+  const bool keepLine = newStyles || context.lineIndexWidth != 0;
+  const std::optional<uint16_t> fill0 = keepFills ? fillStyle0_ : std::nullopt;
+  const std::optional<uint16_t> fill1 = keepFills ? fillStyle1_ : std::nullopt;
+  const std::optional<uint16_t> line = keepLine ? lineStyle_ : std::nullopt;
   writer.PutBit(0);
-  writer.PutBit(StateNewStyles);
-  writer.PutBit(StateLineStyle);
-  writer.PutBit(StateFillStyle1);
-  writer.PutBit(StateFillStyle0);
+  writer.PutBit(newStyles);
+  writer.PutBit(line.has_value());
+  writer.PutBit(fill1.has_value());
+  writer.PutBit(fill0.has_value());
   // Five zero flags would read as an end record, so a record that selects nothing moves.
-  const bool move = StateFillStyle0 || StateFillStyle1 || StateLineStyle ? StateMoveTo : true;
-  writer.PutBit(move);
-  if (move) {
-    CheckMagnitude("shape style change", "move delta", DeltaX, kMoveDeltaLimit);
-    CheckMagnitude("shape style change", "move delta", DeltaY, kMoveDeltaLimit);
-    const int width = SignedWidth({DeltaX, DeltaY});
+  const bool selects = fill0 || fill1 || line;
+  const bool moves = selects ? move_.has_value() : true;
+  writer.PutBit(moves);
+  if (moves) {
+    const Move move = move_.value_or(Move{});
+    CheckMagnitude("shape style change", "move delta", move.x, kMoveDeltaLimit);
+    CheckMagnitude("shape style change", "move delta", move.y, kMoveDeltaLimit);
+    const int width = SignedWidth({move.x, move.y});
     writer.PutBits(width, 5);
-    writer.PutBits(DeltaX, width);
-    writer.PutBits(DeltaY, width);
+    writer.PutBits(move.x, width);
+    writer.PutBits(move.y, width);
   }
-  if (StateFillStyle0) EmitStyleIndex(writer, FillStyle0, FillIndexWidth, "fill style");
-  if (StateFillStyle1) EmitStyleIndex(writer, FillStyle1, FillIndexWidth, "fill style");
-  if (StateLineStyle) EmitStyleIndex(writer, LineStyle, LineIndexWidth, "line style");
-  if (StateNewStyles) {
+  if (fill0) WriteStyleIndex(writer, *fill0, context.fillIndexWidth, "fill style");
+  if (fill1) WriteStyleIndex(writer, *fill1, context.fillIndexWidth, "fill style");
+  if (line) WriteStyleIndex(writer, *line, context.lineIndexWidth, "line style");
+  if (newStyles) {
     writer.FinishByte(true);
-    EmitFillStyles(writer, NewFillStyles(), hasAlpha);
-    EmitLineStyles(writer, NewLineStyles(), hasAlpha);
+    WriteFillStyles(writer, newStyles_->fills, context.hasAlpha);
+    WriteLineStyles(writer, newStyles_->lines, context.hasAlpha);
     writer.PutBits(NewFillIndexWidth(), 4);
     writer.PutBits(NewLineIndexWidth(), 4);
   }
 }
 
-void TSWFCurvedEdgeRecord::CopyFrom(const TSWFShapeRecord& other) {
-  const auto& source = dynamic_cast<const TSWFCurvedEdgeRecord&>(other);
-  ControlDeltaX = source.ControlDeltaX;
-  ControlDeltaY = source.ControlDeltaY;
-  AnchorDeltaX = source.AnchorDeltaX;
-  AnchorDeltaY = source.AnchorDeltaY;
-}
-
-void TSWFCurvedEdgeRecord::EmitRecord(TBitsEngine& writer) {
-  const int32_t deltas[4] = {ControlDeltaX, ControlDeltaY, AnchorDeltaX, AnchorDeltaY};
+void CurvedEdgeRecord::Write(BitWriter& writer, const ShapeStyleContext& /*context*/) const {
+  const int32_t deltas[4] = {controlDeltaX, controlDeltaY, anchorDeltaX, anchorDeltaY};
   for (int32_t delta : deltas) CheckMagnitude("curved edge", "delta", delta, kEdgeDeltaLimit);
   if (deltas[0] == 0 && deltas[1] == 0 && deltas[2] == 0 && deltas[3] == 0) return;
   writer.PutBit(1);
@@ -215,64 +152,54 @@ void TSWFCurvedEdgeRecord::EmitRecord(TBitsEngine& writer) {
   for (int32_t delta : deltas) writer.PutBits(delta, width);
 }
 
-TSWFDefineShape::TSWFDefineShape(uint16_t tagCode, bool hasAlpha)
-    : TSWFObject(tagCode), hasAlpha(hasAlpha) {}
+DefineShapeTag::DefineShapeTag(TagCode code, bool withAlpha) : SwfTag(code), hasAlpha(withAlpha) {}
 
-void TSWFDefineShape::BorrowLists(TSWFShapeRecordList& records, TSWFFillStyleList& fillStyles,
-                                  TSWFLineStyleList& lineStyles) {
+void DefineShapeTag::BorrowLists(const ShapeRecordList& records, const FillStyleList& fillStyles,
+                                 const LineStyleList& lineStyles) {
   records_ = &records;
   fillStyles_ = &fillStyles;
   lineStyles_ = &lineStyles;
 }
 
-void TSWFDefineShape::EmitShape4Extra(TBitsEngine& /*writer*/) {}
+void DefineShapeTag::WriteEdgeBoundsAndFlags(BitWriter& /*writer*/) const {}
 
-void TSWFDefineShape::EmitBody(TBitsEngine& writer) {
-  writer.PutUInt16(ID);
-  writer.PutBox(ShapeBounds.Xmin(), ShapeBounds.Ymin(), ShapeBounds.Xmax(), ShapeBounds.Ymax());
-  EmitShape4Extra(writer);
-  EmitFillStyles(writer, *fillStyles_, hasAlpha);
-  EmitLineStyles(writer, *lineStyles_, hasAlpha);
-  int fillWidth = BitWidth(fillStyles_->size());
-  int lineWidth = BitWidth(lineStyles_->size());
-  writer.PutBits(fillWidth, 4);
-  writer.PutBits(lineWidth, 4);
-  TSWFEndShapeRecord end;
-  if (records_->empty()) end.EmitRecord(writer);
+void DefineShapeTag::WriteBody(BitWriter& writer) const {
+  writer.PutUInt16(id);
+  writer.PutBox(shapeBounds.Xmin(), shapeBounds.Ymin(), shapeBounds.Xmax(), shapeBounds.Ymax());
+  WriteEdgeBoundsAndFlags(writer);
+  WriteFillStyles(writer, *fillStyles_, hasAlpha);
+  WriteLineStyles(writer, *lineStyles_, hasAlpha);
+  ShapeStyleContext context{hasAlpha, BitWidth(fillStyles_->size()), BitWidth(lineStyles_->size())};
+  writer.PutBits(context.fillIndexWidth, 4);
+  writer.PutBits(context.lineIndexWidth, 4);
+  const EndShapeRecord end;
+  if (records_->empty()) end.Write(writer);
   for (size_t i = 0; i < records_->size(); ++i) {
-    TSWFShapeRecord& record = *(*records_)[i];
+    const ShapeRecord& record = *(*records_)[i];
     const bool last = i + 1 == records_->size();
-    auto* styleChange = dynamic_cast<TSWFStyleChangeRecord*>(&record);
-    if (styleChange) {
-      styleChange->hasAlpha = hasAlpha;
-      styleChange->FillIndexWidth = fillWidth;
-      styleChange->LineIndexWidth = lineWidth;
-      if (!styleChange->StateNewStyles) {
-        if (fillWidth == 0) styleChange->StateFillStyle0 = styleChange->StateFillStyle1 = false;
-        if (lineWidth == 0) styleChange->StateLineStyle = false;
+    const bool isEnd = record.RecordKind() == ShapeRecord::Kind::kEnd;
+    // An end record inside the list would cut the shape short: only the last one is written.
+    if (!isEnd || last) record.Write(writer, context);
+    if (record.RecordKind() == ShapeRecord::Kind::kStyleChange) {
+      const auto& styleChange = static_cast<const StyleChangeRecord&>(record);
+      if (styleChange.HasNewStyles()) {
+        context.fillIndexWidth = styleChange.NewFillIndexWidth();
+        context.lineIndexWidth = styleChange.NewLineIndexWidth();
       }
     }
-    const bool isEnd = record.RecordKind() == TSWFShapeRecord::kEnd;
-    if (!isEnd || last) record.EmitRecord(writer);
-    if (styleChange && styleChange->StateNewStyles) {
-      fillWidth = styleChange->NewFillIndexWidth();
-      lineWidth = styleChange->NewLineIndexWidth();
-    }
-    if (last && !isEnd) end.EmitRecord(writer);
+    if (last && !isEnd) end.Write(writer);
   }
   writer.FinishByte(true);
 }
 
-void TSWFDefineShape4::EmitShape4Extra(TBitsEngine& writer) {
-  if (!LineStyles().empty()) {
-    throw SwfError("DefineShape4 " + std::to_string(ID) +
+void DefineShape4Tag::WriteEdgeBoundsAndFlags(BitWriter& writer) const {
+  if (!WrittenLineStyles().empty()) {
+    throw SwfError("DefineShape4 " + std::to_string(id) +
                    ": line styles of DefineShape4 are not supported");
   }
-  writer.PutRect(EdgeBounds);
-  // The stroke flags follow the line styles, of which there are none.
-  UsesNonScalingStrokes = false;
-  UsesScalingStrokes = false;
-  writer.PutByte(2 * UsesNonScalingStrokes + UsesScalingStrokes);
+  writer.PutRect(edgeBounds);
+  // The stroke flags (non-scaling, scaling) describe line styles, of which there are none.
+  writer.PutByte(0);
 }
 
 }  // namespace clipray

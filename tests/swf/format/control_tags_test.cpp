@@ -18,32 +18,32 @@ using testing::Written;
 
 struct TagCase {
   const char* what;
-  std::function<std::unique_ptr<TSWFObject>()> make;
+  std::function<std::unique_ptr<SwfTag>()> make;
   std::string bytes;
   int requiredVersion;
 };
 
-std::unique_ptr<TSWFObject> Label(const std::string& name, bool anchor) {
-  auto label = std::make_unique<TSWFFrameLabel>(name);
+std::unique_ptr<SwfTag> Label(const std::string& name, bool anchor) {
+  auto label = std::make_unique<FrameLabelTag>(name);
   label->isAnchor = anchor;
   return label;
 }
 
-std::unique_ptr<TSWFPlaceObject2> Placement(uint16_t depth, uint16_t id) {
-  auto place = std::make_unique<TSWFPlaceObject2>();
-  place->Depth = depth;
+std::unique_ptr<PlaceObject2Tag> Placement(uint16_t depth, uint16_t id) {
+  auto place = std::make_unique<PlaceObject2Tag>();
+  place->depth = depth;
   place->SetCharacterId(id);
   return place;
 }
 
 TEST(ControlTags, TagsAndTheirHeaders) {
   const TagCase cases[] = {
-      {"ShowFrame", [] { return std::make_unique<TSWFShowFrame>(); }, "40 00", 1},
-      {"End", [] { return std::make_unique<TSWFEnd>(); }, "00 00", 1},
+      {"ShowFrame", [] { return std::make_unique<ShowFrameTag>(); }, "40 00", 1},
+      {"End", [] { return std::make_unique<EndTag>(); }, "00 00", 1},
       {"SetBackgroundColor",
        [] {
-         auto background = std::make_unique<TSWFSetBackgroundColor>();
-         background->Color.SetPacked(0x00332211);
+         auto background = std::make_unique<SetBackgroundColorTag>();
+         background->color.SetPacked(0x00332211);
          return background;
        },
        "43 02 11 22 33", 1},
@@ -65,7 +65,7 @@ TEST(ControlTags, TagsAndTheirHeaders) {
        [] {
          auto place = Placement(1, 1);
          place->SetRatio(5);
-         place->PlaceFlagMove = true;
+         place->move = true;
          return place;
        },
        "87 06 13 01 00 01 00 05 00", 3},
@@ -97,19 +97,19 @@ TEST(ControlTags, TagsAndTheirHeaders) {
        "85 06 02 02 00 03 00", 3},
       {"PlaceObject3 with class name and blend mode",
        [] {
-         auto place = std::make_unique<TSWFPlaceObject3>();
-         place->Depth = 1;
-         place->PlaceFlagHasClassName = true;
-         place->ClassName = "Clip";
+         auto place = std::make_unique<PlaceObject3Tag>();
+         place->depth = 1;
+         place->hasClassName = true;
+         place->className = "Clip";
          place->SetBlendMode(3);
          return place;
        },
        "8A 11 00 0A 01 00 43 6C 69 70 00 03", 9},
-      {"empty DoAction", [] { return std::make_unique<TSWFDoAction>(); }, "01 03 00", 3},
+      {"empty DoAction", [] { return std::make_unique<DoActionTag>(); }, "01 03 00", 3},
       {"DoAction with a GetURL of 9 characters",
        [] {
-         auto action = std::make_unique<TSWFDoAction>();
-         action->Actions().Append<TSWFActionGetUrl>("http://a/", "_blank");
+         auto action = std::make_unique<DoActionTag>();
+         action->Actions().Append<GetUrlAction>("http://a/", "_blank");
          return action;
        },
        "15 03 83 11 00 68 74 74 70 3A 2F 2F 61 2F 00 5F 62 6C 61 6E 6B 00 00", 3},
@@ -125,73 +125,72 @@ TEST(ControlTags, LongHeaderFromSixtyThreeBytes) {
   auto label = Label(std::string(62, 'a'), false);
   const std::string tag = Tag(*label);
   EXPECT_EQ(tag.substr(0, 17), "FF 0A 3F 00 00 00");
-  EXPECT_EQ(label->BodySize, 63u);
+  EXPECT_EQ(label->BodySize(), 63u);
 }
 
 TEST(ControlTags, PlaceObject3InThePlaceObject2FormIsAPlaceObject2) {
-  const std::function<void(TSWFPlaceObject2&)> fills[] = {
-      [](TSWFPlaceObject2& p) { p.SetCharacterId(3); },
-      [](TSWFPlaceObject2& p) {
+  const std::function<void(PlaceObject2Tag&)> fills[] = {
+      [](PlaceObject2Tag& p) { p.SetCharacterId(3); },
+      [](PlaceObject2Tag& p) {
         p.SetCharacterId(1);
         p.SetRatio(4);
-        p.PlaceFlagMove = true;
+        p.move = true;
       },
-      [](TSWFPlaceObject2& p) {
+      [](PlaceObject2Tag& p) {
         p.PlacementMatrix().SetScale(2, 2);
-        p.PlacementColorTransform().SetMultiplyTerm(TSWFColorTransform::kAlpha, 0);
+        p.PlacementColorTransform().SetMultiplyTerm(ColorTransform::Channel::kAlpha, 0);
         p.SetPlacementName("clip");
       },
   };
   for (const auto& fill : fills) {
-    TSWFPlaceObject2 two;
-    TSWFPlaceObject3 three;
+    PlaceObject2Tag two;
+    PlaceObject3Tag three;
     three.SetPlaceObject2Form(true);
-    two.Depth = three.Depth = 6;
+    two.depth = three.depth = 6;
     fill(two);
     fill(three);
     EXPECT_EQ(Tag(three), Tag(two));
     EXPECT_EQ(three.RequiredVersion(), 8);
-    TSWFPlaceObject3 copy;
-    copy.CopyFrom(three);
+    PlaceObject3Tag copy = three;
     EXPECT_EQ(Tag(copy), Tag(two));
   }
 }
 
 TEST(ControlTags, ActionRecords) {
   struct Case {
-    std::function<std::unique_ptr<TSWFAction>()> make;
+    std::function<std::unique_ptr<Action>()> make;
     const char* bytes;
   };
   const Case cases[] = {
-      {[] { return std::make_unique<TSWFActionNextFrame>(); }, "04"},
-      {[] { return std::make_unique<TSWFActionPreviousFrame>(); }, "05"},
-      {[] { return std::make_unique<TSWFActionPlay>(); }, "06"},
-      {[] { return std::make_unique<TSWFActionStop>(); }, "07"},
-      {[] { return std::make_unique<TSWFActionToggleQuality>(); }, "08"},
-      {[] { return std::make_unique<TSWFActionStopSounds>(); }, "09"},
-      {[] { return std::make_unique<TSWFActionGotoFrame>(5); }, "81 02 00 05 00"},
-      {[] { return std::make_unique<TSWFAction>(0x99); }, "99 00 00"},
-      {[] { return std::make_unique<TSWFActionGetUrl>("a", ""); }, "83 03 00 61 00 00"},
+      {[] { return std::make_unique<NextFrameAction>(); }, "04"},
+      {[] { return std::make_unique<PreviousFrameAction>(); }, "05"},
+      {[] { return std::make_unique<PlayAction>(); }, "06"},
+      {[] { return std::make_unique<StopAction>(); }, "07"},
+      {[] { return std::make_unique<ToggleQualityAction>(); }, "08"},
+      {[] { return std::make_unique<StopSoundsAction>(); }, "09"},
+      {[] { return std::make_unique<GotoFrameAction>(5); }, "81 02 00 05 00"},
+      {[] { return std::make_unique<Action>(ActionCode{0x99}); }, "99 00 00"},
+      {[] { return std::make_unique<GetUrlAction>("a", ""); }, "83 03 00 61 00 00"},
   };
   for (const Case& c : cases) {
     auto action = c.make();
-    EXPECT_EQ(Written([&](TBitsEngine& w) { action->EmitAction(w); }), c.bytes);
+    EXPECT_EQ(Written([&](BitWriter& w) { action->Write(w); }), c.bytes);
     EXPECT_EQ(action->RequiredVersion(), 3);
   }
 }
 
 TEST(ControlTags, DoActionBorrowsAListAndRefusesOverlongPayloads) {
-  TSWFActionList list;
-  list.Append<TSWFActionStop>();
+  ActionList list;
+  list.Append<StopAction>();
   {
-    TSWFDoAction action(list);
+    DoActionTag action(list);
     EXPECT_EQ(Body(action), "07 00");
   }
   EXPECT_EQ(list.Count(), 1u);
 
-  TSWFActionGetUrl url(std::string(65530, 'u'), "_blank");
+  GetUrlAction url(std::string(65530, 'u'), "_blank");
   try {
-    Written([&](TBitsEngine& w) { url.EmitAction(w); });
+    Written([&](BitWriter& w) { url.Write(w); });
     ADD_FAILURE() << "no error";
   } catch (const SwfError& error) {
     EXPECT_STREQ(error.what(), "action 0x83: payload of 65538 bytes is too long (at most 65535)");

@@ -17,35 +17,35 @@ using testing::Tag;
 
 struct TagCase {
   const char* what;
-  std::function<std::unique_ptr<TSWFObject>()> make;
+  std::function<std::unique_ptr<SwfTag>()> make;
   std::string bytes;
   int requiredVersion;
 };
 
-std::unique_ptr<TSWFDefineVideoStream> Video(uint8_t codec) {
-  auto video = std::make_unique<TSWFDefineVideoStream>();
-  video->ID = 1;
-  video->NumFrames = 100;
-  video->Width = 320;
-  video->Height = 240;
-  video->Codec = codec;
+std::unique_ptr<DefineVideoStreamTag> Video(uint8_t codec) {
+  auto video = std::make_unique<DefineVideoStreamTag>();
+  video->id = 1;
+  video->frameCount = 100;
+  video->width = 320;
+  video->height = 240;
+  video->codec = codec;
   return video;
 }
 
-std::unique_ptr<TSWFSoundStreamHead> Head(std::unique_ptr<TSWFSoundStreamHead> head,
-                                          uint8_t compression) {
-  head->PlaybackSoundRate = head->StreamSoundRate = 2;
-  head->PlaybackSoundSize = head->StreamSoundSize = true;
-  head->StreamSoundCompression = compression;
-  head->StreamSoundSampleCount = 1470;
+std::unique_ptr<SoundStreamHeadTag> Head(std::unique_ptr<SoundStreamHeadTag> head,
+                                         uint8_t compression) {
+  head->playbackSoundRate = head->streamSoundRate = 2;
+  head->playbackSoundSize = head->streamSoundSize = true;
+  head->streamSoundCompression = compression;
+  head->streamSoundSampleCount = 1470;
   return head;
 }
 
-std::unique_ptr<TSWFSoundStreamBlock> Block(uint8_t compression, std::string payload) {
-  auto block = std::make_unique<TSWFSoundStreamBlock>();
-  block->StreamSoundCompression = compression;
-  block->SampleCount = 2304;
-  block->SeekSamples = 612;
+std::unique_ptr<SoundStreamBlockTag> Block(uint8_t compression, std::string payload) {
+  auto block = std::make_unique<SoundStreamBlockTag>();
+  block->streamSoundCompression = compression;
+  block->sampleCount = 2304;
+  block->seekSamples = 612;
   block->SetData(std::vector<uint8_t>(payload.begin(), payload.end()));
   return block;
 }
@@ -57,42 +57,42 @@ TEST(MediaTags, VideoAndSoundRecords) {
       {"deblocking 4 with smoothing, screen video",
        [] {
          auto video = Video(3);
-         video->VideoFlagsDeblocking = 4;
-         video->VideoFlagsSmoothing = true;
+         video->deblocking = 4;
+         video->smoothing = true;
          return video;
        },
        "3F 0F 0A 00 00 00 01 00 64 00 40 01 F0 00 09 03", 7},
       {"VideoFrame with neither buffer nor payload writer",
        [] {
-         auto frame = std::make_unique<TSWFVideoFrame>();
-         frame->ID = 1;
-         frame->FrameNum = 2;
+         auto frame = std::make_unique<VideoFrameTag>();
+         frame->streamId = 1;
+         frame->frameNumber = 2;
          return frame;
        },
        "44 0F 01 00 02 00", 6},
       {"VideoFrame with a payload writer",
        [] {
-         auto frame = std::make_unique<TSWFVideoFrame>();
-         frame->ID = 1;
-         frame->FrameNum = 3;
+         auto frame = std::make_unique<VideoFrameTag>();
+         frame->streamId = 1;
+         frame->frameNumber = 3;
          frame->SetData({0xAB});  // the writer wins over the buffer
-         frame->SetPayloadWriter([](TSWFDataObject& record, TBitsEngine& writer) {
-           writer.PutByte(static_cast<TSWFVideoFrame&>(record).FrameNum);
+         frame->SetPayloadWriter([](const PayloadTag& record, BitWriter& writer) {
+           writer.PutByte(static_cast<const VideoFrameTag&>(record).frameNumber);
            writer.PutByte(0xCD);
          });
          return frame;
        },
        "46 0F 01 00 03 00 03 CD", 6},
       {"SoundStreamHead, 22 kHz 16-bit mono MP3, 1470 samples",
-       [] { return Head(std::make_unique<TSWFSoundStreamHead>(), 2); }, "86 04 0A 2A BE 05 00 00",
+       [] { return Head(std::make_unique<SoundStreamHeadTag>(), 2); }, "86 04 0A 2A BE 05 00 00",
        4},
       {"SoundStreamHead, Nellymoser",
-       [] { return Head(std::make_unique<TSWFSoundStreamHead>(), 6); }, "84 04 0A 6A BE 05", 1},
-      {"SoundStreamHead2, MP3", [] { return Head(std::make_unique<TSWFSoundStreamHead2>(), 2); },
+       [] { return Head(std::make_unique<SoundStreamHeadTag>(), 6); }, "84 04 0A 6A BE 05", 1},
+      {"SoundStreamHead2, MP3", [] { return Head(std::make_unique<SoundStreamHead2Tag>(), 2); },
        "46 0B 0A 2A BE 05 00 00", 4},
       {"SoundStreamHead2, Nellymoser",
-       [] { return Head(std::make_unique<TSWFSoundStreamHead2>(), 6); }, "44 0B 0A 6A BE 05", 6},
-      {"SoundStreamHead2, ADPCM", [] { return Head(std::make_unique<TSWFSoundStreamHead2>(), 1); },
+       [] { return Head(std::make_unique<SoundStreamHead2Tag>(), 6); }, "44 0B 0A 6A BE 05", 6},
+      {"SoundStreamHead2, ADPCM", [] { return Head(std::make_unique<SoundStreamHead2Tag>(), 1); },
        "44 0B 0A 1A BE 05", 3},
       {"SoundStreamBlock of 20 bytes takes the long header",
        [] { return Block(6, std::string(20, 'n')); },
@@ -109,20 +109,19 @@ TEST(MediaTags, VideoAndSoundRecords) {
 }
 
 TEST(MediaTags, CopiesAndRefusals) {
-  TSWFVideoFrame frame;
-  frame.ID = 1;
+  VideoFrameTag frame;
+  frame.streamId = 1;
   const uint8_t payload[] = {1, 2, 3};
   frame.BorrowData(payload, sizeof payload);
-  TSWFVideoFrame copy;
-  copy.CopyFrom(frame);
+  VideoFrameTag copy = frame;
   EXPECT_NE(copy.Data(), frame.Data());
   EXPECT_EQ(Tag(copy), Tag(frame));
 
-  TSWFDefineVideoStream video;
-  video.VideoFlagsDeblocking = 8;
+  DefineVideoStreamTag video;
+  video.deblocking = 8;
   EXPECT_THROW(Tag(video), SwfError);
-  TSWFSoundStreamHead head;
-  head.StreamSoundRate = 4;
+  SoundStreamHeadTag head;
+  head.streamSoundRate = 4;
   EXPECT_THROW(Tag(head), SwfError);
 }
 

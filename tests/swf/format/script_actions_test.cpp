@@ -18,60 +18,60 @@ namespace {
 using testing::Tag;
 using testing::Written;
 
-using V = TSWFPushValue;
+using V = PushValue;
 
 struct ActionCase {
   const char* what;
-  std::function<std::unique_ptr<TSWFAction>()> make;
+  std::function<std::unique_ptr<Action>()> make;
   std::string bytes;
   int requiredVersion;
 };
 
-template <typename Action>
-std::function<std::unique_ptr<TSWFAction>()> Make() {
-  return [] { return std::make_unique<Action>(); };
+template <typename A>
+std::function<std::unique_ptr<A>()> Make() {
+  return [] { return std::make_unique<A>(); };
 }
 
-std::function<std::unique_ptr<TSWFAction>()> Push(std::vector<V> values) {
-  return [values] { return std::make_unique<TSWFActionPush>(values); };
+std::function<std::unique_ptr<Action>()> Push(std::vector<V> values) {
+  return [values] { return std::make_unique<PushAction>(values); };
 }
 
-std::string Emitted(TSWFAction& action) {
-  return Written([&](TBitsEngine& w) { action.EmitAction(w); });
+std::string Emitted(Action& action) {
+  return Written([&](BitWriter& w) { action.Write(w); });
 }
 
 TEST(ScriptActions, StackActionsAreTheirCodeAlone) {
   const ActionCase cases[] = {
-      {"GetVariable", Make<TSWFActionGetVariable>(), "1C", 4},
-      {"SetVariable", Make<TSWFActionSetVariable>(), "1D", 4},
-      {"DefineLocal", Make<TSWFActionDefineLocal>(), "3C", 5},
-      {"GetMember", Make<TSWFActionGetMember>(), "4E", 5},
-      {"SetMember", Make<TSWFActionSetMember>(), "4F", 5},
-      {"CallFunction", Make<TSWFActionCallFunction>(), "3D", 5},
-      {"CallMethod", Make<TSWFActionCallMethod>(), "52", 5},
-      {"NewObject", Make<TSWFActionNewObject>(), "40", 5},
-      {"InitObject", Make<TSWFActionInitObject>(), "43", 5},
-      {"InitArray", Make<TSWFActionInitArray>(), "42", 5},
-      {"Return", Make<TSWFActionReturn>(), "3E", 5},
-      {"TypeOf", Make<TSWFActionTypeOf>(), "44", 5},
-      {"Pop", Make<TSWFActionPop>(), "17", 4},
-      {"PushDuplicate", Make<TSWFActionPushDuplicate>(), "4C", 5},
-      {"Add2", Make<TSWFActionAdd2>(), "47", 5},
-      {"Subtract", Make<TSWFActionSubtract>(), "0B", 4},
-      {"Multiply", Make<TSWFActionMultiply>(), "0C", 4},
-      {"Divide", Make<TSWFActionDivide>(), "0D", 4},
-      {"Modulo", Make<TSWFActionModulo>(), "3F", 5},
-      {"Increment", Make<TSWFActionIncrement>(), "50", 5},
-      {"Decrement", Make<TSWFActionDecrement>(), "51", 5},
-      {"Equals2", Make<TSWFActionEquals2>(), "49", 5},
-      {"StrictEquals", Make<TSWFActionStrictEquals>(), "66", 6},
-      {"Less2", Make<TSWFActionLess2>(), "48", 5},
-      {"Greater", Make<TSWFActionGreater>(), "67", 6},
-      {"And", Make<TSWFActionAnd>(), "10", 4},
-      {"Or", Make<TSWFActionOr>(), "11", 4},
-      {"Not", Make<TSWFActionNot>(), "12", 4},
-      {"GetTime", Make<TSWFActionGetTime>(), "34", 4},
-      {"Trace", Make<TSWFActionTrace>(), "26", 4},
+      {"GetVariable", Make<GetVariableAction>(), "1C", 4},
+      {"SetVariable", Make<SetVariableAction>(), "1D", 4},
+      {"DefineLocal", Make<DefineLocalAction>(), "3C", 5},
+      {"GetMember", Make<GetMemberAction>(), "4E", 5},
+      {"SetMember", Make<SetMemberAction>(), "4F", 5},
+      {"CallFunction", Make<CallFunctionAction>(), "3D", 5},
+      {"CallMethod", Make<CallMethodAction>(), "52", 5},
+      {"NewObject", Make<NewObjectAction>(), "40", 5},
+      {"InitObject", Make<InitObjectAction>(), "43", 5},
+      {"InitArray", Make<InitArrayAction>(), "42", 5},
+      {"Return", Make<ReturnAction>(), "3E", 5},
+      {"TypeOf", Make<TypeOfAction>(), "44", 5},
+      {"Pop", Make<PopAction>(), "17", 4},
+      {"PushDuplicate", Make<PushDuplicateAction>(), "4C", 5},
+      {"Add2", Make<Add2Action>(), "47", 5},
+      {"Subtract", Make<SubtractAction>(), "0B", 4},
+      {"Multiply", Make<MultiplyAction>(), "0C", 4},
+      {"Divide", Make<DivideAction>(), "0D", 4},
+      {"Modulo", Make<ModuloAction>(), "3F", 5},
+      {"Increment", Make<IncrementAction>(), "50", 5},
+      {"Decrement", Make<DecrementAction>(), "51", 5},
+      {"Equals2", Make<Equals2Action>(), "49", 5},
+      {"StrictEquals", Make<StrictEqualsAction>(), "66", 6},
+      {"Less2", Make<Less2Action>(), "48", 5},
+      {"Greater", Make<GreaterAction>(), "67", 6},
+      {"And", Make<AndAction>(), "10", 4},
+      {"Or", Make<OrAction>(), "11", 4},
+      {"Not", Make<NotAction>(), "12", 4},
+      {"GetTime", Make<GetTimeAction>(), "34", 4},
+      {"Trace", Make<TraceAction>(), "26", 4},
   };
   for (const ActionCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -111,27 +111,26 @@ TEST(ScriptActions, PushWritesEachValueWithItsType) {
 
 TEST(ScriptActions, PushFloatIsSinglePrecision) {
   V value;
-  value.kind = V::kFloat;
+  value.kind = V::Kind::kFloat;
   value.number = 1.0;
-  TSWFActionPush push({value});
+  PushAction push({value});
   EXPECT_EQ(Emitted(push), "96 05 00 01 00 00 80 3F");
   EXPECT_EQ(push.RequiredVersion(), 4);
-  EXPECT_EQ(push.Length, 5);
+  EXPECT_EQ(push.Length(), 5);
 }
 
 TEST(ScriptActions, PayloadRecords) {
   const ActionCase cases[] = {
       {"ConstantPool",
        [] {
-         return std::make_unique<TSWFActionConstantPool>(std::vector<std::string>{"ns", "play"});
+         return std::make_unique<ConstantPoolAction>(std::vector<std::string>{"ns", "play"});
        },
        "88 0A 00 02 00 6E 73 00 70 6C 61 79 00", 5},
-      {"empty ConstantPool", Make<TSWFActionConstantPool>(), "88 02 00 00 00", 5},
-      {"StoreRegister", [] { return std::make_unique<TSWFActionStoreRegister>(2); }, "87 01 00 02",
-       5},
-      {"Jump forward", [] { return std::make_unique<TSWFActionJump>(10); }, "99 02 00 0A 00", 4},
-      {"Jump back", [] { return std::make_unique<TSWFActionJump>(-5); }, "99 02 00 FB FF", 4},
-      {"If", [] { return std::make_unique<TSWFActionIf>(300); }, "9D 02 00 2C 01", 4},
+      {"empty ConstantPool", Make<ConstantPoolAction>(), "88 02 00 00 00", 5},
+      {"StoreRegister", [] { return std::make_unique<StoreRegisterAction>(2); }, "87 01 00 02", 5},
+      {"Jump forward", [] { return std::make_unique<JumpAction>(10); }, "99 02 00 0A 00", 4},
+      {"Jump back", [] { return std::make_unique<JumpAction>(-5); }, "99 02 00 FB FF", 4},
+      {"If", [] { return std::make_unique<IfAction>(300); }, "9D 02 00 2C 01", 4},
   };
   for (const ActionCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -142,51 +141,44 @@ TEST(ScriptActions, PayloadRecords) {
 }
 
 TEST(ScriptActions, DefineFunction2PutsItsBodyAfterTheRecord) {
-  TSWFActionDefineFunction2 function;
-  function.FunctionName = "f";
-  function.RegisterCount = 3;
-  function.Flags = TSWFActionDefineFunction2::kPreloadThis |
-                   TSWFActionDefineFunction2::kSuppressArguments |
-                   TSWFActionDefineFunction2::kPreloadGlobal;
-  function.Parameters = {{2, "a"}, {0, "b"}};
-  function.Body.Append<TSWFActionPush>(std::vector<V>{V::Register(2)});
-  function.Body.Append<TSWFActionReturn>();
+  DefineFunction2Action function;
+  function.name = "f";
+  function.registerCount = 3;
+  function.flags = DefineFunction2Action::kPreloadThis | DefineFunction2Action::kSuppressArguments |
+                   DefineFunction2Action::kPreloadGlobal;
+  function.parameters = {{2, "a"}, {0, "b"}};
+  function.body.Append<PushAction>(std::vector<V>{V::Register(2)});
+  function.body.Append<ReturnAction>();
   // Name, two parameters, three registers, flags 09 01, the parameters, CodeSize 6; then the
   // six bytes of the body.
   EXPECT_EQ(Emitted(function),
             "8E 0F 00 66 00 02 00 03 09 01 02 61 00 00 62 00 06 00 96 02 00 04 02 3E");
-  EXPECT_EQ(function.Length, 0x0F);
+  EXPECT_EQ(function.Length(), 0x0F);
   EXPECT_EQ(function.RequiredVersion(), 7);
-
-  TSWFActionDefineFunction2 copy;
-  copy.CopyFrom(function);
-  EXPECT_EQ(copy.FunctionName, "f");
-  EXPECT_EQ(copy.Parameters.size(), 2u);
-  EXPECT_EQ(copy.Flags, function.Flags);
 }
 
 TEST(ScriptActions, AnonymousFunctionWithEmptyBody) {
-  TSWFActionDefineFunction2 function;
+  DefineFunction2Action function;
   EXPECT_EQ(Emitted(function), "8E 08 00 00 00 00 00 00 00 00 00");
 }
 
 TEST(ScriptActions, DoActionTakesTheHighestVersionOfItsActions) {
-  TSWFDoAction action;
-  action.Actions().Append<TSWFActionPush>(std::vector<V>{V::String("t")});
-  action.Actions().Append<TSWFActionTrace>();
+  DoActionTag action;
+  action.Actions().Append<PushAction>(std::vector<V>{V::String("t")});
+  action.Actions().Append<TraceAction>();
   EXPECT_EQ(Tag(action), "08 03 96 03 00 00 74 00 26 00");
   EXPECT_EQ(action.RequiredVersion(), 4);
-  action.Actions().Append<TSWFActionDefineFunction2>();
+  action.Actions().Append<DefineFunction2Action>();
   EXPECT_EQ(action.RequiredVersion(), 7);
 }
 
 TEST(ScriptActions, RefusesWhatTheFormatCannotHold) {
-  TSWFActionPush push({V::String(std::string("a\0b", 3))});
+  PushAction push({V::String(std::string("a\0b", 3))});
   EXPECT_THROW(Emitted(push), SwfError);
 
-  TSWFActionDefineFunction2 function;
-  function.FunctionName = "big";
-  function.Body.Append<TSWFActionPush>(std::vector<V>{V::String(std::string(70000, 'x'))});
+  DefineFunction2Action function;
+  function.name = "big";
+  function.body.Append<PushAction>(std::vector<V>{V::String(std::string(70000, 'x'))});
   try {
     Emitted(function);
     ADD_FAILURE() << "no error";
@@ -196,13 +188,13 @@ TEST(ScriptActions, RefusesWhatTheFormatCannotHold) {
 }
 
 TEST(ScriptActions, FileAttributes) {
-  TSWFFileAttributes attributes;
+  FileAttributesTag attributes;
   EXPECT_EQ(Tag(attributes), "44 11 00 00 00 00");
   EXPECT_EQ(attributes.RequiredVersion(), 8);
-  attributes.UseNetwork = true;
-  attributes.HasMetadata = true;
+  attributes.useNetwork = true;
+  attributes.hasMetadata = true;
   EXPECT_EQ(Tag(attributes), "44 11 11 00 00 00");
-  attributes.ActionScript3 = true;
+  attributes.actionScript3 = true;
   EXPECT_EQ(Tag(attributes), "44 11 19 00 00 00");
   EXPECT_EQ(attributes.RequiredVersion(), 9);
 }

@@ -17,39 +17,39 @@ using testing::Hex;
 using testing::Tag;
 using testing::Written;
 
-std::unique_ptr<TSWFColorFill> Fill(uint32_t rgba) {
-  auto fill = std::make_unique<TSWFColorFill>();
-  fill->Color.SetPackedRGBA(rgba);
+std::unique_ptr<SolidFill> Fill(uint32_t rgba) {
+  auto fill = std::make_unique<SolidFill>();
+  fill->color.SetPackedRGBA(rgba);
   return fill;
 }
 
 template <typename Record, typename... Args>
-Record& AddRecord(TSWFDefineShape& shape, Args... args) {
+Record& AddRecord(DefineShapeTag& shape, Args... args) {
   shape.ShapeRecords().push_back(std::make_unique<Record>(args...));
   return static_cast<Record&>(*shape.ShapeRecords().back());
 }
 
 TEST(ShapeTags, TransparentRectangleAsDefineShape3) {
-  TSWFDefineShape3 shape;
-  shape.ID = 3;
-  shape.ShapeBounds.SetBox(0, 0, 200, 200);
+  DefineShape3Tag shape;
+  shape.id = 3;
+  shape.shapeBounds.SetBox(0, 0, 200, 200);
   shape.FillStyles().push_back(Fill(0x00000000));
-  auto& start = AddRecord<TSWFStyleChangeRecord>(shape);
+  auto& start = AddRecord<StyleChangeRecord>(shape);
   start.SetMoveTo(0, 0);
   start.SetFillStyle1(1);
-  AddRecord<TSWFStraightEdgeRecord>(shape, 200, 0);
-  AddRecord<TSWFStraightEdgeRecord>(shape, 0, 200);
-  AddRecord<TSWFStraightEdgeRecord>(shape, -200, 0);
-  AddRecord<TSWFStraightEdgeRecord>(shape, 0, -200);
-  AddRecord<TSWFEndShapeRecord>(shape);
+  AddRecord<StraightEdgeRecord>(shape, 200, 0);
+  AddRecord<StraightEdgeRecord>(shape, 0, 200);
+  AddRecord<StraightEdgeRecord>(shape, -200, 0);
+  AddRecord<StraightEdgeRecord>(shape, 0, -200);
+  AddRecord<EndShapeRecord>(shape);
   EXPECT_EQ(Tag(shape),
             "1B 08 03 00 48 01 90 00 64 00 01 00 00 00 00 00 00 10 14 1D C6 46 EB 23 72 71 BB "
             "38 00");
-  EXPECT_EQ(shape.BodySize, 27u);
+  EXPECT_EQ(shape.BodySize(), 27u);
   EXPECT_EQ(shape.RequiredVersion(), 3);
 
   // The same shape without alpha, switched to DefineShape2's code, writes RGB.
-  shape.TagCode = 22;
+  shape.SetCode(TagCode::kDefineShape2);
   shape.hasAlpha = false;
   EXPECT_EQ(Tag(shape).substr(0, 50), "9A 05 03 00 48 01 90 00 64 00 01 00 00 00 00 00 10");
 }
@@ -57,34 +57,34 @@ TEST(ShapeTags, TransparentRectangleAsDefineShape3) {
 TEST(ShapeTags, EdgeRecords) {
   struct Case {
     const char* what;
-    std::function<void(TBitsEngine&)> write;
+    std::function<void(BitWriter&)> write;
     const char* bytes;
   };
   const Case cases[] = {
       {"straight edge (0, 0): 11 0000 0100",
-       [](TBitsEngine& w) {
-         TSWFStraightEdgeRecord(0, 0).EmitRecord(w);
+       [](BitWriter& w) {
+         StraightEdgeRecord(0, 0).Write(w);
          w.FinishByte(true);
        },
        "C1 00"},
       {"straight edge (3, -4)",
-       [](TBitsEngine& w) {
-         TSWFStraightEdgeRecord(3, -4).EmitRecord(w);
+       [](BitWriter& w) {
+         StraightEdgeRecord(3, -4).Write(w);
          w.FinishByte(true);
        },
        "CA 78"},
-      {"vertical edge", [](TBitsEngine& w) { TSWFStraightEdgeRecord(0, -1).EmitRecord(w); }, "C1"},
+      {"vertical edge", [](BitWriter& w) { StraightEdgeRecord(0, -1).Write(w); }, "C1"},
       {"horizontal edge of 65535 twips",
-       [](TBitsEngine& w) {
-         TSWFStraightEdgeRecord(65535, 0).EmitRecord(w);
+       [](BitWriter& w) {
+         StraightEdgeRecord(65535, 0).Write(w);
          w.FinishByte(true);
        },
        "FC 7F FF 80"},
       {"curved edge with no deltas writes nothing",
-       [](TBitsEngine& w) { TSWFCurvedEdgeRecord(0, 0, 0, 0).EmitRecord(w); }, ""},
+       [](BitWriter& w) { CurvedEdgeRecord(0, 0, 0, 0).Write(w); }, ""},
       {"curved edge",
-       [](TBitsEngine& w) {
-         TSWFCurvedEdgeRecord(1, 2, 3, 4).EmitRecord(w);
+       [](BitWriter& w) {
+         CurvedEdgeRecord(1, 2, 3, 4).Write(w);
          w.FinishByte(true);
        },
        "88 48 D0"},
@@ -95,53 +95,52 @@ TEST(ShapeTags, EdgeRecords) {
 TEST(ShapeTags, RecordListRules) {
   struct Case {
     const char* what;
-    std::function<void(TSWFDefineShape&)> fill;
+    std::function<void(DefineShapeTag&)> fill;
     std::string body;
   };
   const Case cases[] = {
-      {"no records: one end record", [](TSWFDefineShape&) {}, "01 00 00 00 00 00 00"},
+      {"no records: one end record", [](DefineShapeTag&) {}, "01 00 00 00 00 00 00"},
       {"end appended after an edge, inner end skipped",
-       [](TSWFDefineShape& s) {
-         AddRecord<TSWFStraightEdgeRecord>(s, 3, -4);
-         AddRecord<TSWFEndShapeRecord>(s);
-         AddRecord<TSWFStraightEdgeRecord>(s, 3, -4);
+       [](DefineShapeTag& s) {
+         AddRecord<StraightEdgeRecord>(s, 3, -4);
+         AddRecord<EndShapeRecord>(s);
+         AddRecord<StraightEdgeRecord>(s, 3, -4);
        },
        "01 00 00 00 00 00 CA 79 94 F0 00"},
       {"FillStyle0 without fill styles becomes a move",
-       [](TSWFDefineShape& s) {
-         auto& change = AddRecord<TSWFStyleChangeRecord>(s);
+       [](DefineShapeTag& s) {
+         auto& change = AddRecord<StyleChangeRecord>(s);
          change.SetFillStyle0(1);
-         change.DeltaX = 20;
-         change.DeltaY = -20;
+         change.SetMoveTo(20, -20);
        },
        "01 00 00 00 00 00 04 CA 58 00"},
       {"new styles, then a selection in their width",
-       [](TSWFDefineShape& s) {
-         auto& change = AddRecord<TSWFStyleChangeRecord>(s);
+       [](DefineShapeTag& s) {
+         auto& change = AddRecord<StyleChangeRecord>(s);
          change.NewFillStyles().push_back(Fill(0x000000FF));
-         AddRecord<TSWFStyleChangeRecord>(s).SetFillStyle1(1);
-         AddRecord<TSWFStraightEdgeRecord>(s, 3, -4);
+         AddRecord<StyleChangeRecord>(s).SetFillStyle1(1);
+         AddRecord<StraightEdgeRecord>(s, 3, -4);
        },
        "01 00 00 00 00 00 44 00 01 00 FF 00 00 00 10 13 94 F0 00"},
       {"255 fill styles are counted as FF FF 00",
-       [](TSWFDefineShape& s) {
+       [](DefineShapeTag& s) {
          for (int i = 0; i < 255; ++i) s.FillStyles().push_back(Fill(0xFF000000));
        },
        "01 00 00 FF FF 00"},
   };
   for (const Case& c : cases) {
-    TSWFDefineShape shape;
-    shape.ID = 1;
+    DefineShapeTag shape;
+    shape.id = 1;
     c.fill(shape);
     EXPECT_EQ(Body(shape).substr(0, c.body.size()), c.body) << c.what;
   }
 }
 
 TEST(ShapeTags, LineStylesFollowTheShapesAlpha) {
-  TSWFDefineShape3 shape;
-  auto line = std::make_unique<TSWFLineStyle>();
-  line->Width = 20;
-  line->Color.SetPackedRGBA(0x80112233);
+  DefineShape3Tag shape;
+  auto line = std::make_unique<LineStyle>();
+  line->width = 20;
+  line->color.SetPackedRGBA(0x80112233);
   shape.LineStyles().push_back(std::move(line));
   EXPECT_EQ(Body(shape), "00 00 00 00 01 14 00 33 22 11 80 01 00");
   shape.hasAlpha = false;
@@ -149,12 +148,12 @@ TEST(ShapeTags, LineStylesFollowTheShapesAlpha) {
 }
 
 TEST(ShapeTags, BorrowedListsStayWithTheirOwner) {
-  TSWFShapeRecordList records;
-  TSWFFillStyleList fills;
-  TSWFLineStyleList lines;
-  records.push_back(std::make_unique<TSWFStraightEdgeRecord>(3, -4));
+  ShapeRecordList records;
+  FillStyleList fills;
+  LineStyleList lines;
+  records.push_back(std::make_unique<StraightEdgeRecord>(3, -4));
   {
-    TSWFDefineShape shape;
+    DefineShapeTag shape;
     shape.BorrowLists(records, fills, lines);
     EXPECT_EQ(Body(shape), "00 00 00 00 00 00 CA 78 00");
   }
@@ -162,35 +161,35 @@ TEST(ShapeTags, BorrowedListsStayWithTheirOwner) {
 }
 
 TEST(ShapeTags, DefineShape4WritesEdgeBounds) {
-  TSWFDefineShape4 shape;
-  shape.ID = 1;
-  shape.EdgeBounds.SetBox(0, 0, 0, 0);
+  DefineShape4Tag shape;
+  shape.id = 1;
+  shape.edgeBounds.SetBox(0, 0, 0, 0);
   EXPECT_EQ(Tag(shape), "C9 14 01 00 00 00 00 00 00 00 00");
   EXPECT_EQ(shape.RequiredVersion(), 8);
-  shape.LineStyles().push_back(std::make_unique<TSWFLineStyle>());
+  shape.LineStyles().push_back(std::make_unique<LineStyle>());
   EXPECT_THROW(Tag(shape), SwfError);
 }
 
 TEST(ShapeTags, RefusesWhatTheFieldsCannotHold) {
   struct Case {
-    std::function<void(TSWFDefineShape&)> fill;
+    std::function<void(DefineShapeTag&)> fill;
     const char* message;
   };
   const Case cases[] = {
-      {[](TSWFDefineShape& s) { AddRecord<TSWFStraightEdgeRecord>(s, 65536, 0); },
+      {[](DefineShapeTag& s) { AddRecord<StraightEdgeRecord>(s, 65536, 0); },
        "straight edge: delta 65536 is out of range"},
-      {[](TSWFDefineShape& s) { AddRecord<TSWFCurvedEdgeRecord>(s, 0, 0, 0, -65536); },
+      {[](DefineShapeTag& s) { AddRecord<CurvedEdgeRecord>(s, 0, 0, 0, -65536); },
        "curved edge: delta -65536 is out of range"},
-      {[](TSWFDefineShape& s) { AddRecord<TSWFStyleChangeRecord>(s).SetMoveTo(1 << 30, 0); },
+      {[](DefineShapeTag& s) { AddRecord<StyleChangeRecord>(s).SetMoveTo(1 << 30, 0); },
        "shape style change: move delta 1073741824 is out of range"},
-      {[](TSWFDefineShape& s) {
+      {[](DefineShapeTag& s) {
          s.FillStyles().push_back(Fill(0));
-         AddRecord<TSWFStyleChangeRecord>(s).SetFillStyle1(2);
+         AddRecord<StyleChangeRecord>(s).SetFillStyle1(2);
        },
        "shape style change: fill style 2 does not fit its 1-bit index field"},
   };
   for (const Case& c : cases) {
-    TSWFDefineShape shape;
+    DefineShapeTag shape;
     c.fill(shape);
     try {
       Tag(shape);

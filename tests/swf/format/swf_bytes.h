@@ -5,9 +5,9 @@
 #include <functional>
 #include <string>
 
-#include "swf/format/bits_engine.h"
+#include "swf/format/bit_writer.h"
 #include "swf/format/output_stream.h"
-#include "swf/format/swf_object.h"
+#include "swf/format/tag.h"
 
 namespace clipray::testing {
 
@@ -23,22 +23,22 @@ inline std::string Hex(const std::string& bytes) {
 }
 
 // The bytes that `write` puts through a fresh writer over a memory stream.
-inline std::string Written(const std::function<void(TBitsEngine&)>& write) {
+inline std::string Written(const std::function<void(BitWriter&)>& write) {
   MemoryStream stream;
-  TBitsEngine writer(stream);
+  BitWriter writer(stream);
   write(writer);
   return Hex(stream.ToString());
 }
 
 // The whole tag, header and body.
-inline std::string Tag(TBasedSWFObject& record) {
-  return Written([&](TBitsEngine& writer) { record.EmitTag(writer); });
+inline std::string Tag(MovieObject& record) {
+  return Written([&](BitWriter& writer) { record.Write(writer); });
 }
 
 // The body alone.
-inline std::string Body(TSWFObject& record) {
-  return Written([&](TBitsEngine& writer) {
-    record.EmitBody(writer);
+inline std::string Body(SwfTag& record) {
+  return Written([&](BitWriter& writer) {
+    record.WriteBody(writer);
     writer.FinishByte(true);
   });
 }

@@ -7,15 +7,15 @@
 
 #include "swf/format/primitive_records.h"
 #include "swf/format/shape_tags.h"
-#include "swf/movie/flash_object.h"
+#include "swf/movie/characters.h"
 
 namespace clipray {
 
 // Appends outline records to a shape: a pen that moves and draws straight lines.
-class TFlashEdges {
+class EdgeBuilder {
  public:
   // Appends the shape's first style-change record; the pen starts at (0, 0).
-  TFlashEdges(TSWFShapeRecordList& records, TFlashMovie* movie);
+  EdgeBuilder(ShapeRecordList& records, MovieBuilder* movie);
 
   // Starts a sub-path at (x, y).
   void MoveTo(int32_t x, int32_t y);
@@ -26,18 +26,18 @@ class TFlashEdges {
   void RectangleBy(int32_t width, int32_t height);
   void EndShape();
 
-  void SetMovie(TFlashMovie* movie) { movie_ = movie; }
+  void SetMovie(MovieBuilder* movie) { movie_ = movie; }
   int64_t PenX() const { return penX_; }
   int64_t PenY() const { return penY_; }
 
-  bool Twips = false;
+  bool twips = false;
 
  private:
   int Scale() const;
-  TSWFStyleChangeRecord& LastStyleChange();
+  StyleChangeRecord& LastStyleChange();
 
-  TSWFShapeRecordList& records_;
-  TFlashMovie* movie_;
+  ShapeRecordList& records_;
+  MovieBuilder* movie_;
   int64_t penX_ = 0;
   int64_t penY_ = 0;
   int64_t startX_ = 0;
@@ -45,42 +45,42 @@ class TFlashEdges {
 };
 
 // A shape character, written as DefineShape3 once a colour has alpha, else as DefineShape2.
-class TFlashShape : public TFlashVisualObject {
+class ShapeCharacter : public VisualCharacter {
  public:
-  explicit TFlashShape(TFlashMovie* movie);
+  explicit ShapeCharacter(MovieBuilder* movie);
 
   // 3 with alpha, else 2.
   int RequiredVersion() const override { return hasAlpha_ ? 3 : 2; }
-  void EmitTag(TBitsEngine& writer) override;
+  void Write(BitWriter& writer) const override;
   void OwnerChanged() override { edges_.SetMovie(owner_); }
 
   // The bounds, from a box in the shape's units.
   void SetBounds(int32_t left, int32_t top, int32_t right, int32_t bottom);
   // A solid fill of the colour, selected as fill style 1.
-  TSWFColorFill& SetSolidFill(uint8_t red, uint8_t green, uint8_t blue, uint8_t alpha);
+  SolidFill& SetSolidFill(uint8_t red, uint8_t green, uint8_t blue, uint8_t alpha);
   // A solid fill of a packed colour (red in the low byte, alpha in the high byte).
-  TSWFColorFill& AddColorFill(uint32_t rgba);
+  SolidFill& AddColorFill(uint32_t rgba);
   // Appends `fill` to the fill styles and selects it as fill style 1.
-  TSWFFillStyle& AddFillStyle(std::unique_ptr<TSWFFillStyle> fill);
+  FillStyle& AddFillStyle(std::unique_ptr<FillStyle> fill);
   // Selects a fill that the shape already holds as fill style 1.
-  void SelectFillStyle(const TSWFFillStyle& fill);
+  void SelectFillStyle(const FillStyle& fill);
 
-  TFlashEdges& Edges() { return edges_; }
-  const TSWFRect& Bounds() const { return bounds_; }
-  TSWFShapeRecordList& ShapeRecords() { return records_; }
-  TSWFFillStyleList& FillStyles() { return fillStyles_; }
-  TSWFLineStyleList& LineStyles() { return lineStyles_; }
+  EdgeBuilder& Edges() { return edges_; }
+  const Rect& Bounds() const { return bounds_; }
+  ShapeRecordList& ShapeRecords() { return records_; }
+  FillStyleList& FillStyles() { return fillStyles_; }
+  LineStyleList& LineStyles() { return lineStyles_; }
   uint16_t FillStyle1() const { return fillStyle1_; }
   bool HasAlpha() const { return hasAlpha_; }
 
  private:
   void SelectFillStyle1(uint16_t index);
 
-  TSWFShapeRecordList records_;
-  TSWFRect bounds_;
-  TFlashEdges edges_;
-  TSWFFillStyleList fillStyles_;
-  TSWFLineStyleList lineStyles_;
+  ShapeRecordList records_;
+  Rect bounds_;
+  EdgeBuilder edges_;
+  FillStyleList fillStyles_;
+  LineStyleList lineStyles_;
   uint16_t fillStyle1_ = 0;
   bool hasAlpha_ = false;
 };

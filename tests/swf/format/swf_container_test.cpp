@@ -1,4 +1,4 @@
-#include "swf/format/swf_stream.h"
+#include "swf/format/swf_container.h"
 
 #include <gtest/gtest.h>
 
@@ -19,9 +19,9 @@ namespace {
 using testing::Hex;
 
 // A movie whose body the test writes itself.
-class TestMovie : public TBasedSWFStream {
+class TestMovie : public SwfContainer {
  public:
-  using TBasedSWFStream::TBasedSWFStream;
+  using SwfContainer::SwfContainer;
   int FrameIndex(int /*frame*/) const override { return 0; }
   void BuildBody() override {}
 
@@ -30,7 +30,7 @@ class TestMovie : public TBasedSWFStream {
   }
 };
 
-std::string WriteToMemory(TBasedSWFStream& movie) {
+std::string WriteToMemory(SwfContainer& movie) {
   MemoryStream file;
   movie.WriteMovieStream(file);
   return file.ToString();
@@ -111,7 +111,7 @@ TEST(SwfStream, CompressedFileInflatesToThePlainFile) {
   movie.AppendToBody(RandomBytes(300000) + std::string(200000, 'x') + std::string(2, '\0'));
   movie.SetCompressed(true);
   std::vector<int> percents;
-  movie.SetProgressHandler([&](TBasedSWFStream& reporter, int percent, int stage) {
+  movie.SetProgressHandler([&](SwfContainer& reporter, int percent, int stage) {
     EXPECT_EQ(&reporter, &movie);
     EXPECT_EQ(stage, 2);
     percents.push_back(percent);
@@ -158,7 +158,7 @@ TEST(SwfStream, FailedWritesNameTheFileAndLeaveNoFile) {
   const std::string path = folder / "movie.swf";
   movie.AppendToBody(RandomBytes(300000));
   movie.SetCompressed(true);
-  movie.SetProgressHandler([](TBasedSWFStream&, int, int) { throw SwfError("stopped"); });
+  movie.SetProgressHandler([](SwfContainer&, int, int) { throw SwfError("stopped"); });
   EXPECT_THROW(movie.WriteMovieFile(path), SwfError);
   EXPECT_FALSE(testing::Exists(path));
 
@@ -176,10 +176,10 @@ TEST(SwfStream, FailedWritesNameTheFileAndLeaveNoFile) {
 
 // A movie whose BuildBody writes `pieces` one after the other, passing each on, and patches a
 // length field inside each piece as a sound block does; the frame count is set first.
-class StreamedMovie : public TBasedSWFStream {
+class StreamedMovie : public SwfContainer {
  public:
   explicit StreamedMovie(std::vector<std::string> pieces)
-      : TBasedSWFStream(0, 0, 320, 240, 25, true), pieces_(std::move(pieces)) {}
+      : SwfContainer(0, 0, 320, 240, 25, true), pieces_(std::move(pieces)) {}
   int FrameIndex(int /*frame*/) const override { return 0; }
   void BuildBody() override {
     MemoryStream& body = BodyStream();
@@ -213,7 +213,7 @@ TEST(SwfStream, StreamedFileIsTheFileOfTheWholeBody) {
     streamed.SetCompressed(compressed);
     std::vector<std::pair<int, int>> reports;
     streamed.SetProgressHandler(
-        [&](TBasedSWFStream&, int percent, int stage) { reports.emplace_back(stage, percent); });
+        [&](SwfContainer&, int percent, int stage) { reports.emplace_back(stage, percent); });
     MemoryStream file;
     file.Write(reinterpret_cast<const uint8_t*>("before"), 6);
     streamed.StreamMovie(file);

@@ -13,11 +13,11 @@
 
 namespace clipray {
 
-class TBasedSWFStream;
+class SwfContainer;
 
 // Called with the movie, a percentage and the stage: 1 while the body is built, 2 while it is
 // compressed.
-using MovieProgressHandler = std::function<void(TBasedSWFStream& movie, int percent, int stage)>;
+using MovieProgressHandler = std::function<void(SwfContainer& movie, int percent, int stage)>;
 
 // Which part of the header WriteHeader writes.
 enum class HeaderPart {
@@ -29,16 +29,16 @@ enum class HeaderPart {
 // Header and body of one movie. The movie builder derives from it, writes its tags into
 // BodyStream() in BuildBody(), and then the movie is written with WriteMovieFile or
 // WriteMovieStream.
-class TBasedSWFStream {
+class SwfContainer {
  public:
   // Version 5, plain, frame size and rate 0, pixel units off.
-  TBasedSWFStream();
+  SwfContainer();
   // Pixel units first, then version 5, the frame size (times the coordinate scale) and the rate.
-  TBasedSWFStream(int32_t xmin, int32_t ymin, int32_t xmax, int32_t ymax, double rate,
-                  bool pixelUnits);
-  virtual ~TBasedSWFStream();
-  TBasedSWFStream(const TBasedSWFStream&) = delete;
-  TBasedSWFStream& operator=(const TBasedSWFStream&) = delete;
+  SwfContainer(int32_t xmin, int32_t ymin, int32_t xmax, int32_t ymax, double rate,
+               bool pixelUnits);
+  virtual ~SwfContainer();
+  SwfContainer(const SwfContainer&) = delete;
+  SwfContainer& operator=(const SwfContainer&) = delete;
 
   // Called after the version, compression, frame rate or frame size change.
   virtual void Changed() {}

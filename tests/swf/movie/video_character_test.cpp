@@ -1,6 +1,6 @@
 // Embedded video from FLV: video frames, placements and the streamed MP3 and Nellymoser sound,
 // frame by frame.
-#include "swf/movie/flash_video.h"
+#include "swf/movie/video_character.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 
 #include "flv/flv_bytes.h"
 #include "swf/format/swf_error.h"
-#include "swf/movie/flash_movie.h"
+#include "swf/movie/movie_builder.h"
 #include "swf_tag_reader.h"
 
 namespace clipray {
@@ -55,7 +55,7 @@ struct BuiltMovie {
   std::vector<SwfTag> Build(double rate, bool sound, int frames = -1) {
     movie.SetPixelUnits(true);
     movie.SetSwfVersion(7);
-    TFlashVideo& video = movie.AddVideo(std::make_unique<TFLVData>(input, "in.flv"));
+    VideoCharacter& video = movie.AddVideo(std::make_unique<FlvIndex>(input, "in.flv"));
     movie.SetFrameRate(rate);
     placement = &movie.PlaceVideo(video, 1);
     placement->SetSound(sound);
@@ -66,8 +66,8 @@ struct BuiltMovie {
 
   std::string bytes;
   FlvMemoryInput input;
-  TFlashMovie movie{0, 0, 320, 240, 12, false};
-  TFlashPlaceVideo* placement = nullptr;
+  MovieBuilder movie{0, 0, 320, 240, 12, false};
+  VideoPlacement* placement = nullptr;
 };
 
 std::vector<SwfTag> OfCode(const std::vector<SwfTag>& tags, uint16_t code) {
@@ -94,7 +94,7 @@ FlvBuilder H263Flv(int count) {
   return flv;
 }
 
-TEST(TFlashPlaceVideo, OneVideoFramePerMovieFrame) {
+TEST(VideoPlacement, OneVideoFramePerMovieFrame) {
   FlvBuilder flv = H263Flv(3);
   BuiltMovie built(flv.bytes);
   std::vector<SwfTag> tags = built.Build(25, false);
@@ -115,7 +115,7 @@ TEST(TFlashPlaceVideo, OneVideoFramePerMovieFrame) {
   EXPECT_EQ(built.movie.FrameCount(), 3);
 }
 
-TEST(TFlashPlaceVideo, LongerMovieShowsTheVideoAgain) {
+TEST(VideoPlacement, LongerMovieShowsTheVideoAgain) {
   FlvBuilder flv = H263Flv(2);
   flv.Audio(0, 0x2E, Hex("FFFB9064") + Bytes('m', 20));
   flv.Audio(0, 0x2E, Hex("FFFB9064") + Bytes('n', 20));
@@ -135,21 +135,21 @@ TEST(TFlashPlaceVideo, LongerMovieShowsTheVideoAgain) {
   }
 }
 
-TEST(TFlashPlaceVideo, WithoutLoopTheVideoStopsAtItsEnd) {
+TEST(VideoPlacement, WithoutLoopTheVideoStopsAtItsEnd) {
   FlvBuilder flv = H263Flv(2);
   BuiltMovie built(flv.bytes);
   built.movie.SetPixelUnits(true);
-  TFlashVideo& video = built.movie.AddVideo(std::make_unique<TFLVData>(built.input, "in.flv"));
+  VideoCharacter& video = built.movie.AddVideo(std::make_unique<FlvIndex>(built.input, "in.flv"));
   built.movie.ShowFrames(1);
-  TFlashPlaceVideo& placement = built.movie.PlaceVideo(video, 1);
-  placement.Loop = false;
+  VideoPlacement& placement = built.movie.PlaceVideo(video, 1);
+  placement.loop = false;
   built.movie.ShowFrames(4);
   built.movie.BuildBody();
   // Frame 0 is before the video's start; frames 1 and 2 show it; 3 and 4 show nothing.
   EXPECT_EQ(Codes(ReadTags(built.movie.BodyStream().ToString())), "60 1 61 26 1 61 26 1 1 1 0");
 }
 
-TEST(TFlashPlaceVideo, Mp3SoundOf44kHzIn25FramesPerSecond) {
+TEST(VideoPlacement, Mp3SoundOf44kHzIn25FramesPerSecond) {
   FlvBuilder flv;
   for (int i = 0; i < 5; ++i) flv.Video(static_cast<uint32_t>(i * 40), 0x22, Bytes('v', 8));
   for (int i = 0; i < 9; ++i) {
@@ -181,7 +181,7 @@ TEST(TFlashPlaceVideo, Mp3SoundOf44kHzIn25FramesPerSecond) {
   }
 }
 
-TEST(TFlashPlaceVideo, Mp3SoundOf22kHzIn12FramesPerSecond) {
+TEST(VideoPlacement, Mp3SoundOf22kHzIn12FramesPerSecond) {
   FlvBuilder flv;
   flv.Video(0, 0x12, Bytes('v', 4));
   flv.Audio(0, 0x2A, Hex("FFF39064") + Bytes('a', 4));
@@ -191,7 +191,7 @@ TEST(TFlashPlaceVideo, Mp3SoundOf22kHzIn12FramesPerSecond) {
   EXPECT_EQ(HexOf(OfCode(tags, 18)[0].body), "0A 2A 2E 07 6E 00");
 }
 
-TEST(TFlashPlaceVideo, Mp3BlockNeedsAllItsFrames) {
+TEST(VideoPlacement, Mp3BlockNeedsAllItsFrames) {
   // At 25 frames per second the first frame takes 2 MP3 frames and the second 2 more.
   struct Case {
     int audioFrames;
@@ -210,7 +210,7 @@ TEST(TFlashPlaceVideo, Mp3BlockNeedsAllItsFrames) {
   }
 }
 
-TEST(TFlashPlaceVideo, NellymoserBlocksFollowTheVideoIndex) {
+TEST(VideoPlacement, NellymoserBlocksFollowTheVideoIndex) {
   FlvBuilder flv;
   flv.Audio(0, 0x6A, Bytes('A', 7));
   flv.Video(0, 0x12, Bytes('0', 3));
@@ -237,7 +237,7 @@ TEST(TFlashPlaceVideo, NellymoserBlocksFollowTheVideoIndex) {
   EXPECT_NE(HexOf(body).find("01 00 40 00 FF 04 00 00 00 00 47 0F"), std::string::npos);
 }
 
-TEST(TFlashPlaceVideo, SoundThatIsNotStreamedGetsAHeadOnly) {
+TEST(VideoPlacement, SoundThatIsNotStreamedGetsAHeadOnly) {
   struct Case {
     const char* name;
     bool audio;
@@ -262,7 +262,7 @@ TEST(TFlashPlaceVideo, SoundThatIsNotStreamedGetsAHeadOnly) {
   }
 }
 
-TEST(TFlashPlaceVideo, PayloadsByCodec) {
+TEST(VideoPlacement, PayloadsByCodec) {
   struct Case {
     const char* name;
     uint8_t first, later;  // frame type and codec bytes of the two tags
@@ -295,7 +295,7 @@ TEST(TFlashPlaceVideo, PayloadsByCodec) {
 
 // A screen-video tag without data has no frame-type byte of its own: its
 // frame takes the first tag's.
-TEST(TFlashPlaceVideo, ScreenVideoFrameOfAnEmptyTagTakesTheFirstFramesType) {
+TEST(VideoPlacement, ScreenVideoFrameOfAnEmptyTagTakesTheFirstFramesType) {
   FlvBuilder flv;
   flv.Video(0, 0x13, Hex("014000F0"));
   flv.bytes += testing::FlvTag(kVideoTag, 40, "");
@@ -307,7 +307,7 @@ TEST(TFlashPlaceVideo, ScreenVideoFrameOfAnEmptyTagTakesTheFirstFramesType) {
   EXPECT_EQ(HexOf(frames[2].body), "01 00 02 00 23 01");
 }
 
-TEST(TFlashPlaceVideo, SoundThatCannotBeStreamedFailsTheBuild) {
+TEST(VideoPlacement, SoundThatCannotBeStreamedFailsTheBuild) {
   struct Case {
     const char* name;
     double rate;
@@ -334,13 +334,13 @@ TEST(TFlashPlaceVideo, SoundThatCannotBeStreamedFailsTheBuild) {
   }
 }
 
-TEST(TFlashPlaceVideo, NoVideoFramesFailTheBuild) {
+TEST(VideoPlacement, NoVideoFramesFailTheBuild) {
   FlvBuilder flv;
   BuiltMovie built(flv.bytes);
   EXPECT_THROW(built.Build(12, false, 1), FlvError);
 }
 
-TEST(TFlashPlaceVideo, RunCutOffByTheEndOfTheFileFailsTheBuild) {
+TEST(VideoPlacement, RunCutOffByTheEndOfTheFileFailsTheBuild) {
   FlvBuilder flv = H263Flv(1);
   flv.Audio(0, 0x2E, Hex("FFFB9064") + Bytes('s', 100));
   flv.Audio(0, 0x2E, Hex("FFFB9064") + Bytes('s', 100));
@@ -349,14 +349,14 @@ TEST(TFlashPlaceVideo, RunCutOffByTheEndOfTheFileFailsTheBuild) {
   EXPECT_THROW(built.Build(25, true), FlvError);
 }
 
-TEST(TFlashPlaceVideo, OnlyOneVideoStreamsItsSound) {
+TEST(VideoPlacement, OnlyOneVideoStreamsItsSound) {
   FlvBuilder flv = H263Flv(1);
   flv.Audio(0, 0x2E, Hex("FFFB9064"));
   BuiltMovie built(flv.bytes);
-  TFlashVideo& first = built.movie.AddVideo(std::make_unique<TFLVData>(built.input, "a.flv"));
-  TFlashVideo& second = built.movie.AddVideo(std::make_unique<TFLVData>(built.input, "b.flv"));
-  TFlashPlaceVideo& one = built.movie.PlaceVideo(first, 1);
-  TFlashPlaceVideo& two = built.movie.PlaceVideo(second, 2);
+  VideoCharacter& first = built.movie.AddVideo(std::make_unique<FlvIndex>(built.input, "a.flv"));
+  VideoCharacter& second = built.movie.AddVideo(std::make_unique<FlvIndex>(built.input, "b.flv"));
+  VideoPlacement& one = built.movie.PlaceVideo(first, 1);
+  VideoPlacement& two = built.movie.PlaceVideo(second, 2);
   one.SetSound(true);
   EXPECT_TRUE(one.Sound());
   two.SetSound(true);

@@ -1,5 +1,5 @@
 // Shapes, the edge builder, buttons and action scripts of the movie builder.
-#include "swf/movie/flash_shape.h"
+#include "swf/movie/shape_character.h"
 
 #include <gtest/gtest.h>
 
@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "swf/movie/flash_actions.h"
-#include "swf/movie/flash_movie.h"
+#include "swf/movie/movie_actions.h"
+#include "swf/movie/movie_builder.h"
 #include "swf_tag_reader.h"
 
 namespace clipray {
@@ -16,16 +16,16 @@ namespace {
 
 using testing::HexOf;
 
-std::string TagOf(TBasedSWFObject& object) {
+std::string TagOf(MovieObject& object) {
   MemoryStream stream;
-  TBitsEngine writer(stream);
-  object.EmitTag(writer);
+  BitWriter writer(stream);
+  object.Write(writer);
   return HexOf(stream.ToString());
 }
 
 std::string RectOf(int32_t xmin, int32_t xmax, int32_t ymin, int32_t ymax) {
   MemoryStream stream;
-  TBitsEngine writer(stream);
+  BitWriter writer(stream);
   writer.PutRect(xmin, xmax, ymin, ymax);
   return HexOf(stream.ToString());
 }
@@ -35,17 +35,17 @@ struct Edge {
   bool operator==(const Edge&) const = default;
 };
 
-std::vector<Edge> Edges(TFlashShape& shape) {
+std::vector<Edge> Edges(ShapeCharacter& shape) {
   std::vector<Edge> edges;
   for (auto& record : shape.ShapeRecords()) {
-    if (record->RecordKind() != TSWFShapeRecord::kStraightEdge) continue;
-    auto& edge = static_cast<TSWFStraightEdgeRecord&>(*record);
-    edges.push_back({edge.DeltaX, edge.DeltaY});
+    if (record->RecordKind() != ShapeRecord::Kind::kStraightEdge) continue;
+    auto& edge = static_cast<StraightEdgeRecord&>(*record);
+    edges.push_back({edge.deltaX, edge.deltaY});
   }
   return edges;
 }
 
-TEST(TFlashShape, RectangleOfTheLinkButton) {
+TEST(ShapeCharacter, RectangleOfTheLinkButton) {
   struct Case {
     int32_t width, height;
     std::vector<Edge> edges;
@@ -58,49 +58,49 @@ TEST(TFlashShape, RectangleOfTheLinkButton) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.width);
-    TFlashMovie movie(0, 0, c.width, c.height, 12, true);
-    TFlashShape& shape = movie.AddRectangle(0, 0, c.width, c.height);
+    MovieBuilder movie(0, 0, c.width, c.height, 12, true);
+    ShapeCharacter& shape = movie.AddRectangle(0, 0, c.width, c.height);
     EXPECT_EQ(Edges(shape), c.edges);
     EXPECT_EQ(shape.Bounds().Xmax(), c.width * 20);
     EXPECT_EQ(shape.Bounds().Ymax(), c.height * 20);
     auto& records = shape.ShapeRecords();
     ASSERT_EQ(records.size(), c.edges.size() + 2);
-    auto& first = static_cast<TSWFStyleChangeRecord&>(*records.front());
-    EXPECT_FALSE(first.StateMoveTo);
-    EXPECT_EQ(records.back()->RecordKind(), TSWFShapeRecord::kEnd);
+    auto& first = static_cast<StyleChangeRecord&>(*records.front());
+    EXPECT_FALSE(first.MoveTo().has_value());
+    EXPECT_EQ(records.back()->RecordKind(), ShapeRecord::Kind::kEnd);
     EXPECT_EQ(shape.Edges().PenX(), 0);
     EXPECT_EQ(shape.Edges().PenY(), 0);
   }
 }
 
-TEST(TFlashShape, SplitEdgesAddUpExactly) {
-  TFlashMovie movie(0, 0, 10, 10, 12, false);
-  TFlashShape& shape = movie.AddShape();
+TEST(ShapeCharacter, SplitEdgesAddUpExactly) {
+  MovieBuilder movie(0, 0, 10, 10, 12, false);
+  ShapeCharacter& shape = movie.AddShape();
   shape.Edges().LineBy(131071, -5);  // 3 pieces: 43690.33..
   std::vector<Edge> edges = Edges(shape);
   ASSERT_EQ(edges.size(), 3u);
   EXPECT_EQ(edges, (std::vector<Edge>{{43690, -2}, {43691, -1}, {43690, -2}}));
 }
 
-TEST(TFlashShape, MoveToAndNothingToDraw) {
-  TFlashMovie movie(0, 0, 10, 10, 12, true);
-  TFlashShape& shape = movie.AddShape();
+TEST(ShapeCharacter, MoveToAndNothingToDraw) {
+  MovieBuilder movie(0, 0, 10, 10, 12, true);
+  ShapeCharacter& shape = movie.AddShape();
   shape.Edges().LineBy(0, 0);
   EXPECT_EQ(shape.ShapeRecords().size(), 1u);
   shape.Edges().MoveTo(0, 0);
-  EXPECT_FALSE(static_cast<TSWFStyleChangeRecord&>(*shape.ShapeRecords()[0]).StateMoveTo);
+  EXPECT_FALSE(static_cast<StyleChangeRecord&>(*shape.ShapeRecords()[0]).MoveTo().has_value());
   shape.Edges().MoveTo(2, 3);
-  auto& first = static_cast<TSWFStyleChangeRecord&>(*shape.ShapeRecords()[0]);
-  EXPECT_TRUE(first.StateMoveTo);
-  EXPECT_EQ(first.DeltaX, 40);
-  EXPECT_EQ(first.DeltaY, 60);
+  auto& first = static_cast<StyleChangeRecord&>(*shape.ShapeRecords()[0]);
+  EXPECT_TRUE(first.MoveTo().has_value());
+  EXPECT_EQ(first.MoveTo()->x, 40);
+  EXPECT_EQ(first.MoveTo()->y, 60);
   shape.Edges().LineBy(1, 0);
   shape.Edges().MoveTo(5, 5);  // after an edge: a new style-change record
   ASSERT_EQ(shape.ShapeRecords().size(), 3u);
-  EXPECT_EQ(shape.ShapeRecords()[2]->RecordKind(), TSWFShapeRecord::kStyleChange);
+  EXPECT_EQ(shape.ShapeRecords()[2]->RecordKind(), ShapeRecord::Kind::kStyleChange);
 }
 
-TEST(TFlashShape, AlphaChoosesDefineShape3) {
+TEST(ShapeCharacter, AlphaChoosesDefineShape3) {
   struct Case {
     uint8_t alpha;
     uint16_t code;
@@ -108,8 +108,8 @@ TEST(TFlashShape, AlphaChoosesDefineShape3) {
   };
   for (Case c : {Case{0, 32, 3}, Case{128, 32, 3}, Case{255, 22, 2}}) {
     SCOPED_TRACE(int{c.alpha});
-    TFlashMovie movie(0, 0, 10, 10, 12, true);
-    TFlashShape& shape = movie.AddRectangle(0, 0, 1, 1);
+    MovieBuilder movie(0, 0, 10, 10, 12, true);
+    ShapeCharacter& shape = movie.AddRectangle(0, 0, 1, 1);
     shape.SetSolidFill(1, 2, 3, c.alpha);
     EXPECT_EQ(shape.RequiredVersion(), c.version);
     EXPECT_EQ(shape.HasAlpha(), c.alpha < 255);
@@ -120,9 +120,9 @@ TEST(TFlashShape, AlphaChoosesDefineShape3) {
   }
 }
 
-TEST(TFlashShape, TransparentRectangleAsWritten) {
-  TFlashMovie movie(0, 0, 1, 1, 12, true);
-  TFlashShape& shape = movie.AddRectangle(0, 0, 1, 1);
+TEST(ShapeCharacter, TransparentRectangleAsWritten) {
+  MovieBuilder movie(0, 0, 1, 1, 12, true);
+  ShapeCharacter& shape = movie.AddRectangle(0, 0, 1, 1);
   shape.SetSolidFill(0, 0, 0, 0);
   // DefineShape3 of 23 bytes: id 1, bounds (0, 20, 0, 20), one RGBA fill 00 00 00 00, no line
   // styles, 1 fill bit and 0 line bits; then the bits 000100 1 (style change selecting fill 1),
@@ -132,10 +132,10 @@ TEST(TFlashShape, TransparentRectangleAsWritten) {
                               " 01 00 00 00 00 00 00 10 13 A0 A6 8A 9A 16 68 D8 00");
 }
 
-TEST(TFlashShape, FillStylesAreSelectedByIndex) {
-  TFlashMovie movie;
-  TFlashShape& shape = movie.AddShape();
-  TSWFColorFill& red = shape.AddColorFill(0xFF0000FF);
+TEST(ShapeCharacter, FillStylesAreSelectedByIndex) {
+  MovieBuilder movie;
+  ShapeCharacter& shape = movie.AddShape();
+  SolidFill& red = shape.AddColorFill(0xFF0000FF);
   EXPECT_EQ(shape.FillStyle1(), 1);
   shape.AddColorFill(0xFF00FF00);
   EXPECT_EQ(shape.FillStyle1(), 2);
@@ -144,18 +144,18 @@ TEST(TFlashShape, FillStylesAreSelectedByIndex) {
   shape.SelectFillStyle(red);
   EXPECT_EQ(shape.FillStyles().size(), 2u);
   EXPECT_EQ(shape.FillStyle1(), 1);
-  EXPECT_EQ(static_cast<TSWFStyleChangeRecord&>(*shape.ShapeRecords()[0]).FillStyle1, 1);
+  EXPECT_EQ(static_cast<StyleChangeRecord&>(*shape.ShapeRecords()[0]).FillStyle1(), 1);
   EXPECT_FALSE(shape.HasAlpha());
 }
 
-TEST(TFlashButton, WorkedDefineButton2) {
-  TFlashMovie movie(0, 0, 10, 10, 12, true);
+TEST(ButtonCharacter, WorkedDefineButton2) {
+  MovieBuilder movie(0, 0, 10, 10, 12, true);
   movie.AddShape();  // id 1
-  TFlashButton& button = movie.AddButton(false);
-  TFlashShape& shape = movie.AddRectangle(0, 0, 10, 10);
-  button.AddRecord(shape, TSWFButtonRecord::kUp | TSWFButtonRecord::kHitTest, 1);
-  button.AddRecord(shape, TSWFButtonRecord::kOver | TSWFButtonRecord::kHitTest, 1);
-  button.AddRecord(shape, TSWFButtonRecord::kDown | TSWFButtonRecord::kHitTest, 1);
+  ButtonCharacter& button = movie.AddButton(false);
+  ShapeCharacter& shape = movie.AddRectangle(0, 0, 10, 10);
+  button.AddRecord(shape, ButtonRecord::kUp | ButtonRecord::kHitTest, 1);
+  button.AddRecord(shape, ButtonRecord::kOver | ButtonRecord::kHitTest, 1);
+  button.AddRecord(shape, ButtonRecord::kDown | ButtonRecord::kHitTest, 1);
   button.Actions().AddGetURL("http://a.b", "_blank");
   EXPECT_EQ(button.RequiredVersion(), 3);
   // DefineButton2 of 53 bytes: ActionOffset 24, three records, the last condition action.
@@ -165,59 +165,58 @@ TEST(TFlashButton, WorkedDefineButton2) {
       "00 00 08 00 83 12 00 68 74 74 70 3A 2F 2F 61 2E 62 00 5F 62 6C 61 6E 6B 00 00");
 }
 
-TEST(TFlashButton, ActionsRunOnReleaseInOneCondition) {
-  TFlashMovie movie;
-  TFlashButton& button = movie.AddButton(true);
-  TFlashActionScript& first = button.Actions();
+TEST(ButtonCharacter, ActionsRunOnReleaseInOneCondition) {
+  MovieBuilder movie;
+  ButtonCharacter& button = movie.AddButton(true);
+  ActionScript& first = button.Actions();
   EXPECT_EQ(&button.Actions(), &first);
-  EXPECT_EQ(button.ButtonRecord().CondActions.size(), 1u);
-  EXPECT_EQ(button.ButtonRecord().CondActions[0]->Event, TSWFButtonCondAction::kOverDownToOverUp);
-  EXPECT_TRUE(button.ButtonRecord().TrackAsMenu);
-  EXPECT_EQ(button.CondAction(TSWFButtonCondAction::kIdleToOverUp, false), nullptr);
-  TSWFButtonCondAction* rollOver = button.CondAction(TSWFButtonCondAction::kIdleToOverUp, true);
+  EXPECT_EQ(button.DefineTag().conditions.size(), 1u);
+  EXPECT_EQ(button.DefineTag().conditions[0]->events, ButtonCondition::kOverDownToOverUp);
+  EXPECT_TRUE(button.DefineTag().trackAsMenu);
+  EXPECT_EQ(button.Condition(ButtonCondition::kIdleToOverUp, false), nullptr);
+  ButtonCondition* rollOver = button.Condition(ButtonCondition::kIdleToOverUp, true);
   ASSERT_NE(rollOver, nullptr);
-  EXPECT_EQ(button.CondAction(TSWFButtonCondAction::kIdleToOverUp, true), rollOver);
-  EXPECT_EQ(button.ButtonRecord().CondActions.size(), 2u);
+  EXPECT_EQ(button.Condition(ButtonCondition::kIdleToOverUp, true), rollOver);
+  EXPECT_EQ(button.DefineTag().conditions.size(), 2u);
 }
 
-TEST(TFlashButton, RecordsInCallOrder) {
-  TFlashMovie movie;
-  TFlashButton& button = movie.AddButton(false);
-  TFlashShape& shape = movie.AddShape();
+TEST(ButtonCharacter, RecordsInCallOrder) {
+  MovieBuilder movie;
+  ButtonCharacter& button = movie.AddButton(false);
+  ShapeCharacter& shape = movie.AddShape();
   const uint8_t states[] = {9, 12, 10};
   for (uint8_t state : states) button.AddRecord(shape, state, 1);
-  auto& records = button.ButtonRecord().ButtonRecords;
+  auto& records = button.DefineTag().records;
   ASSERT_EQ(records.size(), 3u);
   for (size_t i = 0; i < 3; ++i) {
-    EXPECT_EQ(records[i]->State, states[i]);
-    EXPECT_EQ(records[i]->ID, 2);
-    EXPECT_EQ(records[i]->Depth, 1);
+    EXPECT_EQ(records[i]->states, states[i]);
+    EXPECT_EQ(records[i]->characterId, 2);
+    EXPECT_EQ(records[i]->depth, 1);
     EXPECT_TRUE(records[i]->HasColorTransform());
   }
 }
 
-TEST(TFlashActionScript, ActionsAsDoAction) {
+TEST(ActionScript, ActionsAsDoAction) {
   struct Case {
     const char* name;
-    void (*add)(TFlashActionScript&);
+    void (*add)(ActionScript&);
     const char* tag;
     int version;
   };
   const Case cases[] = {
-      {"none", [](TFlashActionScript&) {}, "01 03 00", 1},
-      {"stop", [](TFlashActionScript& s) { s.AddStop(); }, "02 03 07 00", 3},
-      {"play", [](TFlashActionScript& s) { s.AddPlay(); }, "02 03 06 00", 3},
-      {"next", [](TFlashActionScript& s) { s.AddNextFrame(); }, "02 03 04 00", 3},
-      {"previous", [](TFlashActionScript& s) { s.AddPreviousFrame(); }, "02 03 05 00", 3},
-      {"quality", [](TFlashActionScript& s) { s.AddToggleQuality(); }, "02 03 08 00", 3},
-      {"sounds", [](TFlashActionScript& s) { s.AddStopSounds(); }, "02 03 09 00", 3},
-      {"goto", [](TFlashActionScript& s) { s.AddGotoFrame(5); }, "06 03 81 02 00 05 00 00", 3},
-      {"url", [](TFlashActionScript& s) { s.AddGetURL("u", "t"); }, "08 03 83 04 00 75 00 74 00 00",
-       3},
+      {"none", [](ActionScript&) {}, "01 03 00", 1},
+      {"stop", [](ActionScript& s) { s.AddStop(); }, "02 03 07 00", 3},
+      {"play", [](ActionScript& s) { s.AddPlay(); }, "02 03 06 00", 3},
+      {"next", [](ActionScript& s) { s.AddNextFrame(); }, "02 03 04 00", 3},
+      {"previous", [](ActionScript& s) { s.AddPreviousFrame(); }, "02 03 05 00", 3},
+      {"quality", [](ActionScript& s) { s.AddToggleQuality(); }, "02 03 08 00", 3},
+      {"sounds", [](ActionScript& s) { s.AddStopSounds(); }, "02 03 09 00", 3},
+      {"goto", [](ActionScript& s) { s.AddGotoFrame(5); }, "06 03 81 02 00 05 00 00", 3},
+      {"url", [](ActionScript& s) { s.AddGetURL("u", "t"); }, "08 03 83 04 00 75 00 74 00 00", 3},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    TFlashActionScript script(nullptr);
+    ActionScript script(nullptr);
     c.add(script);
     EXPECT_EQ(TagOf(script), c.tag);
     EXPECT_EQ(script.RequiredVersion(), c.version);

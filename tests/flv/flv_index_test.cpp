@@ -1,4 +1,4 @@
-#include "flv/flv_data.h"
+#include "flv/flv_index.h"
 
 #include <gtest/gtest.h>
 
@@ -42,7 +42,7 @@ std::string MetadataTag(std::string_view entries, uint32_t count = 1) {
   return FlvTag(kScript, 0, OnMetaData(count, entries));
 }
 
-TEST(TFLVData, FrameRateFromTimestamps) {
+TEST(FlvIndex, FrameRateFromTimestamps) {
   struct Case {
     const char* name;
     std::string body;
@@ -70,13 +70,13 @@ TEST(TFLVData, FrameRateFromTimestamps) {
   for (const Case& c : cases) {
     std::string bytes = FlvHeader() + c.body;
     FlvMemoryInput input(bytes);
-    TFLVData flv(input, "clip.flv");
+    FlvIndex flv(input, "clip.flv");
     EXPECT_EQ(flv.VideoFrames().size(), c.frames) << c.name;
     EXPECT_EQ(flv.FrameRate(), c.rate) << c.name;
   }
 }
 
-TEST(TFLVData, HeaderAndDataOffset) {
+TEST(FlvIndex, HeaderAndDataOffset) {
   struct Case {
     const char* name;
     std::string bytes;
@@ -97,7 +97,7 @@ TEST(TFLVData, HeaderAndDataOffset) {
   };
   for (const Case& c : cases) {
     FlvMemoryInput input(c.bytes);
-    TFLVData flv(input, "clip.flv");
+    FlvIndex flv(input, "clip.flv");
     EXPECT_EQ(flv.IsFlv(), c.isFlv) << c.name;
     ASSERT_EQ(flv.VideoFrames().size(), c.frames) << c.name;
     if (c.frames > 0) {
@@ -110,7 +110,7 @@ TEST(TFLVData, HeaderAndDataOffset) {
   }
 }
 
-TEST(TFLVData, PictureSizeOfTheFirstVideoTag) {
+TEST(FlvIndex, PictureSizeOfTheFirstVideoTag) {
   struct Case {
     const char* name;
     std::string body;
@@ -143,7 +143,7 @@ TEST(TFLVData, PictureSizeOfTheFirstVideoTag) {
   for (const Case& c : cases) {
     std::string bytes = FlvHeader() + c.body;
     FlvMemoryInput input(bytes);
-    TFLVData flv(input, "clip.flv");
+    FlvIndex flv(input, "clip.flv");
     EXPECT_EQ(flv.VideoCodec(), c.codec) << c.name;
     EXPECT_EQ(flv.FirstFrameType(), c.frameType) << c.name;
     EXPECT_EQ(flv.Width(), c.width) << c.name;
@@ -151,7 +151,7 @@ TEST(TFLVData, PictureSizeOfTheFirstVideoTag) {
   }
 }
 
-TEST(TFLVData, FrameRuns) {
+TEST(FlvIndex, FrameRuns) {
   struct Case {
     const char* name;
     std::string bytes;
@@ -167,7 +167,7 @@ TEST(TFLVData, FrameRuns) {
   };
   for (const Case& c : cases) {
     FlvMemoryInput input(c.bytes);
-    TFLVData flv(input, "clip.flv");
+    FlvIndex flv(input, "clip.flv");
     ASSERT_EQ(flv.VideoFrameCount(), 1) << c.name;
     EXPECT_EQ(flv.VideoFrameAt(0).offset, c.offset) << c.name;
     EXPECT_EQ(flv.VideoFrameAt(0).size, c.size) << c.name;
@@ -175,7 +175,7 @@ TEST(TFLVData, FrameRuns) {
   }
 }
 
-TEST(TFLVData, SoundFormatAndAudioFrames) {
+TEST(FlvIndex, SoundFormatAndAudioFrames) {
   struct Case {
     const char* name;
     std::string body;
@@ -206,7 +206,7 @@ TEST(TFLVData, SoundFormatAndAudioFrames) {
   for (const Case& c : cases) {
     std::string bytes = FlvHeader() + c.body;
     FlvMemoryInput input(bytes);
-    TFLVData flv(input, "clip.flv");
+    FlvIndex flv(input, "clip.flv");
     EXPECT_TRUE(flv.HasSound()) << c.name;
     EXPECT_EQ(flv.SoundHeader().formatByte, c.formatByte) << c.name;
     EXPECT_EQ(flv.SoundHeader().mp3Header, c.mp3Header) << c.name;
@@ -218,12 +218,12 @@ TEST(TFLVData, SoundFormatAndAudioFrames) {
   }
 }
 
-TEST(TFLVData, Mp3SoundHeaderAndFrame) {
+TEST(FlvIndex, Mp3SoundHeaderAndFrame) {
   std::string bytes = FlvHeader() + FlvTag(kAudio, 0, Hex("2E FFFB9064") + std::string(413, '\0')) +
                       FlvTag(kAudio, 26, Hex("2E FFFB9064") + std::string(413, '\0'));
   FlvMemoryInput input(bytes);
-  TFLVData flv(input, "clip.flv");
-  const TSHeader& sound = flv.SoundHeader();
+  FlvIndex flv(input, "clip.flv");
+  const SoundFormatHeader& sound = flv.SoundHeader();
   EXPECT_EQ(sound.SoundFormat(), 2);
   EXPECT_EQ(sound.SoundRateIndex(), 3);
   EXPECT_EQ(sound.SoundIs16Bit(), 1);
@@ -237,10 +237,10 @@ TEST(TFLVData, Mp3SoundHeaderAndFrame) {
   EXPECT_EQ(flv.AudioFrameAt(5).offset, flv.AudioFrameAt(1).offset);
 }
 
-TEST(TFLVData, WithoutSound) {
+TEST(FlvIndex, WithoutSound) {
   std::string bytes = FlvHeader() + FlvTag(kVideo, 0, kH263Frame);
   FlvMemoryInput input(bytes);
-  TFLVData flv(input, "clip.flv");
+  FlvIndex flv(input, "clip.flv");
   EXPECT_FALSE(flv.HasSound());
   EXPECT_EQ(flv.AudioFrameCount(), 0u);
   EXPECT_THROW(flv.AudioFrameAt(0), FlvError);
@@ -250,12 +250,12 @@ TEST(TFLVData, WithoutSound) {
   EXPECT_TRUE(flv.HasSound());
 }
 
-TEST(TFLVData, MetadataLastScriptTagWins) {
+TEST(FlvIndex, MetadataLastScriptTagWins) {
   std::string first = MetadataTag(ScriptString("width") + ScriptNumber(100));
   std::string second = MetadataTag(ScriptString("height") + ScriptNumber(200));
   std::string bytes = FlvHeader() + first + FlvTag(kVideo, 0, kH263Frame) + second;
   FlvMemoryInput input(bytes);
-  TFLVData flv(input, "clip.flv");
+  FlvIndex flv(input, "clip.flv");
   ASSERT_NE(flv.Metadata(), nullptr);
   EXPECT_EQ(flv.Metadata()->FindMetadata(kMetaWidth), nullptr);
   EXPECT_EQ(flv.Metadata()->FindMetadata(kMetaHeight)->AsInteger(), 200);
@@ -263,7 +263,7 @@ TEST(TFLVData, MetadataLastScriptTagWins) {
   EXPECT_EQ(flv.Metadata()->DataSize(), second.size() - 15);
 }
 
-TEST(TFLVData, BadInputEndsTheWalkKeepingWhatWasFound) {
+TEST(FlvIndex, BadInputEndsTheWalkKeepingWhatWasFound) {
   std::string good = FlvHeader() + MetadataTag(ScriptString("width") + ScriptNumber(320)) +
                      FlvTag(kAudio, 0, Hex("2E FFFB9064 00")) + FlvTag(kVideo, 0, kH263Frame) +
                      FlvTag(kVideo, 83, kH263Frame);
@@ -271,9 +271,9 @@ TEST(TFLVData, BadInputEndsTheWalkKeepingWhatWasFound) {
   for (size_t length = 0; length <= good.size(); ++length) {
     std::string bytes = good.substr(0, length);
     FlvMemoryInput input(bytes);
-    TFLVData flv(input, "clip.flv");
+    FlvIndex flv(input, "clip.flv");
     EXPECT_LE(flv.VideoFrameCount(), 2) << length;
-    for (const TVFrame& frame : flv.VideoFrames()) {
+    for (const VideoFrameRun& frame : flv.VideoFrames()) {
       if (frame.size > 0) {
         EXPECT_LE(frame.offset + frame.size, length) << length;
       }
@@ -296,17 +296,17 @@ TEST(TFLVData, BadInputEndsTheWalkKeepingWhatWasFound) {
   };
   for (const Case& c : cases) {
     FlvMemoryInput input(c.bytes);
-    TFLVData flv(input, "clip.flv");
+    FlvIndex flv(input, "clip.flv");
     EXPECT_EQ(flv.VideoFrames().size(), c.videoFrames) << c.name;
   }
 }
 
-TEST(TFLVData, FileStaysOpenForCopyingRuns) {
+TEST(FlvIndex, FileStaysOpenForCopyingRuns) {
   testing::TempDir folder;
   std::string path = folder / "clip.flv";
   testing::WriteFile(path, FlvHeader() + FlvTag(kVideo, 0, Hex("12 0000 8402 80 AABBCC")) +
                                FlvTag(kAudio, 0, Hex("2E FFFB9064") + std::string(100, '\0')));
-  TFLVData flv(path);
+  FlvIndex flv(path);
   std::string run(flv.VideoFrameAt(0).size, '\0');
   flv.ReadBytes(flv.VideoFrameAt(0).offset,
                 std::span(reinterpret_cast<uint8_t*>(run.data()), run.size()));
@@ -315,9 +315,9 @@ TEST(TFLVData, FileStaysOpenForCopyingRuns) {
   // The last audio frame claims more bytes than the file holds.
   std::string cut = testing::ReadFile(path);
   testing::WriteFile(path, cut.substr(0, cut.size() - 60));
-  TFLVData shortened(path);
+  FlvIndex shortened(path);
   ASSERT_EQ(shortened.AudioFrameCount(), 1u);
-  const TVFrame& audio = shortened.AudioFrameAt(0);
+  const AudioFrameRun& audio = shortened.AudioFrameAt(0);
   EXPECT_EQ(audio.size, 104);
   std::vector<uint8_t> buffer(audio.size);
   try {
@@ -328,7 +328,7 @@ TEST(TFLVData, FileStaysOpenForCopyingRuns) {
   }
 }
 
-TEST(TFLVData, OpenErrorsNameTheFileAndTheReason) {
+TEST(FlvIndex, OpenErrorsNameTheFileAndTheReason) {
   testing::TempDir folder;
   testing::WriteFile(folder / "plain", "x");
   struct Case {
@@ -342,7 +342,7 @@ TEST(TFLVData, OpenErrorsNameTheFileAndTheReason) {
   };
   for (const Case& c : cases) {
     try {
-      TFLVData flv(c.path);
+      FlvIndex flv(c.path);
       FAIL() << "expected an error for " << c.path;
     } catch (const FlvError& error) {
       EXPECT_EQ(std::string(error.what()).find(c.path), 0u) << error.what();
@@ -351,8 +351,8 @@ TEST(TFLVData, OpenErrorsNameTheFileAndTheReason) {
   }
 }
 
-TEST(TFLVData, EmptyNameOpensNothing) {
-  TFLVData flv("");
+TEST(FlvIndex, EmptyNameOpensNothing) {
+  FlvIndex flv("");
   EXPECT_EQ(flv.VideoFrameCount(), 0);
   EXPECT_EQ(flv.FrameRate(), 0);
   EXPECT_FALSE(flv.HasSound());

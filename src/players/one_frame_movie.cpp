@@ -1,12 +1,12 @@
-#include "players/movie_file.h"
+#include "players/one_frame_movie.h"
 
-#include "swf/format/bits_engine.h"
+#include "swf/format/bit_writer.h"
 #include "swf/format/control_tags.h"
 
 namespace clipray::players {
 
 OneFrameMovie::OneFrameMovie(int width, int height, double rate, uint32_t background)
-    : TBasedSWFStream(0, 0, width, height, rate, true), background_(background) {
+    : SwfContainer(0, 0, width, height, rate, true), background_(background) {
   SetSwfVersion(8);
   SetCompressed(true);
 }
@@ -19,18 +19,17 @@ int OneFrameMovie::FrameIndex(int frame) const {
 void OneFrameMovie::BuildBody() {
   MemoryStream& body = BodyStream();
   body.Clear();
-  TBitsEngine writer(body);
-  TSWFFileAttributes attributes;
-  attributes.EmitTag(writer);
-  TSWFSetBackgroundColor background;
+  BitWriter writer(body);
+  FileAttributesTag attributes;
+  attributes.Write(writer);
+  SetBackgroundColorTag background;
   // The packed form holds red in the low byte.
-  background.Color =
-      TSWFRGB(static_cast<uint8_t>(background_ >> 16), static_cast<uint8_t>(background_ >> 8),
-              static_cast<uint8_t>(background_));
-  background.EmitTag(writer);
-  for (auto& tag : tags_) tag->EmitTag(writer);
-  TSWFShowFrame().EmitTag(writer);
-  TSWFEnd().EmitTag(writer);
+  background.color = Rgb(static_cast<uint8_t>(background_ >> 16),
+                         static_cast<uint8_t>(background_ >> 8), static_cast<uint8_t>(background_));
+  background.Write(writer);
+  for (auto& tag : tags_) tag->Write(writer);
+  ShowFrameTag().Write(writer);
+  EndTag().Write(writer);
   SetFrameCount(1);
 }
 

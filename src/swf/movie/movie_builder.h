@@ -7,24 +7,25 @@
 #include <string>
 #include <vector>
 
-#include "swf/format/swf_stream.h"
-#include "swf/movie/flash_actions.h"
-#include "swf/movie/flash_object.h"
-#include "swf/movie/flash_shape.h"
-#include "swf/movie/flash_video.h"
+#include "swf/format/swf_container.h"
+#include "swf/movie/characters.h"
+#include "swf/movie/movie_actions.h"
+#include "swf/movie/shape_character.h"
+#include "swf/movie/video_character.h"
 
 namespace clipray {
 
-using TFlashButtonList = TFlashObjectList<TFlashButton>;
-using TFlashShapeList = TFlashObjectList<TFlashShape>;
-using TFlashVideoList = TFlashObjectList<TFlashVideo>;
+using ButtonList = CharacterList<ButtonCharacter>;
+using ShapeList = CharacterList<ShapeCharacter>;
+using VideoList = CharacterList<VideoCharacter>;
 
-class TFlashMovie : public TBasedSWFStream {
+class MovieBuilder : public SwfContainer {
  public:
-  TFlashMovie();
+  MovieBuilder();
   // The container's frame box and rate; an empty object list and next character id 1.
-  TFlashMovie(int32_t xmin, int32_t ymin, int32_t xmax, int32_t ymax, double rate, bool pixelUnits);
-  ~TFlashMovie() override;
+  MovieBuilder(int32_t xmin, int32_t ymin, int32_t xmax, int32_t ymax, double rate,
+               bool pixelUnits);
+  ~MovieBuilder() override;
 
   // The position in the object list of the n-th ShowFrame (n from 1); 0 for n = 0 or an
   // empty list, the last position when there are fewer frames.
@@ -36,23 +37,23 @@ class TFlashMovie : public TBasedSWFStream {
   void BuildBody() override;
 
   // A video character for an FLV file (opened and walked here).
-  TFlashVideo& AddVideo(const std::string& flvFile);
-  TFlashVideo& AddVideo(std::unique_ptr<TFLVData> reader);
+  VideoCharacter& AddVideo(const std::string& flvFile);
+  VideoCharacter& AddVideo(std::unique_ptr<FlvIndex> reader);
   // Places `video` at `depth` from the current frame count on; written frame by frame.
-  TFlashPlaceVideo& PlaceVideo(TFlashVideo& video, uint16_t depth);
+  VideoPlacement& PlaceVideo(VideoCharacter& video, uint16_t depth);
   // A DefineButton2 button character.
-  TFlashButton& AddButton(bool trackAsMenu);
+  ButtonCharacter& AddButton(bool trackAsMenu);
   // A rectangle shape (left, top)-(right, bottom) in the movie's units, without fill.
-  TFlashShape& AddRectangle(int32_t left, int32_t top, int32_t right, int32_t bottom);
+  ShapeCharacter& AddRectangle(int32_t left, int32_t top, int32_t right, int32_t bottom);
   // Registers `shape`, or a new shape when none is given.
-  TFlashShape& AddShape(std::unique_ptr<TFlashShape> shape = nullptr);
-  TFlashPlaceObject& PlaceCharacter(TFlashVisualObject& object, uint16_t depth);
+  ShapeCharacter& AddShape(std::unique_ptr<ShapeCharacter> shape = nullptr);
+  Placement& PlaceCharacter(VisualCharacter& object, uint16_t depth);
   // The actions of the next frame that ShowFrames closes, created on first request.
-  TFlashActionScript& FrameActions();
+  ActionScript& FrameActions();
   // Closes the current frame and adds count - 1 more (0 counts as 1).
   void ShowFrames(uint16_t count);
   // The object list takes the object; it is written at this position of the timeline.
-  TBasedSWFObject& AppendObject(std::unique_ptr<TBasedSWFObject> object);
+  MovieObject& AppendObject(std::unique_ptr<MovieObject> object);
 
   // The label of the next frame that ShowFrames closes.
   void SetFrameLabel(const std::string& label) { frameLabel_ = label; }
@@ -60,33 +61,31 @@ class TFlashMovie : public TBasedSWFStream {
   void SetProtect(bool on) { protect_ = on; }
 
   size_t ObjectCount() const { return objects_.size(); }
-  TBasedSWFObject& Object(size_t index) const { return *objects_.at(index); }
-  const std::vector<std::unique_ptr<TFlashPlaceVideo>>& PlacedVideos() const {
-    return placedVideos_;
-  }
-  TFlashButtonList& Buttons() { return buttons_; }
-  TFlashShapeList& Shapes() { return shapes_; }
-  TFlashVideoList& Videos() { return videos_; }
+  MovieObject& Object(size_t index) const { return *objects_.at(index); }
+  const std::vector<std::unique_ptr<VideoPlacement>>& PlacedVideos() const { return placedVideos_; }
+  ButtonList& Buttons() { return buttons_; }
+  ShapeList& Shapes() { return shapes_; }
+  VideoList& Videos() { return videos_; }
   uint16_t MaxDepth() const { return maxDepth_; }
   int CurrentFrame() const { return currentFrame_; }
 
  private:
-  void RegisterCharacter(TFlashIDObject& character);
+  void RegisterCharacter(Character& character);
   // An upper bound of the body's length, so that it is allocated once.
   uint64_t BodySizeBound() const;
   // The frames BuildBody writes: one per ShowFrame, or one when something is placed without.
   uint16_t FramesOfBody() const;
 
-  std::vector<std::unique_ptr<TBasedSWFObject>> objects_;
+  std::vector<std::unique_ptr<MovieObject>> objects_;
   uint16_t nextCharacterId_ = 1;
-  std::vector<std::unique_ptr<TFlashPlaceVideo>> placedVideos_;
-  TFlashButtonList buttons_;
-  TFlashShapeList shapes_;
-  TFlashVideoList videos_;
+  std::vector<std::unique_ptr<VideoPlacement>> placedVideos_;
+  ButtonList buttons_;
+  ShapeList shapes_;
+  VideoList videos_;
   uint16_t maxDepth_ = 0;
   int currentFrame_ = 0;
   std::string frameLabel_;
-  std::unique_ptr<TFlashActionScript> frameActions_;
+  std::unique_ptr<ActionScript> frameActions_;
   bool protect_ = false;
 };
 

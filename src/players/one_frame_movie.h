@@ -6,17 +6,17 @@
 #include <string>
 #include <vector>
 
-#include "swf/format/swf_object.h"
-#include "swf/format/swf_stream.h"
+#include "swf/format/swf_container.h"
+#include "swf/format/tag.h"
 
 namespace clipray::players {
 
-class OneFrameMovie : public TBasedSWFStream {
+class OneFrameMovie : public SwfContainer {
  public:
   // Frame size in pixels, frame rate, background 0xRRGGBB.
   OneFrameMovie(int width, int height, double rate, uint32_t background);
 
-  void Add(std::unique_ptr<TBasedSWFObject> tag) { tags_.push_back(std::move(tag)); }
+  void Add(std::unique_ptr<MovieObject> tag) { tags_.push_back(std::move(tag)); }
   int FrameIndex(int frame) const override;
   void BuildBody() override;
   // Builds and writes the compressed file; raises SwfError.
@@ -24,7 +24,7 @@ class OneFrameMovie : public TBasedSWFStream {
 
  private:
   uint32_t background_;
-  std::vector<std::unique_ptr<TBasedSWFObject>> tags_;
+  std::vector<std::unique_ptr<MovieObject>> tags_;
 };
 
 }  // namespace clipray::players

@@ -1,4 +1,4 @@
-#include "swf/format/swf_stream.h"
+#include "swf/format/swf_container.h"
 
 #include <unistd.h>
 
@@ -6,7 +6,7 @@
 #include <cmath>
 #include <string>
 
-#include "swf/format/bits_engine.h"
+#include "swf/format/bit_writer.h"
 #include "swf/format/swf_error.h"
 
 namespace clipray {
@@ -27,7 +27,7 @@ int32_t ScaledCoordinate(int32_t value, int scale) {
 }  // namespace
 
 // The file being written by StreamMovie.
-struct TBasedSWFStream::StreamedFile {
+struct SwfContainer::StreamedFile {
   OutputStream& dest;
   uint64_t start;  // where the file begins in dest
   DeflateSettings deflate;
@@ -36,24 +36,24 @@ struct TBasedSWFStream::StreamedFile {
   bool headerWritten = false;
 };
 
-TBasedSWFStream::TBasedSWFStream() = default;
+SwfContainer::SwfContainer() = default;
 
-TBasedSWFStream::TBasedSWFStream(int32_t xmin, int32_t ymin, int32_t xmax, int32_t ymax,
-                                 double rate, bool pixelUnits) {
+SwfContainer::SwfContainer(int32_t xmin, int32_t ymin, int32_t xmax, int32_t ymax, double rate,
+                           bool pixelUnits) {
   SetPixelUnits(pixelUnits);
   version_ = 5;
   SetFrameSize(xmin, ymin, xmax, ymax);
   SetFrameRate(rate);
 }
 
-TBasedSWFStream::~TBasedSWFStream() = default;
+SwfContainer::~SwfContainer() = default;
 
-void TBasedSWFStream::SetPixelUnits(bool on) {
+void SwfContainer::SetPixelUnits(bool on) {
   pixelUnits_ = on;
   coordinateScale_ = on ? 20 : 1;
 }
 
-void TBasedSWFStream::SetSwfVersion(int version) {
+void SwfContainer::SetSwfVersion(int version) {
   if (version < 1 || version > 255) {
     throw SwfError("SWF version " + std::to_string(version) + " is out of range (1 to 255)");
   }
@@ -61,13 +61,13 @@ void TBasedSWFStream::SetSwfVersion(int version) {
   Changed();
 }
 
-void TBasedSWFStream::SetCompressed(bool on) {
+void SwfContainer::SetCompressed(bool on) {
   compressed_ = on;
   if (on) version_ = std::max(version_, 6);
   Changed();
 }
 
-void TBasedSWFStream::SetFrameRate(double rate) {
+void SwfContainer::SetFrameRate(double rate) {
   // The header holds an unsigned 8.8 value; anything else would be written as a wrong rate.
   if (!(rate >= 0 && rate < 256)) {
     throw SwfError("frame rate " + std::to_string(rate) + " is out of range (0 to 255.99)");
@@ -76,9 +76,9 @@ void TBasedSWFStream::SetFrameRate(double rate) {
   Changed();
 }
 
-double TBasedSWFStream::FrameRateValue() const { return Fixed8ToFloat(frameRate_); }
+double SwfContainer::FrameRateValue() const { return Fixed8ToFloat(frameRate_); }
 
-void TBasedSWFStream::SetFrameSize(int32_t xmin, int32_t ymin, int32_t xmax, int32_t ymax) {
+void SwfContainer::SetFrameSize(int32_t xmin, int32_t ymin, int32_t xmax, int32_t ymax) {
   frameLeft_ = ScaledCoordinate(xmin, coordinateScale_);
   frameTop_ = ScaledCoordinate(ymin, coordinateScale_);
   frameRight_ = ScaledCoordinate(xmax, coordinateScale_);
@@ -86,7 +86,7 @@ void TBasedSWFStream::SetFrameSize(int32_t xmin, int32_t ymin, int32_t xmax, int
   Changed();
 }
 
-MemoryStream& TBasedSWFStream::BodyStream() {
+MemoryStream& SwfContainer::BodyStream() {
   if (!body_) {
     ownedBody_ = std::make_unique<MemoryStream>();
     body_ = ownedBody_.get();
@@ -94,31 +94,31 @@ MemoryStream& TBasedSWFStream::BodyStream() {
   return *body_;
 }
 
-void TBasedSWFStream::UseBodyStream(MemoryStream& stream) {
+void SwfContainer::UseBodyStream(MemoryStream& stream) {
   ownedBody_.reset();
   body_ = &stream;
 }
 
-int TBasedSWFStream::HeaderSize() const {
+int SwfContainer::HeaderSize() const {
   const int width = SignedWidth({frameLeft_, frameTop_, frameRight_, frameBottom_});
   return (5 + 4 * width + 7) / 8 + 12;
 }
 
-void TBasedSWFStream::WriteHeader(OutputStream& dest, HeaderPart part) {
+void SwfContainer::WriteHeader(OutputStream& dest, HeaderPart part) {
   if (part != HeaderPart::kRest) {
     dest.Write(reinterpret_cast<const uint8_t*>(signature_.data()), 3);
     dest.WriteByte(static_cast<uint8_t>(version_));
     WriteLittleEndian(dest, fileLength_, 4);
   }
   if (part != HeaderPart::kFirstEightBytes) {
-    TBitsEngine writer(dest);
+    BitWriter writer(dest);
     writer.PutBox(frameLeft_, frameTop_, frameRight_, frameBottom_);
     WriteLittleEndian(dest, frameRate_, 2);
     WriteLittleEndian(dest, frameCount_, 2);
   }
 }
 
-void TBasedSWFStream::WriteMovieStream(OutputStream& dest) {
+void SwfContainer::WriteMovieStream(OutputStream& dest) {
   MemoryStream& body = BodyStream();
   const uint64_t length = body.Size() + HeaderSize();
   if (length > UINT32_MAX) {
@@ -138,7 +138,7 @@ void TBasedSWFStream::WriteMovieStream(OutputStream& dest) {
   WriteCompressedBody(dest);
 }
 
-void TBasedSWFStream::WriteCompressedBody(OutputStream& dest) {
+void SwfContainer::WriteCompressedBody(OutputStream& dest) {
   MemoryStream& body = BodyStream();
   // The progress base leaves out a header's worth of bytes, so the last reports come out near
   // (or a little over) 100; a body shorter than that never fills an output buffer anyway.
@@ -156,7 +156,7 @@ void TBasedSWFStream::WriteCompressedBody(OutputStream& dest) {
   compressor->Finish();
 }
 
-void TBasedSWFStream::WriteMovieFile(const std::string& path) {
+void SwfContainer::WriteMovieFile(const std::string& path) {
   ::unlink(path.c_str());
   FileStream file(path);
   try {
@@ -169,7 +169,7 @@ void TBasedSWFStream::WriteMovieFile(const std::string& path) {
   }
 }
 
-void TBasedSWFStream::StreamMovie(OutputStream& dest, const DeflateSettings& deflate) {
+void SwfContainer::StreamMovie(OutputStream& dest, const DeflateSettings& deflate) {
   signature_ = compressed_ ? "CWS" : "FWS";
   if (compressed_) version_ = std::max(version_, 6);
   fileLength_ = 0;  // not known yet
@@ -189,7 +189,7 @@ void TBasedSWFStream::StreamMovie(OutputStream& dest, const DeflateSettings& def
   if (progressHandler_) progressHandler_(*this, 100, 2);
 }
 
-void TBasedSWFStream::PassBody() {
+void SwfContainer::PassBody() {
   if (!streaming_) return;
   StreamedFile& file = *streaming_;
   auto write = [&file](const uint8_t* data, size_t size) {

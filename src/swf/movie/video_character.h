@@ -8,40 +8,37 @@
 #include <string>
 #include <vector>
 
-#include "flv/flv_data.h"
+#include "flv/flv_index.h"
 #include "swf/format/media_tags.h"
-#include "swf/movie/flash_object.h"
+#include "swf/movie/characters.h"
 
 namespace clipray {
 
 // The video character: a DefineVideoStream for the FLV that its reader keeps open.
-class TFlashVideo : public TFlashVisualObject {
+class VideoCharacter : public VisualCharacter {
  public:
   // Opens and walks `flvFile` (FlvError when it cannot be opened).
-  TFlashVideo(TFlashMovie* movie, const std::string& flvFile);
+  VideoCharacter(MovieBuilder* movie, const std::string& flvFile);
   // Takes a reader that is already walked.
-  TFlashVideo(TFlashMovie* movie, std::unique_ptr<TFLVData> reader);
+  VideoCharacter(MovieBuilder* movie, std::unique_ptr<FlvIndex> reader);
 
   // By codec: 6 Sorenson H.263, 7 screen video, 8 VP6 and screen video 2, 9 any other.
   int RequiredVersion() const override;
-  void EmitTag(TBitsEngine& writer) override;
+  void Write(BitWriter& writer) const override;
 
-  TFLVData& Reader() const { return *reader_; }
+  FlvIndex& Reader() const { return *reader_; }
 
  private:
-  std::unique_ptr<TFLVData> reader_;
+  std::unique_ptr<FlvIndex> reader_;
 };
 
 // The video placed at a depth from a start frame on. It is not written where it was added:
 // the movie calls WriteFrame at every ShowFrame.
-class TFlashPlaceVideo : public TFlashPlaceObject {
+class VideoPlacement : public Placement {
  public:
-  TFlashPlaceVideo(TFlashMovie* movie, uint16_t depth, TFlashVideo& video);
+  VideoPlacement(MovieBuilder* movie, uint16_t depth, VideoCharacter& video);
 
-  // Copies the loop and sound flags and the start frame as well.
-  void CopyFrom(const TBasedSWFObject& other) override;
   int RequiredVersion() const override { return 3; }
-  uint16_t PlacedCharacterId() const override { return video_.CharacterId(); }
 
   // Streams the video's sound when `on` and the FLV has sound; the movie then streams no
   // other sound.
@@ -49,24 +46,24 @@ class TFlashPlaceVideo : public TFlashPlaceObject {
   bool Sound() const { return sound_; }
   // Writes movie frame `frame` (from 0): [sound head] [sound block] VideoFrame, PlaceObject2.
   // Raises SwfError for a sound that cannot be streamed and FlvError for runs the FLV lacks.
-  void WriteFrame(TBitsEngine& writer, uint16_t frame);
+  void WriteFrame(BitWriter& writer, uint16_t frame);
   // The VideoFrame payload of `record`'s frame, as the SWF carries each codec.
-  void WriteFrameData(const TFlashVideo& video, const TSWFVideoFrame& record, TBitsEngine& writer);
+  void WriteFrameData(const VideoCharacter& video, const VideoFrameTag& record, BitWriter& writer);
 
-  TFlashVideo& Video() const { return video_; }
+  VideoCharacter& Video() const { return video_; }
 
   // On: a movie longer than the video shows it again from its first frame.
-  bool Loop = true;
-  uint16_t StartFrame = 0;
+  bool loop = true;
+  uint16_t startFrame = 0;
 
  private:
-  void WriteSoundHead(TBitsEngine& writer);
-  void WriteMp3Block(TBitsEngine& writer, bool firstFrame);
-  void WriteNellymoserBlock(TBitsEngine& writer, uint16_t videoFrame);
+  void WriteSoundHead(BitWriter& writer);
+  void WriteMp3Block(BitWriter& writer, bool firstFrame);
+  void WriteNellymoserBlock(BitWriter& writer, uint16_t videoFrame);
   // Appends `size` bytes of the FLV at `offset`.
-  void CopyRun(TBitsEngine& writer, uint64_t offset, size_t size);
+  void CopyRun(BitWriter& writer, uint64_t offset, size_t size);
 
-  TFlashVideo& video_;
+  VideoCharacter& video_;
   bool sound_ = false;
   uint8_t soundFormat_ = 0;
   uint32_t sampleRate_ = 0;

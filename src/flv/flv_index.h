@@ -18,20 +18,16 @@
 namespace clipray {
 
 // FLV video CodecID values this system knows.
-enum FlvVideoCodec : uint8_t {
-  kCodecSorensonH263 = 2,
-  kCodecScreenVideo = 3,
-  kCodecVp6 = 4,
-};
+inline constexpr uint8_t kCodecSorensonH263 = 2;
+inline constexpr uint8_t kCodecScreenVideo = 3;
+inline constexpr uint8_t kCodecVp6 = 4;
 
 // FLV SoundFormat values whose frames are kept.
-enum FlvSoundFormat : uint8_t {
-  kSoundMp3 = 2,
-  kSoundNellymoser = 6,
-};
+inline constexpr uint8_t kSoundMp3 = 2;
+inline constexpr uint8_t kSoundNellymoser = 6;
 
 // One frame of the video or audio list: a run of bytes in the file.
-struct TVFrame {
+struct FrameRun {
   // Length of the run in bytes, never below 0.
   int32_t size = 0;
   // Position of the run in the file: the byte after the tag's first data byte
@@ -42,8 +38,12 @@ struct TVFrame {
   uint32_t videoIndex = 0;
 };
 
+// The entries of the video list and of the audio list.
+using VideoFrameRun = FrameRun;
+using AudioFrameRun = FrameRun;
+
 // The sound format of the first audio tag.
-struct TSHeader {
+struct SoundFormatHeader {
   // The tag's first data byte: SoundFormat, SoundRate, SoundSize, SoundType.
   uint8_t formatByte = 0;
   // MP3 only: the first four bytes of the sound data (the MPEG audio frame
@@ -57,18 +57,18 @@ struct TSHeader {
   uint8_t SoundIsStereo() const { return formatByte & 1; }
 };
 
-class TFLVData {
+class FlvIndex {
  public:
   // Opens `fileName` for reading and walks it. An empty name gives an empty
   // reader without a file. Raises FlvError, naming the file and the reason,
   // when the file cannot be opened. A file that is not an FLV raises nothing: the
   // reader is empty (see IsFlv).
-  explicit TFLVData(const std::string& fileName);
+  explicit FlvIndex(const std::string& fileName);
   // Walks `input`, which the caller keeps alive and unchanged while the reader
   // lives; `name` stands for it in error messages.
-  TFLVData(const FlvInput& input, std::string name);
-  TFLVData(const TFLVData&) = delete;
-  TFLVData& operator=(const TFLVData&) = delete;
+  FlvIndex(const FlvInput& input, std::string name);
+  FlvIndex(const FlvIndex&) = delete;
+  FlvIndex& operator=(const FlvIndex&) = delete;
 
   // The walk, run by the constructor; running it again gives the same result.
   // Reads tag headers and a few bytes of the first video and audio tags only.
@@ -95,24 +95,24 @@ class TFLVData {
   // The number of video frames modulo 65,536, as an SWF counts them; the whole
   // count is VideoFrames().size().
   uint16_t VideoFrameCount() const { return static_cast<uint16_t>(videoFrames_.size()); }
-  const std::vector<TVFrame>& VideoFrames() const { return videoFrames_; }
+  const std::vector<VideoFrameRun>& VideoFrames() const { return videoFrames_; }
   // Raises FlvError when there is no frame `index`.
-  const TVFrame& VideoFrameAt(size_t index) const;
+  const VideoFrameRun& VideoFrameAt(size_t index) const;
 
   // 0 when the file has no audio frames kept (no audio, or a format other than
   // MP3 and Nellymoser).
   size_t AudioFrameCount() const { return audioFrames_ ? audioFrames_->size() : 0; }
   // The audio frame at `index` modulo AudioFrameCount(); raises FlvError when
   // there are none.
-  const TVFrame& AudioFrameAt(size_t index) const;
+  const AudioFrameRun& AudioFrameAt(size_t index) const;
   // True when an audio tag with data was found, whatever its format.
   bool HasSound() const { return soundHeader_.has_value() || audioFrames_.has_value(); }
   // The sound header; created empty when the file has none (HasSound() is
   // true afterwards).
-  const TSHeader& SoundHeader();
+  const SoundFormatHeader& SoundHeader();
 
   // The last onMetaData array read; nullptr when the file has no script tag.
-  const TFLVonMetaData* Metadata() const { return metadata_.get(); }
+  const FlvMetadata* Metadata() const { return metadata_.get(); }
 
   uint64_t FileLength() const { return input_ ? input_->Length() : 0; }
   // Copies destination.size() bytes at `offset` out of the open file, such as a
@@ -139,12 +139,12 @@ class TFLVData {
   uint8_t firstFrameType_ = 0;
   uint16_t width_ = 0;
   uint16_t height_ = 0;
-  std::vector<TVFrame> videoFrames_;
+  std::vector<VideoFrameRun> videoFrames_;
   // Absent (not just empty) when the file has no usable audio.
-  std::optional<std::vector<TVFrame>> audioFrames_;
-  std::optional<TSHeader> soundHeader_;
+  std::optional<std::vector<AudioFrameRun>> audioFrames_;
+  std::optional<SoundFormatHeader> soundHeader_;
   bool audioDisabled_ = false;
-  std::unique_ptr<TFLVonMetaData> metadata_;
+  std::unique_ptr<FlvMetadata> metadata_;
 };
 
 }  // namespace clipray

@@ -20,11 +20,11 @@ int SignedWidth(std::initializer_list<int64_t> values);
 // Appends bit fields (most significant bit first), little-endian integers, colours, strings and
 // the RECT, MATRIX and CXFORM records to a stream. Bytes reach the stream only whole; the stream
 // is not owned and a pending partial byte is not written on destruction.
-class TBitsEngine {
+class BitWriter {
  public:
-  explicit TBitsEngine(OutputStream& stream) : stream_(stream) {}
-  TBitsEngine(const TBitsEngine&) = delete;
-  TBitsEngine& operator=(const TBitsEngine&) = delete;
+  explicit BitWriter(OutputStream& stream) : stream_(stream) {}
+  BitWriter(const BitWriter&) = delete;
+  BitWriter& operator=(const BitWriter&) = delete;
 
   OutputStream& Stream() { return stream_; }
 
@@ -44,15 +44,13 @@ class TBitsEngine {
   void PutRGBA(uint32_t packed);
   // A RECT. Raises SwfError for a value of magnitude 2^30 or more.
   void PutRect(int32_t xmin, int32_t xmax, int32_t ymin, int32_t ymax);
-  void PutRect(const TSWFRect& rect) {
-    PutRect(rect.Xmin(), rect.Xmax(), rect.Ymin(), rect.Ymax());
-  }
+  void PutRect(const Rect& rect) { PutRect(rect.Xmin(), rect.Xmax(), rect.Ymin(), rect.Ymax()); }
   // A RECT from a box in screen order, each pair ordered first.
   void PutBox(int32_t left, int32_t top, int32_t right, int32_t bottom);
   // A MATRIX. Raises SwfError for a value of magnitude 2^30 or more.
-  void PutMatrix(const TSWFMatrix& matrix);
+  void PutMatrix(const Matrix& matrix);
   // A CXFORM, or a CXFORMWITHALPHA when the transform has alpha.
-  void PutColorTransform(const TSWFColorTransform& transform);
+  void PutColorTransform(const ColorTransform& transform);
   // 8-bit text (here already UTF-8, so `utf8` needs no re-encoding), then a zero byte when
   // `terminate`. Raises SwfError for terminated text holding a zero byte, which readers would
   // cut short.

@@ -1,4 +1,4 @@
-#include "swf/format/bits_engine.h"
+#include "swf/format/bit_writer.h"
 
 #include <algorithm>
 #include <string>
@@ -37,7 +37,7 @@ void CheckMagnitude(const char* record, const char* field, int64_t value, int64_
   }
 }
 
-void TBitsEngine::PutBits(int64_t value, int count) {
+void BitWriter::PutBits(int64_t value, int count) {
   if (count < 0 || count > 32) {
     throw SwfError("bit field of " + std::to_string(count) + " bits (at most 32)");
   }
@@ -66,7 +66,7 @@ void TBitsEngine::PutBits(int64_t value, int count) {
   stream_.Write(bytes, byteCount);
 }
 
-void TBitsEngine::FinishByte(bool zeroFill) {
+void BitWriter::FinishByte(bool zeroFill) {
   if (pendingCount_ == 0) return;
   if (zeroFill) {
     PutBits(0, 8 - pendingCount_);
@@ -76,7 +76,7 @@ void TBitsEngine::FinishByte(bool zeroFill) {
   }
 }
 
-void TBitsEngine::PutByte(uint8_t value) {
+void BitWriter::PutByte(uint8_t value) {
   if (pendingCount_ > 0) {
     PutBits(value, 8);
   } else {
@@ -84,20 +84,20 @@ void TBitsEngine::PutByte(uint8_t value) {
   }
 }
 
-void TBitsEngine::PutUInt16(uint16_t value) {
+void BitWriter::PutUInt16(uint16_t value) {
   FinishByte(true);
   const uint8_t bytes[2] = {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8)};
   stream_.Write(bytes, 2);
 }
 
-void TBitsEngine::PutUInt32(uint32_t value) {
+void BitWriter::PutUInt32(uint32_t value) {
   FinishByte(true);
   const uint8_t bytes[4] = {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8),
                             static_cast<uint8_t>(value >> 16), static_cast<uint8_t>(value >> 24)};
   stream_.Write(bytes, 4);
 }
 
-void TBitsEngine::PutBytes(const uint8_t* data, size_t size) {
+void BitWriter::PutBytes(const uint8_t* data, size_t size) {
   if (pendingCount_ == 0) {
     stream_.Write(data, size);
     return;
@@ -105,19 +105,19 @@ void TBitsEngine::PutBytes(const uint8_t* data, size_t size) {
   for (size_t i = 0; i < size; ++i) PutBits(data[i], 8);
 }
 
-void TBitsEngine::PutRGB(uint32_t packed) {
+void BitWriter::PutRGB(uint32_t packed) {
   const uint8_t bytes[3] = {static_cast<uint8_t>(packed), static_cast<uint8_t>(packed >> 8),
                             static_cast<uint8_t>(packed >> 16)};
   stream_.Write(bytes, 3);
 }
 
-void TBitsEngine::PutRGBA(uint32_t packed) {
+void BitWriter::PutRGBA(uint32_t packed) {
   const uint8_t bytes[4] = {static_cast<uint8_t>(packed), static_cast<uint8_t>(packed >> 8),
                             static_cast<uint8_t>(packed >> 16), static_cast<uint8_t>(packed >> 24)};
   stream_.Write(bytes, 4);
 }
 
-void TBitsEngine::PutRect(int32_t xmin, int32_t xmax, int32_t ymin, int32_t ymax) {
+void BitWriter::PutRect(int32_t xmin, int32_t xmax, int32_t ymin, int32_t ymax) {
   for (int32_t value : {xmin, xmax, ymin, ymax}) {
     CheckMagnitude("RECT", "value", value, kFiveBitWidthLimit);
   }
@@ -127,12 +127,12 @@ void TBitsEngine::PutRect(int32_t xmin, int32_t xmax, int32_t ymin, int32_t ymax
   FinishByte(true);
 }
 
-void TBitsEngine::PutBox(int32_t left, int32_t top, int32_t right, int32_t bottom) {
+void BitWriter::PutBox(int32_t left, int32_t top, int32_t right, int32_t bottom) {
   PutRect(std::min(left, right), std::max(left, right), std::min(top, bottom),
           std::max(top, bottom));
 }
 
-void TBitsEngine::PutMatrix(const TSWFMatrix& matrix) {
+void BitWriter::PutMatrix(const Matrix& matrix) {
   if (matrix.HasScale()) {
     CheckMagnitude("MATRIX", "scale", matrix.ScaleX(), kFiveBitWidthLimit);
     CheckMagnitude("MATRIX", "scale", matrix.ScaleY(), kFiveBitWidthLimit);
@@ -165,34 +165,34 @@ void TBitsEngine::PutMatrix(const TSWFMatrix& matrix) {
   FinishByte(true);
 }
 
-void TBitsEngine::PutColorTransform(const TSWFColorTransform& transform) {
-  using Channel = TSWFColorTransform::Channel;
+void BitWriter::PutColorTransform(const ColorTransform& transform) {
+  using Channel = ColorTransform::Channel;
   const bool alpha = transform.HasAlpha();
-  auto groupWidth = [&](bool present, int (TSWFColorTransform::*term)(Channel) const) {
+  auto groupWidth = [&](bool present, int (ColorTransform::*term)(Channel) const) {
     if (!present) return 0;
     return SignedWidth({(transform.*term)(Channel::kRed), (transform.*term)(Channel::kGreen),
                         (transform.*term)(Channel::kBlue),
                         alpha ? (transform.*term)(Channel::kAlpha) : 0});
   };
-  const int width =
-      std::max(groupWidth(transform.HasAdd(), &TSWFColorTransform::AddTerm),
-               groupWidth(transform.HasMultiply(), &TSWFColorTransform::MultiplyTerm));
+  const int width = std::max(groupWidth(transform.HasAdd(), &ColorTransform::AddTerm),
+                             groupWidth(transform.HasMultiply(), &ColorTransform::MultiplyTerm));
   PutBit(transform.HasAdd());
   PutBit(transform.HasMultiply());
   if (transform.HasAdd() || transform.HasMultiply()) {
     PutBits(width, 4);
     const int channels = alpha ? 4 : 3;
     if (transform.HasMultiply()) {
-      for (int c = 0; c < channels; ++c) PutBits(transform.MultiplyTerm(Channel(c)), width);
+      for (int c = 0; c < channels; ++c)
+        PutBits(transform.MultiplyTerm(static_cast<Channel>(c)), width);
     }
     if (transform.HasAdd()) {
-      for (int c = 0; c < channels; ++c) PutBits(transform.AddTerm(Channel(c)), width);
+      for (int c = 0; c < channels; ++c) PutBits(transform.AddTerm(static_cast<Channel>(c)), width);
     }
   }
   FinishByte(true);
 }
 
-void TBitsEngine::PutString(std::string_view text, bool terminate, bool /*utf8*/) {
+void BitWriter::PutString(std::string_view text, bool terminate, bool /*utf8*/) {
   // Text is UTF-8 throughout this program, which is also the system's 8-bit code page, so
   // the UTF-8 form needs no re-encoding.
   if (terminate && text.find('\0') != std::string_view::npos) {

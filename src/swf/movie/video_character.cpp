@@ -1,4 +1,4 @@
-#include "swf/movie/flash_video.h"
+#include "swf/movie/video_character.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,12 +6,14 @@
 
 #include "swf/format/output_stream.h"
 #include "swf/format/swf_error.h"
-#include "swf/movie/flash_movie.h"
+#include "swf/movie/movie_builder.h"
 
 namespace clipray {
 namespace {
 
-constexpr uint16_t kSoundStreamBlockHeader = 19 << 6 | 0x3F;
+// A SoundStreamBlock header in the long form, whose length field follows.
+constexpr uint16_t kSoundStreamBlockHeader =
+    static_cast<uint16_t>(TagCode::kSoundStreamBlock) << 6 | 0x3F;
 constexpr uint32_t kSampleRates[4] = {5512, 11025, 22050, 44100};
 constexpr size_t kCopyPiece = 256 * 1024;
 // From a video frame's run back to its FLV tag's DataSize field.
@@ -19,7 +21,7 @@ constexpr uint64_t kRunToDataSize = 11;
 
 // A frame whose run is empty: the type byte of its own tag when the tag has
 // one, else the first tag's (as a run-less frame has nothing else to go by).
-uint8_t TypeByteOfEmptyRun(const TFLVData& reader, const TVFrame& frame) {
+uint8_t TypeByteOfEmptyRun(const FlvIndex& reader, const VideoFrameRun& frame) {
   const auto fallback = static_cast<uint8_t>(reader.FirstFrameType() * 16 + reader.VideoCodec());
   if (frame.offset < kRunToDataSize || frame.offset > reader.FileLength()) return fallback;
   uint8_t dataSize[3];
@@ -42,13 +44,13 @@ uint32_t SamplesPerMp3Frame(uint32_t mp3Header) {
   return version == 3 ? 1152 : 576;
 }
 
-TFlashVideo::TFlashVideo(TFlashMovie* movie, const std::string& flvFile)
-    : TFlashVideo(movie, std::make_unique<TFLVData>(flvFile)) {}
+VideoCharacter::VideoCharacter(MovieBuilder* movie, const std::string& flvFile)
+    : VideoCharacter(movie, std::make_unique<FlvIndex>(flvFile)) {}
 
-TFlashVideo::TFlashVideo(TFlashMovie* movie, std::unique_ptr<TFLVData> reader)
-    : TFlashVisualObject(movie), reader_(std::move(reader)) {}
+VideoCharacter::VideoCharacter(MovieBuilder* movie, std::unique_ptr<FlvIndex> reader)
+    : VisualCharacter(movie), reader_(std::move(reader)) {}
 
-int TFlashVideo::RequiredVersion() const {
+int VideoCharacter::RequiredVersion() const {
   switch (reader_->VideoCodec()) {
     case 2:
       return 6;
@@ -63,28 +65,20 @@ int TFlashVideo::RequiredVersion() const {
   }
 }
 
-void TFlashVideo::EmitTag(TBitsEngine& writer) {
-  TSWFDefineVideoStream tag;
-  tag.ID = CharacterId();
-  tag.Codec = reader_->VideoCodec();
-  tag.NumFrames = reader_->VideoFrameCount();
-  tag.Width = reader_->Width();
-  tag.Height = reader_->Height();
-  tag.EmitTag(writer);
+void VideoCharacter::Write(BitWriter& writer) const {
+  DefineVideoStreamTag tag;
+  tag.id = CharacterId();
+  tag.codec = reader_->VideoCodec();
+  tag.frameCount = reader_->VideoFrameCount();
+  tag.width = reader_->Width();
+  tag.height = reader_->Height();
+  tag.Write(writer);
 }
 
-TFlashPlaceVideo::TFlashPlaceVideo(TFlashMovie* movie, uint16_t depth, TFlashVideo& video)
-    : TFlashPlaceObject(movie, depth, &video), video_(video) {}
+VideoPlacement::VideoPlacement(MovieBuilder* movie, uint16_t depth, VideoCharacter& video)
+    : Placement(movie, depth, &video), video_(video) {}
 
-void TFlashPlaceVideo::CopyFrom(const TBasedSWFObject& other) {
-  TFlashPlaceObject::CopyFrom(other);
-  const auto& source = dynamic_cast<const TFlashPlaceVideo&>(other);
-  Loop = source.Loop;
-  StartFrame = source.StartFrame;
-  sound_ = source.sound_;
-}
-
-void TFlashPlaceVideo::SetSound(bool on) {
+void VideoPlacement::SetSound(bool on) {
   sound_ = on && video_.Reader().HasSound();
   if (!sound_ || !owner_) return;
   for (auto& placed : owner_->PlacedVideos()) {
@@ -92,45 +86,44 @@ void TFlashPlaceVideo::SetSound(bool on) {
   }
 }
 
-void TFlashPlaceVideo::WriteFrame(TBitsEngine& writer, uint16_t frame) {
-  if (frame < StartFrame) return;
-  TFLVData& reader = video_.Reader();
-  const uint32_t relative = frame - StartFrame;
-  if (!Loop && relative >= reader.VideoFrameCount()) return;
+void VideoPlacement::WriteFrame(BitWriter& writer, uint16_t frame) {
+  if (frame < startFrame) return;
+  FlvIndex& reader = video_.Reader();
+  const uint32_t relative = frame - startFrame;
+  if (!loop && relative >= reader.VideoFrameCount()) return;
   const auto shown =
       static_cast<uint16_t>(relative % std::max<uint32_t>(reader.VideoFrameCount(), 1));
-  const bool firstFrame = frame == StartFrame;
+  const bool firstFrame = frame == startFrame;
 
-  TFlashPlaceObject placement(owner_, Depth(), nullptr);
-  placement.CopyFrom(*this);
+  PlaceObject3Tag placement = PlaceRecord();
   if (firstFrame) {
     placement.SetRatio(0);
     if (sound_) WriteSoundHead(writer);
   } else {
-    placement.SetMove(true);
+    placement.move = true;
     placement.SetRatio(shown);
   }
   if (sound_ && nextAudioFrame_ < reader.AudioFrameCount()) {
-    if (soundFormat_ == TSWFSoundStreamHead::kMP3) {
+    if (soundFormat_ == SoundStreamHeadTag::kMp3) {
       WriteMp3Block(writer, firstFrame);
-    } else if (soundFormat_ == TSWFSoundStreamHead::kNellymoser) {
+    } else if (soundFormat_ == SoundStreamHeadTag::kNellymoser) {
       WriteNellymoserBlock(writer, shown);
     }
   }
-  TSWFVideoFrame videoFrame;
-  videoFrame.ID = video_.CharacterId();
-  videoFrame.FrameNum = shown;
-  videoFrame.SetPayloadWriter([this](TSWFDataObject& record, TBitsEngine& payload) {
-    WriteFrameData(video_, static_cast<const TSWFVideoFrame&>(record), payload);
+  VideoFrameTag videoFrame;
+  videoFrame.streamId = video_.CharacterId();
+  videoFrame.frameNumber = shown;
+  videoFrame.SetPayloadWriter([this](const PayloadTag& record, BitWriter& payload) {
+    WriteFrameData(video_, static_cast<const VideoFrameTag&>(record), payload);
   });
-  videoFrame.EmitTag(writer);
-  placement.EmitTag(writer);
+  videoFrame.Write(writer);
+  Placement::WritePlaceRecord(placement, writer);
 }
 
-void TFlashPlaceVideo::WriteFrameData(const TFlashVideo& video, const TSWFVideoFrame& record,
-                                      TBitsEngine& writer) {
-  const TFLVData& reader = video.Reader();
-  const TVFrame& frame = reader.VideoFrameAt(record.FrameNum);
+void VideoPlacement::WriteFrameData(const VideoCharacter& video, const VideoFrameTag& record,
+                                    BitWriter& writer) {
+  const FlvIndex& reader = video.Reader();
+  const VideoFrameRun& frame = reader.VideoFrameAt(record.frameNumber);
   const auto size = static_cast<size_t>(frame.size);
   switch (reader.VideoCodec()) {
     case 3:
@@ -155,18 +148,18 @@ void TFlashPlaceVideo::WriteFrameData(const TFlashVideo& video, const TSWFVideoF
   }
 }
 
-void TFlashPlaceVideo::WriteSoundHead(TBitsEngine& writer) {
-  const TSHeader& header = video_.Reader().SoundHeader();
-  TSWFSoundStreamHead head;
-  head.PlaybackSoundRate = header.SoundRateIndex();
-  sampleRate_ = kSampleRates[head.PlaybackSoundRate];
-  head.PlaybackSoundSize = header.SoundIs16Bit();
-  head.PlaybackSoundType = header.SoundIsStereo();
-  head.StreamSoundCompression = header.SoundFormat();
-  head.StreamSoundRate = head.PlaybackSoundRate;
-  head.StreamSoundSize = head.PlaybackSoundSize;
-  head.StreamSoundType = head.PlaybackSoundType;
-  soundFormat_ = head.StreamSoundCompression;
+void VideoPlacement::WriteSoundHead(BitWriter& writer) {
+  const SoundFormatHeader& header = video_.Reader().SoundHeader();
+  SoundStreamHeadTag head;
+  head.playbackSoundRate = header.SoundRateIndex();
+  sampleRate_ = kSampleRates[head.playbackSoundRate];
+  head.playbackSoundSize = header.SoundIs16Bit();
+  head.playbackSoundType = header.SoundIsStereo();
+  head.streamSoundCompression = header.SoundFormat();
+  head.streamSoundRate = head.playbackSoundRate;
+  head.streamSoundSize = head.playbackSoundSize;
+  head.streamSoundType = head.playbackSoundType;
+  soundFormat_ = head.streamSoundCompression;
 
   const double frameRate = owner_ ? owner_->FrameRateValue() : 0;
   if (frameRate <= 0) {
@@ -174,20 +167,20 @@ void TFlashPlaceVideo::WriteSoundHead(TBitsEngine& writer) {
                    ": the sound cannot be streamed in a movie with a frame rate of 0");
   }
   samplesPerFrame_ = static_cast<uint32_t>(std::nearbyint(sampleRate_ / frameRate));
-  head.StreamSoundSampleCount = static_cast<uint16_t>(samplesPerFrame_);
-  if (soundFormat_ == TSWFSoundStreamHead::kMP3) {
+  head.streamSoundSampleCount = static_cast<uint16_t>(samplesPerFrame_);
+  if (soundFormat_ == SoundStreamHeadTag::kMp3) {
     try {
       samplesPerMp3Frame_ = SamplesPerMp3Frame(header.mp3Header);
     } catch (const SwfError& error) {
       throw SwfError(video_.Reader().FileName() + ": " + error.what());
     }
-    head.LatencySeek = static_cast<int16_t>(samplesPerFrame_ % samplesPerMp3Frame_);
+    head.latencySeek = static_cast<int16_t>(samplesPerFrame_ % samplesPerMp3Frame_);
   }
-  head.EmitTag(writer);
+  head.Write(writer);
 }
 
-void TFlashPlaceVideo::WriteMp3Block(TBitsEngine& writer, bool firstFrame) {
-  TFLVData& reader = video_.Reader();
+void VideoPlacement::WriteMp3Block(BitWriter& writer, bool firstFrame) {
+  FlvIndex& reader = video_.Reader();
   uint32_t count = (seekCarry_ + samplesPerFrame_) / samplesPerMp3Frame_;
   // The first frame takes one MP3 frame more, so the decoder's delay is covered.
   if (count == 0 || firstFrame) ++count;
@@ -207,20 +200,20 @@ void TFlashPlaceVideo::WriteMp3Block(TBitsEngine& writer, bool firstFrame) {
   writer.PutUInt16(seekCarry_);
   seekCarry_ = static_cast<uint16_t>((seekCarry_ + samplesPerFrame_) % samplesPerMp3Frame_);
   for (uint32_t i = 0; i < count; ++i, ++nextAudioFrame_) {
-    const TVFrame& audio = reader.AudioFrameAt(nextAudioFrame_);
+    const AudioFrameRun& audio = reader.AudioFrameAt(nextAudioFrame_);
     if (audio.size > 0) CopyRun(writer, audio.offset, static_cast<size_t>(audio.size));
   }
 }
 
-void TFlashPlaceVideo::WriteNellymoserBlock(TBitsEngine& writer, uint16_t videoFrame) {
-  TFLVData& reader = video_.Reader();
+void VideoPlacement::WriteNellymoserBlock(BitWriter& writer, uint16_t videoFrame) {
+  FlvIndex& reader = video_.Reader();
   writer.PutUInt16(kSoundStreamBlockHeader);
   OutputStream& stream = writer.Stream();
   const uint64_t lengthField = stream.Position();
   writer.PutUInt32(0);
   uint64_t total = 0;
   for (; nextAudioFrame_ < reader.AudioFrameCount(); ++nextAudioFrame_) {
-    const TVFrame& audio = reader.AudioFrameAt(nextAudioFrame_);
+    const AudioFrameRun& audio = reader.AudioFrameAt(nextAudioFrame_);
     if (audio.videoIndex != videoFrame) break;
     if (audio.size > 0) {
       CopyRun(writer, audio.offset, static_cast<size_t>(audio.size));
@@ -235,7 +228,7 @@ void TFlashPlaceVideo::WriteNellymoserBlock(TBitsEngine& writer, uint16_t videoF
   stream.Seek(end);
 }
 
-void TFlashPlaceVideo::CopyRun(TBitsEngine& writer, uint64_t offset, size_t size) {
+void VideoPlacement::CopyRun(BitWriter& writer, uint64_t offset, size_t size) {
   // In pieces: a run's length comes from the file and may be far larger than the file.
   if (buffer_.size() < std::min(size, kCopyPiece)) buffer_.resize(std::min(size, kCopyPiece));
   while (size > 0) {

@@ -1,13 +1,13 @@
-#include "swf/movie/flash_shape.h"
+#include "swf/movie/shape_character.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <string>
 
-#include "swf/format/bits_engine.h"
+#include "swf/format/bit_writer.h"
 #include "swf/format/swf_error.h"
-#include "swf/movie/flash_movie.h"
+#include "swf/movie/movie_builder.h"
 
 namespace clipray {
 namespace {
@@ -31,24 +31,24 @@ int32_t ToTwips(const char* what, int64_t value) {
 
 }  // namespace
 
-TFlashEdges::TFlashEdges(TSWFShapeRecordList& records, TFlashMovie* movie)
+EdgeBuilder::EdgeBuilder(ShapeRecordList& records, MovieBuilder* movie)
     : records_(records), movie_(movie) {
-  auto first = std::make_unique<TSWFStyleChangeRecord>();
-  first->StateFillStyle1 = true;
+  auto first = std::make_unique<StyleChangeRecord>();
+  first->SetFillStyle1(0);
   records_.push_back(std::move(first));
 }
 
-int TFlashEdges::Scale() const { return Twips || !movie_ ? 1 : movie_->CoordinateScale(); }
+int EdgeBuilder::Scale() const { return twips || !movie_ ? 1 : movie_->CoordinateScale(); }
 
-TSWFStyleChangeRecord& TFlashEdges::LastStyleChange() {
-  if (records_.empty() || records_.back()->RecordKind() != TSWFShapeRecord::kStyleChange) {
-    records_.push_back(std::make_unique<TSWFStyleChangeRecord>());
+StyleChangeRecord& EdgeBuilder::LastStyleChange() {
+  if (records_.empty() || records_.back()->RecordKind() != ShapeRecord::Kind::kStyleChange) {
+    records_.push_back(std::make_unique<StyleChangeRecord>());
   }
-  return static_cast<TSWFStyleChangeRecord&>(*records_.back());
+  return static_cast<StyleChangeRecord&>(*records_.back());
 }
 
-void TFlashEdges::MoveTo(int32_t x, int32_t y) {
-  TSWFStyleChangeRecord& record = LastStyleChange();
+void EdgeBuilder::MoveTo(int32_t x, int32_t y) {
+  StyleChangeRecord& record = LastStyleChange();
   if (records_.size() <= 1 && x == penX_ && y == penY_) return;
   const int scale = Scale();
   const int32_t toX = ToTwips("move", int64_t{x} * scale);
@@ -58,7 +58,7 @@ void TFlashEdges::MoveTo(int32_t x, int32_t y) {
   penY_ = startY_ = toY;
 }
 
-void TFlashEdges::LineBy(int32_t dx, int32_t dy) {
+void EdgeBuilder::LineBy(int32_t dx, int32_t dy) {
   if (dx == 0 && dy == 0) return;
   const int64_t scaledX = int64_t{dx} * Scale();
   const int64_t scaledY = int64_t{dy} * Scale();
@@ -67,43 +67,44 @@ void TFlashEdges::LineBy(int32_t dx, int32_t dy) {
   for (int64_t g = 1; g <= pieces; ++g) {
     const int64_t pieceX = ScaledPart(scaledX, g, pieces) - ScaledPart(scaledX, g - 1, pieces);
     const int64_t pieceY = ScaledPart(scaledY, g, pieces) - ScaledPart(scaledY, g - 1, pieces);
-    records_.push_back(std::make_unique<TSWFStraightEdgeRecord>(static_cast<int32_t>(pieceX),
-                                                                static_cast<int32_t>(pieceY)));
+    records_.push_back(std::make_unique<StraightEdgeRecord>(static_cast<int32_t>(pieceX),
+                                                            static_cast<int32_t>(pieceY)));
   }
   penX_ += scaledX;
   penY_ += scaledY;
 }
 
-void TFlashEdges::RectangleBy(int32_t width, int32_t height) {
+void EdgeBuilder::RectangleBy(int32_t width, int32_t height) {
   LineBy(width, 0);
   LineBy(0, height);
   LineBy(-width, 0);
   LineBy(0, -height);
 }
 
-void TFlashEdges::EndShape() { records_.push_back(std::make_unique<TSWFEndShapeRecord>()); }
+void EdgeBuilder::EndShape() { records_.push_back(std::make_unique<EndShapeRecord>()); }
 
-TFlashShape::TFlashShape(TFlashMovie* movie) : TFlashVisualObject(movie), edges_(records_, movie) {}
+ShapeCharacter::ShapeCharacter(MovieBuilder* movie)
+    : VisualCharacter(movie), edges_(records_, movie) {}
 
-void TFlashShape::SetBounds(int32_t left, int32_t top, int32_t right, int32_t bottom) {
+void ShapeCharacter::SetBounds(int32_t left, int32_t top, int32_t right, int32_t bottom) {
   const int scale = Scale();
   bounds_.SetBox(ToTwips("bounds", int64_t{left} * scale), ToTwips("bounds", int64_t{top} * scale),
                  ToTwips("bounds", int64_t{right} * scale),
                  ToTwips("bounds", int64_t{bottom} * scale));
 }
 
-TSWFColorFill& TFlashShape::SetSolidFill(uint8_t red, uint8_t green, uint8_t blue, uint8_t alpha) {
+SolidFill& ShapeCharacter::SetSolidFill(uint8_t red, uint8_t green, uint8_t blue, uint8_t alpha) {
   return AddColorFill(red + green * 256u + blue * 65536u + alpha * 16777216u);
 }
 
-TSWFColorFill& TFlashShape::AddColorFill(uint32_t rgba) {
-  auto fill = std::make_unique<TSWFColorFill>();
-  fill->Color.SetPackedRGBA(rgba);
-  if (fill->Color.Alpha() < 255) hasAlpha_ = true;
-  return static_cast<TSWFColorFill&>(AddFillStyle(std::move(fill)));
+SolidFill& ShapeCharacter::AddColorFill(uint32_t rgba) {
+  auto fill = std::make_unique<SolidFill>();
+  fill->color.SetPackedRGBA(rgba);
+  if (fill->color.Alpha() < 255) hasAlpha_ = true;
+  return static_cast<SolidFill&>(AddFillStyle(std::move(fill)));
 }
 
-TSWFFillStyle& TFlashShape::AddFillStyle(std::unique_ptr<TSWFFillStyle> fill) {
+FillStyle& ShapeCharacter::AddFillStyle(std::unique_ptr<FillStyle> fill) {
   fillStyles_.push_back(std::move(fill));
   if (fillStyles_.size() > UINT16_MAX) {
     throw SwfError("shape " + std::to_string(CharacterId()) + ": more than 65535 fill styles");
@@ -112,16 +113,16 @@ TSWFFillStyle& TFlashShape::AddFillStyle(std::unique_ptr<TSWFFillStyle> fill) {
   return *fillStyles_.back();
 }
 
-void TFlashShape::SelectFillStyle(const TSWFFillStyle& fill) {
+void ShapeCharacter::SelectFillStyle(const FillStyle& fill) {
   for (size_t i = 0; i < fillStyles_.size(); ++i) {
     if (fillStyles_[i].get() == &fill) return SelectFillStyle1(static_cast<uint16_t>(i + 1));
   }
   throw SwfError("shape " + std::to_string(CharacterId()) + ": the fill is not one of its own");
 }
 
-void TFlashShape::SelectFillStyle1(uint16_t index) {
+void ShapeCharacter::SelectFillStyle1(uint16_t index) {
   auto* first =
-      records_.empty() ? nullptr : dynamic_cast<TSWFStyleChangeRecord*>(records_.front().get());
+      records_.empty() ? nullptr : dynamic_cast<StyleChangeRecord*>(records_.front().get());
   if (!first) {
     fillStyle1_ = 0;
     return;
@@ -130,17 +131,17 @@ void TFlashShape::SelectFillStyle1(uint16_t index) {
   fillStyle1_ = index;
 }
 
-void TFlashShape::EmitTag(TBitsEngine& writer) {
+void ShapeCharacter::Write(BitWriter& writer) const {
   int32_t lineWidth = 0;
-  for (const auto& line : lineStyles_) lineWidth = std::max<int32_t>(lineWidth, line->Width);
-  TSWFDefineShape3 tag;
-  if (!hasAlpha_) tag.TagCode = 22;
+  for (const auto& line : lineStyles_) lineWidth = std::max<int32_t>(lineWidth, line->width);
+  DefineShape3Tag tag;
+  if (!hasAlpha_) tag.SetCode(TagCode::kDefineShape2);
   tag.hasAlpha = hasAlpha_;
-  tag.ID = CharacterId();
-  tag.ShapeBounds.SetBox(bounds_.Xmin() - lineWidth / 2, bounds_.Ymin() - lineWidth / 2,
+  tag.id = CharacterId();
+  tag.shapeBounds.SetBox(bounds_.Xmin() - lineWidth / 2, bounds_.Ymin() - lineWidth / 2,
                          bounds_.Xmax() + lineWidth / 2, bounds_.Ymax() + lineWidth / 2);
   tag.BorrowLists(records_, fillStyles_, lineStyles_);
-  tag.EmitTag(writer);
+  tag.Write(writer);
 }
 
 }  // namespace clipray

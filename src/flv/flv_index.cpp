@@ -1,4 +1,4 @@
-#include "flv/flv_data.h"
+#include "flv/flv_index.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,11 +7,10 @@
 namespace clipray {
 namespace {
 
-enum FlvTagType : uint8_t {
-  kTagAudio = 8,
-  kTagVideo = 9,
-  kTagScript = 18,
-};
+// FLV tag types.
+constexpr uint8_t kTagAudio = 8;
+constexpr uint8_t kTagVideo = 9;
+constexpr uint8_t kTagScript = 18;
 
 constexpr uint64_t kFlvHeaderSize = 9;
 constexpr uint64_t kTagHeaderSize = 11;
@@ -107,7 +106,7 @@ void ReadH263Size(BitReader bits, uint16_t& width, uint16_t& height) {
 }
 
 // A metadata value as a picture dimension; 0 when it does not fit one.
-uint16_t Dimension(const TFLVCustomData* entry) {
+uint16_t Dimension(const ScriptValue* entry) {
   if (!entry) return 0;
   int64_t value = entry->AsInteger();
   return value >= 0 && value <= UINT16_MAX ? static_cast<uint16_t>(value) : 0;
@@ -115,19 +114,19 @@ uint16_t Dimension(const TFLVCustomData* entry) {
 
 }  // namespace
 
-TFLVData::TFLVData(const std::string& fileName) : fileName_(fileName) {
+FlvIndex::FlvIndex(const std::string& fileName) : fileName_(fileName) {
   if (fileName.empty()) return;
   ownedFile_ = std::make_unique<FlvFileInput>(fileName);
   input_ = ownedFile_.get();
   ReadTags();
 }
 
-TFLVData::TFLVData(const FlvInput& input, std::string name)
+FlvIndex::FlvIndex(const FlvInput& input, std::string name)
     : fileName_(std::move(name)), input_(&input) {
   ReadTags();
 }
 
-void TFLVData::Clear() {
+void FlvIndex::Clear() {
   isFlv_ = hasVideoFlag_ = hasAudioFlag_ = false;
   frameRate_ = 0;
   videoCodec_ = firstFrameType_ = 0;
@@ -139,7 +138,7 @@ void TFLVData::Clear() {
   metadata_.reset();
 }
 
-void TFLVData::ReadTags() {
+void FlvIndex::ReadTags() {
   Clear();
   if (!input_) return;
   FlvWindowReader file(*input_);
@@ -193,9 +192,9 @@ void TFLVData::ReadTags() {
   }
 }
 
-uint16_t TFLVData::RateFromMetadata() const {
+uint16_t FlvIndex::RateFromMetadata() const {
   const auto* rate =
-      metadata_ ? dynamic_cast<const TFLVDataNumber*>(metadata_->FindMetadata(kMetaFrameRate))
+      metadata_ ? dynamic_cast<const ScriptNumber*>(metadata_->FindMetadata(kMetaFrameRate))
                 : nullptr;
   // Above 255.9 the rate does not fit 8.8 fixed point.
   if (rate && rate->Value() > 0 && rate->Value() < 256) {
@@ -205,9 +204,9 @@ uint16_t TFLVData::RateFromMetadata() const {
   return EightEightFromTenths(kDefaultRateTenths);
 }
 
-void TFLVData::ReadVideoTag(FlvWindowReader& file, uint64_t position, uint32_t dataSize) {
+void FlvIndex::ReadVideoTag(FlvWindowReader& file, uint64_t position, uint32_t dataSize) {
   if (videoFrames_.empty()) ReadFirstVideoHeader(file, position, dataSize);
-  TVFrame frame;
+  VideoFrameRun frame;
   frame.offset = position + kTagHeaderSize + 1;
   // A frame cut off by the end of the file keeps what is there.
   int64_t size = int64_t{dataSize} - 1;
@@ -216,7 +215,7 @@ void TFLVData::ReadVideoTag(FlvWindowReader& file, uint64_t position, uint32_t d
   videoFrames_.push_back(frame);
 }
 
-void TFLVData::ReadFirstVideoHeader(FlvWindowReader& file, uint64_t position, uint32_t dataSize) {
+void FlvIndex::ReadFirstVideoHeader(FlvWindowReader& file, uint64_t position, uint32_t dataSize) {
   // Only the tag's own bytes: a short tag leaves the size unknown rather than
   // reading its neighbour.
   uint64_t start = position + kTagHeaderSize;
@@ -256,7 +255,7 @@ void TFLVData::ReadFirstVideoHeader(FlvWindowReader& file, uint64_t position, ui
   }
 }
 
-void TFLVData::ReadAudioTag(FlvWindowReader& file, uint64_t position, uint32_t dataSize) {
+void FlvIndex::ReadAudioTag(FlvWindowReader& file, uint64_t position, uint32_t dataSize) {
   if (audioDisabled_ || dataSize == 0) return;
   uint64_t start = position + kTagHeaderSize;
   if (!soundHeader_) {
@@ -281,18 +280,18 @@ void TFLVData::ReadAudioTag(FlvWindowReader& file, uint64_t position, uint32_t d
     }
   }
   // Not cut at the end of the file: copying a cut-off frame fails then.
-  audioFrames_->push_back(TVFrame{static_cast<int32_t>(dataSize - 1), start + 1,
-                                  static_cast<uint32_t>(videoFrames_.size())});
+  audioFrames_->push_back(AudioFrameRun{static_cast<int32_t>(dataSize - 1), start + 1,
+                                        static_cast<uint32_t>(videoFrames_.size())});
 }
 
-void TFLVData::ReadScriptTag(FlvWindowReader& file, uint64_t position, uint32_t dataSize) {
+void FlvIndex::ReadScriptTag(FlvWindowReader& file, uint64_t position, uint32_t dataSize) {
   uint64_t start = position + kTagHeaderSize;
-  metadata_ = std::make_unique<TFLVonMetaData>(start, dataSize);
+  metadata_ = std::make_unique<FlvMetadata>(start, dataSize);
   ScriptDataReader reader(file, start, start + dataSize);
   metadata_->ReadValue(reader);
 }
 
-const TVFrame& TFLVData::VideoFrameAt(size_t index) const {
+const VideoFrameRun& FlvIndex::VideoFrameAt(size_t index) const {
   if (index >= videoFrames_.size()) {
     throw FlvError(fileName_ + ": no video frame " + std::to_string(index) + " (the file has " +
                    std::to_string(videoFrames_.size()) + ")");
@@ -300,17 +299,17 @@ const TVFrame& TFLVData::VideoFrameAt(size_t index) const {
   return videoFrames_[index];
 }
 
-const TVFrame& TFLVData::AudioFrameAt(size_t index) const {
+const AudioFrameRun& FlvIndex::AudioFrameAt(size_t index) const {
   if (AudioFrameCount() == 0) throw FlvError(fileName_ + ": no audio frames");
   return (*audioFrames_)[index % audioFrames_->size()];
 }
 
-const TSHeader& TFLVData::SoundHeader() {
+const SoundFormatHeader& FlvIndex::SoundHeader() {
   if (!soundHeader_) soundHeader_.emplace();
   return *soundHeader_;
 }
 
-void TFLVData::ReadBytes(uint64_t offset, std::span<uint8_t> destination) const {
+void FlvIndex::ReadBytes(uint64_t offset, std::span<uint8_t> destination) const {
   uint64_t length = FileLength();
   auto fail = [&](const std::string& reason) {
     throw FlvError(fileName_ + ": cannot read " + std::to_string(destination.size()) +

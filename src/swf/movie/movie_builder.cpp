@@ -1,4 +1,4 @@
-#include "swf/movie/flash_movie.h"
+#include "swf/movie/movie_builder.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -11,82 +11,81 @@
 namespace clipray {
 namespace {
 
-constexpr uint16_t kShowFrameCode = 1;
-constexpr uint16_t kEndCode = 0;
 // What a movie frame adds beside its video and sound runs: VideoFrame and SoundStreamBlock
 // headers and numbers, a PlaceObject2 and a ShowFrame.
 constexpr uint64_t kFrameOverhead = 64;
 // Definitions, placements and actions besides the frames.
 constexpr uint64_t kObjectOverhead = 64 * 1024;
 
-bool IsTag(const TBasedSWFObject& object, uint16_t code) {
-  const auto* tag = dynamic_cast<const TSWFObject*>(&object);
-  return tag && tag->TagCode == code;
+bool IsTag(const MovieObject& object, TagCode code) {
+  const auto* tag = dynamic_cast<const SwfTag*>(&object);
+  return tag && tag->Code() == code;
 }
 
 // A Protect record without password (code 24).
-class TSWFProtect : public TSWFObject {
+class ProtectTag : public SwfTag {
  public:
-  TSWFProtect() : TSWFObject(24) {}
+  ProtectTag() : SwfTag(TagCode::kProtect) {}
   int RequiredVersion() const override { return 2; }
 };
 
 }  // namespace
 
-TFlashMovie::TFlashMovie() = default;
+MovieBuilder::MovieBuilder() = default;
 
-TFlashMovie::TFlashMovie(int32_t xmin, int32_t ymin, int32_t xmax, int32_t ymax, double rate,
-                         bool pixelUnits)
-    : TBasedSWFStream(xmin, ymin, xmax, ymax, rate, pixelUnits) {}
+MovieBuilder::MovieBuilder(int32_t xmin, int32_t ymin, int32_t xmax, int32_t ymax, double rate,
+                           bool pixelUnits)
+    : SwfContainer(xmin, ymin, xmax, ymax, rate, pixelUnits) {}
 
-TFlashMovie::~TFlashMovie() = default;
+MovieBuilder::~MovieBuilder() = default;
 
-int TFlashMovie::FrameIndex(int frame) const {
+int MovieBuilder::FrameIndex(int frame) const {
   if (frame <= 0 || objects_.empty()) return 0;
   int found = 0;
   for (size_t i = 0; i < objects_.size(); ++i) {
-    if (IsTag(*objects_[i], kShowFrameCode) && ++found == frame) return static_cast<int>(i);
+    if (IsTag(*objects_[i], TagCode::kShowFrame) && ++found == frame) return static_cast<int>(i);
   }
   return static_cast<int>(objects_.size()) - 1;
 }
 
-void TFlashMovie::RegisterCharacter(TFlashIDObject& character) {
+void MovieBuilder::RegisterCharacter(Character& character) {
   character.SetCharacterId(nextCharacterId_);
   ++nextCharacterId_;
 }
 
-TFlashVideo& TFlashMovie::AddVideo(const std::string& flvFile) {
-  return AddVideo(std::make_unique<TFLVData>(flvFile));
+VideoCharacter& MovieBuilder::AddVideo(const std::string& flvFile) {
+  return AddVideo(std::make_unique<FlvIndex>(flvFile));
 }
 
-TFlashVideo& TFlashMovie::AddVideo(std::unique_ptr<TFLVData> reader) {
-  auto video = std::make_unique<TFlashVideo>(this, std::move(reader));
-  TFlashVideo& added = *video;
+VideoCharacter& MovieBuilder::AddVideo(std::unique_ptr<FlvIndex> reader) {
+  auto video = std::make_unique<VideoCharacter>(this, std::move(reader));
+  VideoCharacter& added = *video;
   RegisterCharacter(added);
   AppendObject(std::move(video));
   videos_.Add(added);
   return added;
 }
 
-TFlashPlaceVideo& TFlashMovie::PlaceVideo(TFlashVideo& video, uint16_t depth) {
-  auto placement = std::make_unique<TFlashPlaceVideo>(this, depth, video);
-  placement->StartFrame = FrameCount();
+VideoPlacement& MovieBuilder::PlaceVideo(VideoCharacter& video, uint16_t depth) {
+  auto placement = std::make_unique<VideoPlacement>(this, depth, video);
+  placement->startFrame = FrameCount();
   placedVideos_.push_back(std::move(placement));
   maxDepth_ = std::max(maxDepth_, depth);
   return *placedVideos_.back();
 }
 
-TFlashButton& TFlashMovie::AddButton(bool trackAsMenu) {
-  auto button = std::make_unique<TFlashButton>(this, trackAsMenu);
-  TFlashButton& added = *button;
+ButtonCharacter& MovieBuilder::AddButton(bool trackAsMenu) {
+  auto button = std::make_unique<ButtonCharacter>(this, trackAsMenu);
+  ButtonCharacter& added = *button;
   RegisterCharacter(added);
   AppendObject(std::move(button));
   buttons_.Add(added);
   return added;
 }
 
-TFlashShape& TFlashMovie::AddRectangle(int32_t left, int32_t top, int32_t right, int32_t bottom) {
-  TFlashShape& shape = AddShape();
+ShapeCharacter& MovieBuilder::AddRectangle(int32_t left, int32_t top, int32_t right,
+                                           int32_t bottom) {
+  ShapeCharacter& shape = AddShape();
   shape.SetBounds(left, top, right, bottom);
   shape.Edges().MoveTo(left, top);
   shape.Edges().RectangleBy(right - left, bottom - top);
@@ -94,33 +93,33 @@ TFlashShape& TFlashMovie::AddRectangle(int32_t left, int32_t top, int32_t right,
   return shape;
 }
 
-TFlashShape& TFlashMovie::AddShape(std::unique_ptr<TFlashShape> shape) {
+ShapeCharacter& MovieBuilder::AddShape(std::unique_ptr<ShapeCharacter> shape) {
   if (!shape) {
-    shape = std::make_unique<TFlashShape>(this);
+    shape = std::make_unique<ShapeCharacter>(this);
   } else if (shape->Owner() != this) {
     shape->SetOwner(this);
   }
-  TFlashShape& added = *shape;
+  ShapeCharacter& added = *shape;
   RegisterCharacter(added);
   AppendObject(std::move(shape));
   shapes_.Add(added);
   return added;
 }
 
-TFlashPlaceObject& TFlashMovie::PlaceCharacter(TFlashVisualObject& object, uint16_t depth) {
-  auto placement = std::make_unique<TFlashPlaceObject>(this, depth, &object);
-  TFlashPlaceObject& added = *placement;
+Placement& MovieBuilder::PlaceCharacter(VisualCharacter& object, uint16_t depth) {
+  auto placement = std::make_unique<Placement>(this, depth, &object);
+  Placement& added = *placement;
   AppendObject(std::move(placement));
   maxDepth_ = std::max(maxDepth_, depth);
   return added;
 }
 
-TFlashActionScript& TFlashMovie::FrameActions() {
-  if (!frameActions_) frameActions_ = std::make_unique<TFlashActionScript>(this);
+ActionScript& MovieBuilder::FrameActions() {
+  if (!frameActions_) frameActions_ = std::make_unique<ActionScript>(this);
   return *frameActions_;
 }
 
-void TFlashMovie::ShowFrames(uint16_t count) {
+void MovieBuilder::ShowFrames(uint16_t count) {
   if (count == 0) count = 1;
   // The header counts frames in 16 bits: more would wrap and cut the movie short.
   if (FrameCount() + uint32_t{count} > UINT16_MAX) {
@@ -128,31 +127,31 @@ void TFlashMovie::ShowFrames(uint16_t count) {
                    " frames: the SWF format holds at most 65,535 frames");
   }
   if (!frameLabel_.empty()) {
-    AppendObject(std::make_unique<TSWFFrameLabel>(frameLabel_));
+    AppendObject(std::make_unique<FrameLabelTag>(frameLabel_));
     frameLabel_.clear();
   }
   if (frameActions_) AppendObject(std::move(frameActions_));
   for (uint16_t i = 0; i < count; ++i) {
-    AppendObject(std::make_unique<TSWFShowFrame>());
+    AppendObject(std::make_unique<ShowFrameTag>());
     SetFrameCount(static_cast<uint16_t>(FrameCount() + 1));
   }
   currentFrame_ = FrameCount() - 1;
 }
 
-TBasedSWFObject& TFlashMovie::AppendObject(std::unique_ptr<TBasedSWFObject> object) {
+MovieObject& MovieBuilder::AppendObject(std::unique_ptr<MovieObject> object) {
   objects_.push_back(std::move(object));
   return *objects_.back();
 }
 
-uint64_t TFlashMovie::BodySizeBound() const {
+uint64_t MovieBuilder::BodySizeBound() const {
   const uint64_t frames = FrameCount();
   uint64_t bound = kObjectOverhead + objects_.size() * kFrameOverhead;
   for (const auto& placed : placedVideos_) {
-    const TFLVData& reader = placed->Video().Reader();
+    const FlvIndex& reader = placed->Video().Reader();
     // Each video run once per showing of the video (one more byte for screen video), each
     // audio run at most once.
     uint64_t videoBytes = 0;
-    for (const TVFrame& frame : reader.VideoFrames()) videoBytes += uint64_t(frame.size) + 1;
+    for (const VideoFrameRun& frame : reader.VideoFrames()) videoBytes += uint64_t(frame.size) + 1;
     uint64_t audioBytes = 0;
     for (size_t i = 0; i < reader.AudioFrameCount(); ++i) {
       audioBytes += uint64_t(reader.AudioFrameAt(i).size);
@@ -164,19 +163,18 @@ uint64_t TFlashMovie::BodySizeBound() const {
   return bound;
 }
 
-uint16_t TFlashMovie::FramesOfBody() const {
+uint16_t MovieBuilder::FramesOfBody() const {
   uint32_t frames = 0;
   bool placed = false;
   for (const auto& object : objects_) {
-    const auto* tag =
-        object->ObjectKind() == 0 ? dynamic_cast<const TSWFObject*>(object.get()) : nullptr;
-    if (tag) {
-      if (tag->TagCode == kShowFrameCode) {
+    if (const auto* tag = dynamic_cast<const SwfTag*>(object.get())) {
+      if (tag->Code() == TagCode::kShowFrame) {
         ++frames;
-      } else if (tag->TagCode == 4 || tag->TagCode == 26 || tag->TagCode == 70) {
+      } else if (tag->Code() == TagCode::kPlaceObject || tag->Code() == TagCode::kPlaceObject2 ||
+                 tag->Code() == TagCode::kPlaceObject3) {
         placed = true;
       }
-    } else if (dynamic_cast<const TFlashPlaceObject*>(object.get())) {
+    } else if (dynamic_cast<const Placement*>(object.get())) {
       placed = true;
     }
   }
@@ -185,7 +183,7 @@ uint16_t TFlashMovie::FramesOfBody() const {
   return static_cast<uint16_t>(frames);
 }
 
-void TFlashMovie::BuildBody() {
+void MovieBuilder::BuildBody() {
   MemoryStream& body = BodyStream();
   body.Clear();
   // One allocation of the whole body keeps the peak memory near its size; growing by doubling
@@ -201,18 +199,18 @@ void TFlashMovie::BuildBody() {
   // Known before the first tag, for a header written ahead of the body.
   SetFrameCount(FramesOfBody());
   int version = Version();
-  TBitsEngine writer(body);
+  BitWriter writer(body);
 
   if (protect_) {
-    TSWFProtect protect;
+    ProtectTag protect;
     version = std::max(version, protect.RequiredVersion());
-    protect.EmitTag(writer);
+    protect.Write(writer);
   }
 
   uint16_t frame = 0;
   const size_t count = objects_.size();
   for (size_t i = 0; i < count; ++i) {
-    TBasedSWFObject& object = *objects_[i];
+    const MovieObject& object = *objects_[i];
     if (ProgressHandler()) {
       // (i + 1) / count as a percentage, rounded to the nearest, ties to even.
       uint64_t percent = (i + 1) * 100 / count;
@@ -221,18 +219,15 @@ void TFlashMovie::BuildBody() {
       ProgressHandler()(*this, static_cast<int>(percent), 1);
     }
     version = std::max(version, object.RequiredVersion());
-    const auto* tag = object.ObjectKind() == 0 ? dynamic_cast<const TSWFObject*>(&object) : nullptr;
-    if (tag && tag->TagCode == kShowFrameCode) {
+    if (IsTag(object, TagCode::kShowFrame)) {
       for (auto& video : placedVideos_) video->WriteFrame(writer, frame);
       ++frame;
-    } else if (auto* placement = dynamic_cast<TFlashPlaceObject*>(&object)) {
-      placement->PlaceRecord().ClipActionVersion = version;
     }
-    object.EmitTag(writer);
+    object.Write(writer);
     PassBody();
   }
-  if (frame == 0 && FrameCount() == 1) writer.PutUInt16(kShowFrameCode << 6);
-  if (objects_.empty() || !IsTag(*objects_.back(), kEndCode)) writer.PutUInt16(kEndCode);
+  if (frame == 0 && FrameCount() == 1) ShowFrameTag().Write(writer);
+  if (objects_.empty() || !IsTag(*objects_.back(), TagCode::kEnd)) EndTag().Write(writer);
   if (Version() < version) SetSwfVersion(version);
 }
 

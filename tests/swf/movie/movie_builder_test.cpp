@@ -1,5 +1,5 @@
 // The movie object: character ids, frames, frame actions, placements and the body it builds.
-#include "swf/movie/flash_movie.h"
+#include "swf/movie/movie_builder.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +16,7 @@ namespace {
 
 using testing::HexOf;
 
-std::string Body(TFlashMovie& movie) {
+std::string Body(MovieBuilder& movie) {
   movie.BuildBody();
   return movie.BodyStream().ToString();
 }
@@ -24,7 +24,7 @@ std::string Body(TFlashMovie& movie) {
 // An FLV held in memory with one video tag of the given codec.
 struct MemoryFlv {
   explicit MemoryFlv(std::string data) : bytes(std::move(data)), input(bytes) {}
-  std::unique_ptr<TFLVData> Reader() const { return std::make_unique<TFLVData>(input, "m.flv"); }
+  std::unique_ptr<FlvIndex> Reader() const { return std::make_unique<FlvIndex>(input, "m.flv"); }
   std::string bytes;
   FlvMemoryInput input;
 };
@@ -34,8 +34,8 @@ std::string OneFrameFlv(uint8_t codec) {
          testing::FlvTag(9, 0, std::string(1, static_cast<char>(0x10 | codec)) + "abcdef");
 }
 
-TEST(TFlashMovie, ShowFramesOfZeroAddsOneFrame) {
-  TFlashMovie movie;
+TEST(MovieBuilder, ShowFramesOfZeroAddsOneFrame) {
+  MovieBuilder movie;
   movie.ShowFrames(0);
   EXPECT_EQ(movie.ObjectCount(), 1u);
   EXPECT_EQ(movie.FrameCount(), 1);
@@ -46,28 +46,28 @@ TEST(TFlashMovie, ShowFramesOfZeroAddsOneFrame) {
   EXPECT_EQ(movie.CurrentFrame(), 3);
 }
 
-TEST(TFlashMovie, EmptyMovieIsTheEndTagAlone) {
-  TFlashMovie movie;
+TEST(MovieBuilder, EmptyMovieIsTheEndTagAlone) {
+  MovieBuilder movie;
   movie.SetFrameCount(5);
   EXPECT_EQ(HexOf(Body(movie)), "00 00");
   EXPECT_EQ(movie.FrameCount(), 0);
 }
 
-TEST(TFlashMovie, PlacementWithoutFrameGetsOneFrame) {
-  TFlashMovie movie;
-  movie.AppendObject(std::make_unique<TFlashPlaceObject>(&movie, 1, nullptr));
+TEST(MovieBuilder, PlacementWithoutFrameGetsOneFrame) {
+  MovieBuilder movie;
+  movie.AppendObject(std::make_unique<Placement>(&movie, 1, nullptr));
   EXPECT_EQ(HexOf(Body(movie)), "83 06 00 01 00 40 00 00 00");
   EXPECT_EQ(movie.FrameCount(), 1);
 }
 
-TEST(TFlashMovie, FramesEndWithShowFrameAndEnd) {
-  TFlashMovie movie;
+TEST(MovieBuilder, FramesEndWithShowFrameAndEnd) {
+  MovieBuilder movie;
   movie.ShowFrames(2);
   EXPECT_EQ(HexOf(Body(movie)), "40 00 40 00 00 00");
   EXPECT_EQ(movie.FrameCount(), 2);
 }
 
-TEST(TFlashMovie, VideoCodecRaisesTheVersion) {
+TEST(MovieBuilder, VideoCodecRaisesTheVersion) {
   struct Case {
     uint8_t codec;
     int version;
@@ -75,7 +75,7 @@ TEST(TFlashMovie, VideoCodecRaisesTheVersion) {
   for (Case c : {Case{2, 7}, Case{3, 7}, Case{4, 8}, Case{5, 8}, Case{6, 8}, Case{7, 9}}) {
     SCOPED_TRACE(int{c.codec});
     MemoryFlv flv(OneFrameFlv(c.codec));
-    TFlashMovie movie(0, 0, 16, 16, 12, true);
+    MovieBuilder movie(0, 0, 16, 16, 12, true);
     movie.SetSwfVersion(7);
     movie.PlaceVideo(movie.AddVideo(flv.Reader()), 1);
     movie.ShowFrames(1);
@@ -84,41 +84,41 @@ TEST(TFlashMovie, VideoCodecRaisesTheVersion) {
   }
 }
 
-TEST(TFlashMovie, ObjectsRaiseButNeverLowerTheVersion) {
-  TFlashMovie movie;
+TEST(MovieBuilder, ObjectsRaiseButNeverLowerTheVersion) {
+  MovieBuilder movie;
   movie.SetSwfVersion(9);
   movie.AddShape();
   movie.BuildBody();
   EXPECT_EQ(movie.Version(), 9);
 }
 
-TEST(TFlashMovie, FrameActionsLastUntilTheFrameIsClosed) {
-  TFlashMovie movie;
-  TFlashActionScript& first = movie.FrameActions();
+TEST(MovieBuilder, FrameActionsLastUntilTheFrameIsClosed) {
+  MovieBuilder movie;
+  ActionScript& first = movie.FrameActions();
   EXPECT_EQ(&movie.FrameActions(), &first);
   first.AddStop();
   movie.ShowFrames(1);
   ASSERT_EQ(movie.ObjectCount(), 2u);
   EXPECT_EQ(&movie.Object(0), &first);
-  TFlashActionScript& second = movie.FrameActions();
+  ActionScript& second = movie.FrameActions();
   EXPECT_NE(&second, &first);
   EXPECT_EQ(second.Actions().Count(), 0u);
   // DoAction with Stop, the frame, End.
   EXPECT_EQ(HexOf(Body(movie)), "02 03 07 00 40 00 00 00");
 }
 
-TEST(TFlashMovie, EmptyFrameActionsWriteAnEmptyDoAction) {
-  TFlashMovie movie;
+TEST(MovieBuilder, EmptyFrameActionsWriteAnEmptyDoAction) {
+  MovieBuilder movie;
   movie.FrameActions();
   movie.ShowFrames(1);
   EXPECT_EQ(HexOf(Body(movie)), "01 03 00 40 00 00 00");
 }
 
-TEST(TFlashMovie, ProgressOncePerObject) {
-  TFlashMovie movie;
+TEST(MovieBuilder, ProgressOncePerObject) {
+  MovieBuilder movie;
   movie.ShowFrames(5);
   std::vector<std::pair<int, int>> reports;
-  movie.SetProgressHandler([&](TBasedSWFStream& reported, int percent, int stage) {
+  movie.SetProgressHandler([&](SwfContainer& reported, int percent, int stage) {
     EXPECT_EQ(&reported, &movie);
     reports.emplace_back(percent, stage);
   });
@@ -127,27 +127,26 @@ TEST(TFlashMovie, ProgressOncePerObject) {
             (std::vector<std::pair<int, int>>{{20, 1}, {40, 1}, {60, 1}, {80, 1}, {100, 1}}));
 }
 
-TEST(TFlashMovie, ProgressRoundsHalvesToEven) {
+TEST(MovieBuilder, ProgressRoundsHalvesToEven) {
   // 8 objects: 12.5 -> 12, 25, 37.5 -> 38, 50, 62.5 -> 62, 75, 87.5 -> 88, 100.
-  TFlashMovie movie;
+  MovieBuilder movie;
   movie.ShowFrames(8);
   std::vector<int> percents;
-  movie.SetProgressHandler(
-      [&](TBasedSWFStream&, int percent, int) { percents.push_back(percent); });
+  movie.SetProgressHandler([&](SwfContainer&, int percent, int) { percents.push_back(percent); });
   movie.BuildBody();
   EXPECT_EQ(percents, (std::vector<int>{12, 25, 38, 50, 62, 75, 88, 100}));
 }
 
-TEST(TFlashMovie, CharacterIdsFollowCreationOrder) {
-  TFlashMovie movie;
-  TFlashShape& first = movie.AddShape();
-  TFlashShape& second = movie.AddShape(std::make_unique<TFlashShape>(nullptr));
-  TFlashButton& button = movie.AddButton(false);
+TEST(MovieBuilder, CharacterIdsFollowCreationOrder) {
+  MovieBuilder movie;
+  ShapeCharacter& first = movie.AddShape();
+  ShapeCharacter& second = movie.AddShape(std::make_unique<ShapeCharacter>(nullptr));
+  ButtonCharacter& button = movie.AddButton(false);
   EXPECT_EQ(first.CharacterId(), 1);
   EXPECT_EQ(second.CharacterId(), 2);
   EXPECT_EQ(second.Owner(), &movie);
   EXPECT_EQ(button.CharacterId(), 3);
-  EXPECT_EQ(button.ButtonRecord().ID, 3);
+  EXPECT_EQ(button.DefineTag().id, 3);
   EXPECT_EQ(movie.Shapes().Count(), 2);
   EXPECT_EQ(movie.Shapes().ById(2), &second);
   EXPECT_EQ(movie.Shapes().ById(3), nullptr);
@@ -156,34 +155,34 @@ TEST(TFlashMovie, CharacterIdsFollowCreationOrder) {
   EXPECT_EQ(movie.ObjectCount(), 3u);
 }
 
-TEST(TFlashMovie, PlaceVideoStartsAtTheCurrentFrameCount) {
+TEST(MovieBuilder, PlaceVideoStartsAtTheCurrentFrameCount) {
   MemoryFlv flv(OneFrameFlv(2));
-  TFlashMovie movie;
-  TFlashVideo& video = movie.AddVideo(flv.Reader());
+  MovieBuilder movie;
+  VideoCharacter& video = movie.AddVideo(flv.Reader());
   movie.ShowFrames(1);
   movie.ShowFrames(1);
-  TFlashPlaceVideo& placement = movie.PlaceVideo(video, 4);
-  EXPECT_EQ(placement.StartFrame, 2);
+  VideoPlacement& placement = movie.PlaceVideo(video, 4);
+  EXPECT_EQ(placement.startFrame, 2);
   EXPECT_EQ(movie.MaxDepth(), 4);
   EXPECT_EQ(movie.PlacedVideos().size(), 1u);
   // Placed videos are written at frames, not where they were placed.
   EXPECT_EQ(movie.ObjectCount(), 3u);
 }
 
-TEST(TFlashMovie, PlaceCharacterKeepsTheLargestDepth) {
-  TFlashMovie movie;
-  TFlashShape& shape = movie.AddShape();
+TEST(MovieBuilder, PlaceCharacterKeepsTheLargestDepth) {
+  MovieBuilder movie;
+  ShapeCharacter& shape = movie.AddShape();
   movie.PlaceCharacter(shape, 3);
-  TFlashPlaceObject& placement = movie.PlaceCharacter(shape, 2);
+  Placement& placement = movie.PlaceCharacter(shape, 2);
   EXPECT_EQ(movie.MaxDepth(), 3);
   EXPECT_EQ(placement.Depth(), 2);
   EXPECT_EQ(placement.PlacedObject(), &shape);
   EXPECT_EQ(placement.PlacedCharacterId(), 1);
-  EXPECT_TRUE(placement.PlaceRecord().PlaceFlagHasCharacter());
+  EXPECT_TRUE(placement.PlaceRecord().HasCharacter());
 }
 
-TEST(TFlashMovie, FrameIndexFindsShowFrames) {
-  TFlashMovie movie;
+TEST(MovieBuilder, FrameIndexFindsShowFrames) {
+  MovieBuilder movie;
   EXPECT_EQ(movie.FrameIndex(1), 0);
   movie.AddShape();     // 0
   movie.ShowFrames(1);  // 1
@@ -199,8 +198,8 @@ TEST(TFlashMovie, FrameIndexFindsShowFrames) {
   }
 }
 
-TEST(TFlashMovie, RefusesMoreFramesThanTheFormatHolds) {
-  TFlashMovie movie;
+TEST(MovieBuilder, RefusesMoreFramesThanTheFormatHolds) {
+  MovieBuilder movie;
   movie.ShowFrames(65535);
   EXPECT_EQ(movie.FrameCount(), 65535);
   try {
@@ -213,8 +212,8 @@ TEST(TFlashMovie, RefusesMoreFramesThanTheFormatHolds) {
   EXPECT_EQ(movie.FrameCount(), 65535);
 }
 
-TEST(TFlashMovie, FrameLabelAndProtectOnRequest) {
-  TFlashMovie movie;
+TEST(MovieBuilder, FrameLabelAndProtectOnRequest) {
+  MovieBuilder movie;
   movie.SetProtect(true);
   movie.SetFrameLabel("go");
   movie.ShowFrames(1);
@@ -223,7 +222,7 @@ TEST(TFlashMovie, FrameLabelAndProtectOnRequest) {
   EXPECT_EQ(HexOf(Body(movie)), "00 06 C3 0A 67 6F 00 40 00 40 00 00 00");
 }
 
-TEST(TFlashPlaceObject, TranslationOnlyWhenItMoves) {
+TEST(Placement, TranslationOnlyWhenItMoves) {
   struct Case {
     int32_t x, y;
     bool move;
@@ -235,8 +234,8 @@ TEST(TFlashPlaceObject, TranslationOnlyWhenItMoves) {
       {1, -1, false, "86 06 04 01 00 0C A5 80"},
   };
   for (const Case& c : cases) {
-    TFlashMovie movie(0, 0, 10, 10, 12, true);
-    auto placement = std::make_unique<TFlashPlaceObject>(&movie, 1, nullptr);
+    MovieBuilder movie(0, 0, 10, 10, 12, true);
+    auto placement = std::make_unique<Placement>(&movie, 1, nullptr);
     placement->SetMove(c.move);
     placement->SetTranslation(c.x, c.y);
     movie.AppendObject(std::move(placement));
@@ -245,15 +244,15 @@ TEST(TFlashPlaceObject, TranslationOnlyWhenItMoves) {
   }
 }
 
-TEST(TFlashPlaceObject, BlendModeChoosesPlaceObject3) {
-  TFlashMovie movie;
-  TFlashPlaceObject placement(&movie, 1, nullptr);
+TEST(Placement, BlendModeChoosesPlaceObject3) {
+  MovieBuilder movie;
+  Placement placement(&movie, 1, nullptr);
   EXPECT_EQ(placement.RequiredVersion(), 3);
   placement.PlaceRecord().SetBlendMode(3);
   EXPECT_EQ(placement.RequiredVersion(), 8);
   MemoryStream stream;
-  TBitsEngine writer(stream);
-  placement.EmitTag(writer);
+  BitWriter writer(stream);
+  placement.Write(writer);
   // PlaceObject3 (code 70): flags, flags 3 (blend mode), depth, blend mode.
   EXPECT_EQ(HexOf(stream.ToString()), "85 11 00 02 01 00 03");
 }

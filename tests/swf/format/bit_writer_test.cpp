@@ -1,4 +1,4 @@
-#include "swf/format/bits_engine.h"
+#include "swf/format/bit_writer.h"
 
 #include <gtest/gtest.h>
 
@@ -15,113 +15,113 @@ using testing::Written;
 
 struct WriterCase {
   const char* what;
-  std::function<void(TBitsEngine&)> write;
+  std::function<void(BitWriter&)> write;
   const char* bytes;
 };
 
 TEST(BitsEngine, WritesFieldsIntegersColoursAndStrings) {
   const WriterCase cases[] = {
       {"count 0 keeps the pending bits",
-       [](TBitsEngine& w) {
+       [](BitWriter& w) {
          w.PutBits(0b101, 3);
          w.PutBits(0xFF, 0);
          w.FinishByte(true);
        },
        "A0"},
       {"byte over three pending bits leaves 011 pending",
-       [](TBitsEngine& w) {
+       [](BitWriter& w) {
          w.PutBits(0b101, 3);
          w.PutByte(0xAB);
        },
        "B5"},
       {"the 011 left over, zero-filled",
-       [](TBitsEngine& w) {
+       [](BitWriter& w) {
          w.PutBits(0b101, 3);
          w.PutByte(0xAB);
          w.FinishByte(true);
        },
        "B5 60"},
       {"-20 in 6 bits is 101100",
-       [](TBitsEngine& w) {
+       [](BitWriter& w) {
          w.PutBits(-20, 6);
          w.FinishByte(true);
        },
        "B0"},
       {"a 32-bit field after one pending bit",
-       [](TBitsEngine& w) {
+       [](BitWriter& w) {
          w.PutBit(1);
          w.PutBits(0xFFFFFFFF, 32);
          w.FinishByte(true);
        },
        "FF FF FF FF 80"},
       {"fields across bytes",
-       [](TBitsEngine& w) {
+       [](BitWriter& w) {
          w.PutBits(0b11, 2);
          w.PutBits(0x0F0, 12);
          w.PutBits(0b10, 2);
        },
        "C3 C2"},
       {"FinishByte without zero-fill drops bits",
-       [](TBitsEngine& w) {
+       [](BitWriter& w) {
          w.PutBits(0b111, 3);
          w.FinishByte(false);
          w.PutByte(0x11);
        },
        "11"},
       {"PutUInt16 completes the pending byte",
-       [](TBitsEngine& w) {
+       [](BitWriter& w) {
          w.PutBit(1);
          w.PutUInt16(0x1234);
        },
        "80 34 12"},
-      {"PutUInt32 little-endian", [](TBitsEngine& w) { w.PutUInt32(0x01020304); }, "04 03 02 01"},
+      {"PutUInt32 little-endian", [](BitWriter& w) { w.PutUInt32(0x01020304); }, "04 03 02 01"},
       {"RGB and RGBA, red first",
-       [](TBitsEngine& w) {
+       [](BitWriter& w) {
          w.PutRGB(0x00332211);
          w.PutRGBA(0x44332211);
        },
        "11 22 33 11 22 33 44"},
-      {"RECT of a 550 x 400 pixel frame", [](TBitsEngine& w) { w.PutRect(0, 11000, 0, 8000); },
+      {"RECT of a 550 x 400 pixel frame", [](BitWriter& w) { w.PutRect(0, 11000, 0, 8000); },
        "78 00 05 5F 00 00 0F A0 00"},
-      {"PutBox orders each pair", [](TBitsEngine& w) { w.PutBox(11000, 8000, 0, 0); },
+      {"PutBox orders each pair", [](BitWriter& w) { w.PutBox(11000, 8000, 0, 0); },
        "78 00 05 5F 00 00 0F A0 00"},
-      {"RECT of zeros", [](TBitsEngine& w) { w.PutRect(0, 0, 0, 0); }, "00"},
-      {"identity MATRIX", [](TBitsEngine& w) { w.PutMatrix(TSWFMatrix()); }, "00"},
+      {"RECT of zeros", [](BitWriter& w) { w.PutRect(0, 0, 0, 0); }, "00"},
+      {"identity MATRIX", [](BitWriter& w) { w.PutMatrix(Matrix()); }, "00"},
       {"MATRIX translated by (20, -20)",
-       [](TBitsEngine& w) {
-         TSWFMatrix matrix;
+       [](BitWriter& w) {
+         Matrix matrix;
          matrix.SetTranslate(20, -20);
          w.PutMatrix(matrix);
        },
        "0C A5 80"},
       {"MATRIX scaled by one half",
-       [](TBitsEngine& w) {
-         TSWFMatrix matrix;
+       [](BitWriter& w) {
+         Matrix matrix;
          matrix.SetScale(0.5, 0.5);
          w.PutMatrix(matrix);
        },
        "C5 00 00 80 00 00"},
-      {"CXFORM with neither group",
-       [](TBitsEngine& w) { w.PutColorTransform(TSWFColorTransform()); }, "00"},
+      {"CXFORM with neither group", [](BitWriter& w) { w.PutColorTransform(ColorTransform()); },
+       "00"},
       {"CXFORMWITHALPHA with neither group",
-       [](TBitsEngine& w) { w.PutColorTransform(TSWFColorTransform(true)); }, "00"},
+       [](BitWriter& w) { w.PutColorTransform(ColorTransform(true)); }, "00"},
       {"CXFORM add terms 1, -1, 0",
-       [](TBitsEngine& w) {
-         TSWFColorTransform transform;
-         transform.SetAddTerm(TSWFColorTransform::kRed, 1);
-         transform.SetAddTerm(TSWFColorTransform::kGreen, -1);
+       [](BitWriter& w) {
+         ColorTransform transform;
+         transform.SetAddTerm(ColorTransform::Channel::kRed, 1);
+         transform.SetAddTerm(ColorTransform::Channel::kGreen, -1);
          w.PutColorTransform(transform);
        },
        "89 C0"},
       {"CXFORMWITHALPHA multiplying alpha by one half",
-       [](TBitsEngine& w) {
-         TSWFColorTransform transform;
-         transform.SetMultiplyTerm(TSWFColorTransform::kAlpha, 128);
+       [](BitWriter& w) {
+         ColorTransform transform;
+         transform.SetMultiplyTerm(ColorTransform::Channel::kAlpha, 128);
          w.PutColorTransform(transform);
        },
        "69 00 40 10 02 00"},
-      {"terminated string", [](TBitsEngine& w) { w.PutString("abc", true, false); }, "61 62 63 00"},
-      {"UTF-8 string, not terminated", [](TBitsEngine& w) { w.PutString("\xC3\xA9", false, true); },
+      {"terminated string", [](BitWriter& w) { w.PutString("abc", true, false); }, "61 62 63 00"},
+      {"UTF-8 string, not terminated", [](BitWriter& w) { w.PutString("\xC3\xA9", false, true); },
        "C3 A9"},
   };
   for (const WriterCase& c : cases) EXPECT_EQ(Written(c.write), c.bytes) << c.what;
@@ -129,33 +129,32 @@ TEST(BitsEngine, WritesFieldsIntegersColoursAndStrings) {
 
 TEST(BitsEngine, RefusesValuesItsFieldsCannotHold) {
   struct Case {
-    std::function<void(TBitsEngine&)> write;
+    std::function<void(BitWriter&)> write;
     const char* message;
   };
   const Case cases[] = {
-      {[](TBitsEngine& w) { w.PutRect(0, 1 << 30, 0, 0); },
-       "RECT: value 1073741824 is out of range"},
-      {[](TBitsEngine& w) { w.PutBox(0, 0, 100, -(1 << 30)); },
+      {[](BitWriter& w) { w.PutRect(0, 1 << 30, 0, 0); }, "RECT: value 1073741824 is out of range"},
+      {[](BitWriter& w) { w.PutBox(0, 0, 100, -(1 << 30)); },
        "RECT: value -1073741824 is out of range"},
-      {[](TBitsEngine& w) {
-         TSWFMatrix matrix;
+      {[](BitWriter& w) {
+         Matrix matrix;
          matrix.SetTranslate(0, -(1 << 30));
          w.PutMatrix(matrix);
        },
        "MATRIX: translation -1073741824 is out of range"},
-      {[](TBitsEngine& w) {
-         TSWFMatrix matrix;
+      {[](BitWriter& w) {
+         Matrix matrix;
          matrix.SetScale(16384, 1);
          w.PutMatrix(matrix);
        },
        "MATRIX: scale 1073741824 is out of range"},
-      {[](TBitsEngine& w) { w.PutBits(0, 33); }, "bit field of 33 bits"},
-      {[](TBitsEngine& w) { w.PutString(std::string("a\0b", 3), true, false); },
+      {[](BitWriter& w) { w.PutBits(0, 33); }, "bit field of 33 bits"},
+      {[](BitWriter& w) { w.PutString(std::string("a\0b", 3), true, false); },
        "text \"a...\" holds a zero byte"},
   };
   for (const Case& c : cases) {
     MemoryStream stream;
-    TBitsEngine writer(stream);
+    BitWriter writer(stream);
     try {
       c.write(writer);
       ADD_FAILURE() << "no error for " << c.message;
@@ -196,7 +195,7 @@ TEST(BitsEngine, WidthsAndFixedPoint) {
 }
 
 TEST(PrimitiveRecords, ColourRectAndTransformRules) {
-  TSWFRGBA colour(false);
+  Rgba colour(false);
   colour.SetAlpha(255);
   EXPECT_FALSE(colour.HasAlpha());
   colour.SetAlpha(0);
@@ -208,14 +207,14 @@ TEST(PrimitiveRecords, ColourRectAndTransformRules) {
   colour.SetPacked(0x00665544);
   EXPECT_EQ(colour.PackedRGBA(), 0xFF665544u);
   colour.SetAlpha(7);
-  colour.CopyColor(TSWFRGB(1, 2, 3));
+  colour.CopyColor(Rgb(1, 2, 3));
   EXPECT_EQ(colour.PackedRGBA(), 0xFF030201u);
-  TSWFRGBA translucent(true);
+  Rgba translucent(true);
   translucent.SetPackedRGBA(0x10000000);
   colour.CopyColor(translucent);
   EXPECT_EQ(colour.PackedRGBA(), 0x10000000u);
 
-  TSWFRect rect(100, 50, 10, 5);
+  Rect rect(100, 50, 10, 5);
   EXPECT_EQ(rect.Xmin(), 10);
   EXPECT_EQ(rect.Xmax(), 100);
   EXPECT_EQ(rect.Ymin(), 5);
@@ -224,14 +223,14 @@ TEST(PrimitiveRecords, ColourRectAndTransformRules) {
   EXPECT_EQ(rect.Xmin(), 100);
   EXPECT_EQ(rect.Xmax(), 200);
 
-  TSWFColorTransform transform;
-  transform.SetAddTerm(TSWFColorTransform::kRed, 300);
-  transform.SetMultiplyTerm(TSWFColorTransform::kBlue, -5);
-  EXPECT_EQ(transform.AddTerm(TSWFColorTransform::kRed), 255);
-  EXPECT_EQ(transform.MultiplyTerm(TSWFColorTransform::kBlue), 0);
+  ColorTransform transform;
+  transform.SetAddTerm(ColorTransform::Channel::kRed, 300);
+  transform.SetMultiplyTerm(ColorTransform::Channel::kBlue, -5);
+  EXPECT_EQ(transform.AddTerm(ColorTransform::Channel::kRed), 255);
+  EXPECT_EQ(transform.MultiplyTerm(ColorTransform::Channel::kBlue), 0);
   EXPECT_FALSE(transform.HasAlpha());
-  transform.SetAddTerm(TSWFColorTransform::kAlpha, -300);
-  EXPECT_EQ(transform.AddTerm(TSWFColorTransform::kAlpha), -255);
+  transform.SetAddTerm(ColorTransform::Channel::kAlpha, -300);
+  EXPECT_EQ(transform.AddTerm(ColorTransform::Channel::kAlpha), -255);
   EXPECT_TRUE(transform.HasAlpha());
 }
 
