@@ -651,7 +651,7 @@ void TfrmMain::SearchLanguages() {
 }
 
 void TfrmMain::ApplyLanguage() {
-  SetLanguage(ActiveLanguage, languageMenu_, texts_);
+  LoadLanguageTexts(ActiveLanguage, languageMenu_, texts_);
   ApplyQtTranslations();
   ApplyTexts();
   // Longer captions may need a smaller font to stay on the screen.
@@ -818,8 +818,8 @@ void TfrmMain::ApplyTexts() {
 
 void TfrmMain::FormShow() {
   // With no language chosen or set up, the locale's, when a file speaks it.
-  ActiveLanguage =
-      SetSysLanguage(DefaultSettingsPlaces(), languageMenu_.InstalledOrEnglish(SystemLanguage));
+  ActiveLanguage = StoredInterfaceLanguage(DefaultSettingsPlaces(),
+                                           languageMenu_.InstalledOrEnglish(SystemLanguage));
   ApplyLanguage();
   if (Memo1->toPlainText() == QStringLiteral("NO")) {
     Memo1->setPlainText(Q(texts_.Get("msgNoFileSelected")));
@@ -839,7 +839,7 @@ void TfrmMain::CheckEncoderPresence() {
   if (presenceChecked_) return;
   presenceChecked_ = true;
   if (EncoderPresent()) return;
-  ui_->ShowMessage(texts_.Get("msgFatalError"), MessageIcon::Error);
+  ui_->ShowMessage(texts_.Get("msgFatalError"), MessageIcon::kError);
   close();
 }
 
@@ -877,9 +877,9 @@ void TfrmMain::contextMenuEvent(QContextMenuEvent* event) {
 // ---------------------------------------------------------------- settings
 
 void TfrmMain::Readini() {
-  const RestoredSettings restored = clipray::Readini();
-  LastDir = restored.lastDir;
-  // Readini registered the folder with the Flash Player already.
+  const RestoredSettings restored = clipray::LoadSettings();
+  LastDir = restored.lastFolder;
+  // LoadSettings registered the folder with the Flash Player already.
   OutputFolder = restored.outputFolder;
   JamPathLabel1->SetPath(Q(OutputFolder));
   if (!restored.trustError.empty()) RzStatusPane2->setText(Q(restored.trustError));
@@ -913,11 +913,11 @@ void TfrmMain::ShowLastDirInTree() {
 
 void TfrmMain::Writeini() {
   try {
-    clipray::Writeini({LastDir, OutputFolder, x(), y(), width(), height(), Quality,
-                       ui_->previewInBrowser, ChosenRuffleMode()});
+    clipray::SaveSettings({LastDir, OutputFolder, x(), y(), width(), height(), Quality,
+                           ui_->previewInBrowser, ChosenRuffleMode()});
   } catch (const SettingsError& error) {
     // Closing goes on: the settings of the previous run stay as they were.
-    ui_->ShowMessage(error.what(), MessageIcon::Warning);
+    ui_->ShowMessage(error.what(), MessageIcon::kWarning);
   }
 }
 
@@ -925,7 +925,7 @@ void TfrmMain::SetOutputFolder(const std::string& folder) {
   OutputFolder = folder;
   JamPathLabel1->SetPath(Q(folder));
   try {
-    WriteTrust(folder);
+    AddTrustedFolder(folder);
   } catch (const std::exception& error) {
     // The folder stays usable; only its test pages may not play from the disk.
     RzStatusPane2->setText(QString::fromUtf8(error.what()));

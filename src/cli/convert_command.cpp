@@ -61,7 +61,7 @@ void ApplySavedSettings(ConvertOptions& options) {
   if (options.outputFolder && options.quality) return;
   SettingsPlaces places = DefaultSettingsPlaces();
   places.trust = {};
-  const RestoredSettings saved = Readini(places);
+  const RestoredSettings saved = LoadSettings(places);
   if (!options.quality) options.quality = saved.quality;
   if (!options.outputFolder) {
     options.outputFolder = saved.outputFolderSaved ? saved.outputFolder : CurrentFolder();
@@ -216,11 +216,11 @@ FileResult ConvertOne(const std::string& file, const ConvertOptions& options, in
       // A file cut short has no properties to tell: only the stop is said.
       outcome.ending = ConversionOutcome::Ending::Failed;
       outcome.code = 3;
-      ui.ShowMessage(texts.Get("msgAborted"), MessageIcon::Error);
+      ui.ShowMessage(texts.Get("msgAborted"), MessageIcon::kError);
     } else if (inspection.ending != InspectionEnding::Success) {
       outcome.ending = ConversionOutcome::Ending::Failed;
       outcome.code = inspection.errorCode != 0 ? inspection.errorCode : 24;
-      ui.ShowMessage(inspection.memo.empty() ? file : inspection.memo.back(), MessageIcon::Error);
+      ui.ShowMessage(inspection.memo.empty() ? file : inspection.memo.back(), MessageIcon::kError);
     } else {
       outcome = AVIReCode(MakeRequest(file, options, inspection, windowId), ui, texts);
     }
@@ -330,7 +330,7 @@ int ConvertCommand(const Arguments& args) {
     return 1;
   }
   try {
-    WriteTrust(*options.outputFolder + "/");
+    AddTrustedFolder(*options.outputFolder + "/");
   } catch (const std::exception& failure) {
     // The results are made all the same; only their pages may not play from the disk.
     std::cerr << "clipray-convert: " << failure.what() << std::endl;

@@ -291,7 +291,7 @@ void ApplicationEvents1Exception(UserInterface& ui, const LocalizedTexts& texts,
   KillFFmpeg(ui);
   ui.ShowGauge(false);
   ui.SetStatus("");
-  ui.ShowMessage(texts.Get("msgError") + " 10. " + message, MessageIcon::Error);
+  ui.ShowMessage(texts.Get("msgError") + " 10. " + message, MessageIcon::kError);
 }
 
 }  // namespace clipray

@@ -80,7 +80,7 @@ class Inspection {
     struct stat info;
     // Directories, pipes and devices are no video; a pipe would block the encoder.
     regularFile_ = ::stat(file_.c_str(), &info) == 0 && S_ISREG(info.st_mode);
-    shortPath_ = GetShortFileName(file_);
+    shortPath_ = ExistingAbsolutePath(file_);
   }
 
   void RunEncoder(const CommandLine& command, bool capture) {
