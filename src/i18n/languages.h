@@ -67,8 +67,8 @@ int LanguageIdOfLocale(std::string_view locale);
 // The ISO 639 code of a language id ("de" for 7), empty for an id outside the table.
 std::string LanguageCode(int id);
 
-// The language of the user's messages locale (LC_ALL, else
-// LC_MESSAGES, else LANG).
+// The language of the user's messages locale (LC_ALL, else LC_MESSAGES, else
+// LANG).
 int SystemLanguageFromLocale();
 
 // Sets every text to its English default, then, unless `activeLanguage` is

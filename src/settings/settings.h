@@ -77,17 +77,17 @@ struct SavedSettings {
 void SaveSettings(const SavedSettings& settings,
                   const SettingsPlaces& places = DefaultSettingsPlaces());
 
-// The interface language to use: the user's stored
-// "Language", else characters 4 and 5 of the installer's "StrLanguage" (then
-// stored as "Language" for the next start), else English (9). 0 means none.
-// `unchosen` is the language when neither file names one: the locale's when a
-// file for it is installed; it is not stored.
+// The interface language to use: the user's stored "Language", else
+// characters 4 and 5 of the installer's "StrLanguage" (then stored as
+// "Language" for the next start), else English (9). 0 means none. `unchosen`
+// is the language when neither file names one: the locale's when a file for
+// it is installed; it is not stored.
 int StoredInterfaceLanguage(const SettingsPlaces& places = DefaultSettingsPlaces(),
                             int unchosen = kEnglishLanguage);
 
-// A language chosen in the menu: stores `id` as "Language"
-// and returns the language to apply. When it cannot be stored the choice
-// still holds for this run.
+// A language chosen in the menu: stores `id` as "Language" and returns the
+// language to apply. When it cannot be stored the choice still holds for this
+// run.
 int ChooseLanguage(int id, const SettingsPlaces& places = DefaultSettingsPlaces());
 
 // Stores `id` as "Language"; raises SettingsError as SaveSettings does.
