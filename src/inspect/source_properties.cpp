@@ -180,7 +180,7 @@ class Inspection {
     source.videoWidth = headers.width;
     source.videoHeight = headers.height;
     if (headers.video) {
-      const AviStreamInfo& video = *headers.video;
+      const AviStreamHeader& video = *headers.video;
       source.frameCount = static_cast<int32_t>(video.length);
       const std::string code = AddFOURCC("", video.handler);
       source.missingCodec = TrimEnd(code.substr(1));
