@@ -90,7 +90,7 @@ int main(int argc, char** argv) {
   std::filesystem::remove_all(folder);
   std::printf("%.2f GiB FLV, %llu tags, median of %d runs\n", size,
               static_cast<unsigned long long>(tags), runs);
-  std::printf("TFLVData walk           %8.3f s  %12.0f tags/s\n", ours, tags / ours);
+  std::printf("FlvIndex walk           %8.3f s  %12.0f tags/s\n", ours, tags / ours);
   std::printf("ffprobe -show_packets   %8.3f s  %12.0f tags/s\n", reference, tags / reference);
   std::printf("ratio %.1f times faster (goal: at least 20)%s\n", reference / ours,
               ok ? "" : "  [a run failed or the walk missed tags]");

@@ -26,7 +26,7 @@ namespace {
 // Named locks live in the user's runtime folder, else the temporary folder.
 std::string LockPath(const std::string& name) {
   const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-  std::string folder = runtime && *runtime ? runtime : clipray::GetDir("temp");
+  std::string folder = runtime && *runtime ? runtime : clipray::SpecialFolder("temp");
   if (folder.empty()) folder = "/tmp";
   if (folder.back() != '/') folder += '/';
   return folder + name + ".lock";

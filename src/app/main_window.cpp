@@ -169,7 +169,7 @@ void MainWindow::SearchLanguages() {
 }
 
 void MainWindow::ApplyLanguage() {
-  SetLanguage(activeLanguage_, languages_, texts_);
+  LoadLanguageTexts(activeLanguage_, languages_, texts_);
   ApplyQtTranslations();
   ApplyTexts();
   // Longer captions may need a smaller font to stay on the screen.
@@ -227,7 +227,7 @@ void MainWindow::OnTranslateChosen() {
 void MainWindow::OnFirstShown() {
   // With no language chosen or set up, the locale's, when a file speaks it.
   activeLanguage_ =
-      SetSysLanguage(DefaultSettingsPlaces(), languages_.InstalledOrEnglish(systemLanguage_));
+      StoredInterfaceLanguage(DefaultSettingsPlaces(), languages_.InstalledOrEnglish(systemLanguage_));
   ApplyLanguage();
   if (propertiesMemo_->toPlainText() == QStringLiteral("NO")) {
     propertiesMemo_->setPlainText(ToQt(texts_.Get("msgNoFileSelected")));
@@ -247,7 +247,7 @@ void MainWindow::CheckEncoderPresence() {
   if (presenceChecked_) return;
   presenceChecked_ = true;
   if (EncoderPresent()) return;
-  ui_->ShowMessage(texts_.Get("msgFatalError"), MessageIcon::Error);
+  ui_->ShowMessage(texts_.Get("msgFatalError"), MessageIcon::kError);
   close();
 }
 
@@ -285,8 +285,8 @@ void MainWindow::contextMenuEvent(QContextMenuEvent* event) {
 // ---------------------------------------------------------------- settings
 
 void MainWindow::LoadSettings() {
-  const RestoredSettings restored = clipray::Readini();
-  lastFolder_ = restored.lastDir;
+  const RestoredSettings restored = clipray::LoadSettings();
+  lastFolder_ = restored.lastFolder;
   // Reading the settings registered the folder with the Flash Player already.
   outputFolder_ = restored.outputFolder;
   outputFolderLabel_->SetPath(ToQt(outputFolder_));
@@ -321,11 +321,11 @@ void MainWindow::ShowLastFolderInTree() {
 
 void MainWindow::SaveSettings() {
   try {
-    clipray::Writeini({lastFolder_, outputFolder_, x(), y(), width(), height(), quality_,
+    clipray::SaveSettings({lastFolder_, outputFolder_, x(), y(), width(), height(), quality_,
                        ui_->PreviewInBrowser(), ChosenRuffleMode()});
   } catch (const SettingsError& error) {
     // Closing goes on: the settings of the previous run stay as they were.
-    ui_->ShowMessage(error.what(), MessageIcon::Warning);
+    ui_->ShowMessage(error.what(), MessageIcon::kWarning);
   }
 }
 
@@ -333,7 +333,7 @@ void MainWindow::SetOutputFolder(const std::string& folder) {
   outputFolder_ = folder;
   outputFolderLabel_->SetPath(ToQt(folder));
   try {
-    WriteTrust(folder);
+    AddTrustedFolder(folder);
   } catch (const std::exception& error) {
     // The folder stays usable; only its test pages may not play from the disk.
     statusText_->setText(QString::fromUtf8(error.what()));

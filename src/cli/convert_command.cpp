@@ -56,7 +56,7 @@ void ApplySavedSettings(ConvertOptions& options) {
   if (options.outputFolder && options.quality) return;
   SettingsPlaces places = DefaultSettingsPlaces();
   places.trust = {};
-  const RestoredSettings saved = Readini(places);
+  const RestoredSettings saved = LoadSettings(places);
   if (!options.quality) options.quality = saved.quality;
   if (!options.outputFolder) {
     options.outputFolder = saved.outputFolderSaved ? saved.outputFolder : CurrentFolder();
@@ -208,14 +208,14 @@ FileResult ConvertOne(const std::string& file, const ConvertOptions& options, in
       // A file cut short has no properties to tell: only the stop is said.
       outcome.ending = ConversionOutcome::Ending::Failed;
       outcome.code = ResultCode::Aborted;
-      ui.ShowMessage(texts.Get("msgAborted"), MessageIcon::Error);
+      ui.ShowMessage(texts.Get("msgAborted"), MessageIcon::kError);
     } else if (inspection.ending != InspectionEnding::Success) {
       outcome.ending = ConversionOutcome::Ending::Failed;
       // Inspection's codes are those of the conversion's messages.
       outcome.code = inspection.errorCode != 0 ? static_cast<ResultCode>(inspection.errorCode)
                                                : ResultCode::UnknownFormat;
       ui.ShowMessage(inspection.propertyLines.empty() ? file : inspection.propertyLines.back(),
-                     MessageIcon::Error);
+                     MessageIcon::kError);
     } else {
       outcome = ConvertFile(RequestFor(file, options, inspection, windowId), ui, texts);
     }
@@ -323,7 +323,7 @@ int ConvertCommand(const Arguments& args) {
     return 1;
   }
   try {
-    WriteTrust(*options.outputFolder + "/");
+    AddTrustedFolder(*options.outputFolder + "/");
   } catch (const std::exception& failure) {
     // The results are made all the same; only their pages may not play from the disk.
     std::cerr << "clipray-convert: " << failure.what() << std::endl;

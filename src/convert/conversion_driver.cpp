@@ -143,7 +143,7 @@ class Conversion {
     std::string message = texts_.Get("msgCodecNotInstalled");
     message = ReplaceAll(message, "%1", request_.codecName);
     message = ReplaceAll(message, "%2", FileNamePart(request_.sourcePath));
-    ui_.ShowMessage(message, MessageIcon::Information);
+    ui_.ShowMessage(message, MessageIcon::kInformation);
     ui_.ShowHelpTopic(2);
     outcome_.ending = Ending::Failed;
     outcome_.message = message;
@@ -161,7 +161,7 @@ class Conversion {
     if (!work) return Fail(ResultCode::CouldNotWrite, problem);
     paths_.workFolder = *work;
     if (!LockWorkFolder()) return true;
-    paths_.workFolderShort = GetShortName(*work);
+    paths_.workFolderShort = ExistingAbsolutePath(*work);
     if (paths_.workFolderShort.empty() || paths_.workFolderShort.back() != '/') {
       paths_.workFolderShort += '/';
     }
@@ -191,7 +191,7 @@ class Conversion {
                                                  " bytes is too long: an SWF movie holds at most " +
                                                  std::to_string(kLongestLink));
     }
-    const std::string temp = GetDir("temp");
+    const std::string temp = SpecialFolder("temp");
     // Runs that were killed leave their files; nothing else ever removes them.
     RemoveStaleTemporaryFiles(temp);
     SetTemporaryNames(paths_, temp, request_.windowId);
@@ -263,7 +263,7 @@ class Conversion {
         (paths_.width != request_.sourceWidth || paths_.height != request_.sourceHeight)) {
       options.size = paths_.widthText + "x" + paths_.heightText;
     }
-    const std::string source = GetShortFileName(request_.sourcePath);
+    const std::string source = ExistingAbsolutePath(request_.sourcePath);
 
     if (request_.audioEnabled) {
       ui_.SetGaugeHint(texts_.Get("infoExtractingAudio"));
@@ -452,13 +452,13 @@ class Conversion {
       if (request_.format != OutputFormat::Flv && request_.ruffle == RuffleMode::Copy) {
         CopyRuffle(ShippedRuffleFolder(), paths_.workFolder);
       }
-      ui_.ShowMessage(outcome_.message, MessageIcon::Information);
+      ui_.ShowMessage(outcome_.message, MessageIcon::kInformation);
       ui_.OpenFolder(paths_.workFolder);
       const std::string movie = paths_.workFolder + FileNamePart(paths_.outputFile);
       if (request_.format == OutputFormat::Swf) {
-        ShowHTML(movie, paths_.widthText, paths_.heightText, 0, ui_, request_.ruffle);
+        WriteSwfTestPage(movie, paths_.widthText, paths_.heightText, 0, ui_, request_.ruffle);
       } else if (request_.format == OutputFormat::FlvPlayer) {
-        ShowHTML2(movie, paths_.widthText, paths_.heightText, 20, player.skinName,
+        WritePlayerTestPage(movie, paths_.widthText, paths_.heightText, 20, player.skinName,
                   player.pictureName, ui_, request_.ruffle);
       }
       return;
@@ -468,7 +468,7 @@ class Conversion {
     // failure is reported all the same.
     if (code_ == ResultCode::Success) outcome_.code = ResultCode::NotEnoughSpace;
     outcome_.message = ErrorMessage(outcome_.code, texts_, detail_);
-    ui_.ShowMessage(outcome_.message, MessageIcon::Error);
+    ui_.ShowMessage(outcome_.message, MessageIcon::kError);
   }
 
   const ConversionRequest& request_;
@@ -493,7 +493,7 @@ std::optional<ConversionOutcome> RefuseUnreadableSource(const std::string& sourc
   outcome.ending = Ending::Failed;
   outcome.code = ResultCode::SourceUnreadable;
   outcome.message = ErrorMessage(outcome.code, texts, sourcePath + ": " + problem);
-  ui.ShowMessage(outcome.message, MessageIcon::Error);
+  ui.ShowMessage(outcome.message, MessageIcon::kError);
   return outcome;
 }
 

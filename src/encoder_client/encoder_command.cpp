@@ -13,7 +13,7 @@ extern "C" {
 
 namespace clipray {
 
-std::string EncoderPath() { return GetDir("sys") + "mmpeg"; }
+std::string EncoderPath() { return SpecialFolder("sys") + "mmpeg"; }
 
 bool EncoderPresent() {
   std::error_code error;

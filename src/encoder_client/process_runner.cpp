@@ -265,7 +265,7 @@ std::string ReportUnexpectedError(UserInterface& ui, const LocalizedTexts& texts
   ui.ShowGauge(false);
   ui.SetStatus("");
   const std::string shown = texts.Get("msgError") + " 10. " + message;
-  ui.ShowMessage(shown, MessageIcon::Error);
+  ui.ShowMessage(shown, MessageIcon::kError);
   return shown;
 }
 

@@ -82,9 +82,9 @@ std::vector<std::string> DecodeTextLines(std::string_view bytes) {
   if (bytes.starts_with("\xEF\xBB\xBF")) {
     text = FromUtf8OrLatin1(bytes.substr(3));
   } else if (bytes.starts_with("\xFF\xFE")) {
-    text = Utf16ToUtf8(bytes.substr(2), false);
+    text = Utf16ToUtf8(bytes.substr(2), ByteOrder::kLittleEndian);
   } else if (bytes.starts_with("\xFE\xFF")) {
-    text = Utf16ToUtf8(bytes.substr(2), true);
+    text = Utf16ToUtf8(bytes.substr(2), ByteOrder::kBigEndian);
   } else {
     text = FromUtf8OrLatin1(bytes);
   }

@@ -181,7 +181,7 @@ int SystemLanguageFromLocale() {
   return kEnglishLanguage;
 }
 
-void SetLanguage(int activeLanguage, const LanguageMenu& menu, LocalizedTexts& texts) {
+void LoadLanguageTexts(int activeLanguage, const LanguageMenu& menu, LocalizedTexts& texts) {
   texts.ResetToEnglish();
   if (activeLanguage == kEnglishLanguage) return;
   const LanguageItem* item = menu.FindById(activeLanguage);

@@ -67,8 +67,8 @@ int LanguageIdOfLocale(std::string_view locale);
 // The ISO 639 code of a language id ("de" for 7), empty for an id outside the table.
 std::string LanguageCode(int id);
 
-// `SystemLanguage`: the language of the user's messages locale (LC_ALL, else
-// LC_MESSAGES, else LANG).
+// The language of the user's messages locale (LC_ALL, else LC_MESSAGES, else
+// LANG).
 int SystemLanguageFromLocale();
 
 // Sets every text to its English default, then, unless `activeLanguage` is
@@ -76,6 +76,6 @@ int SystemLanguageFromLocale();
 // still exists and can be read) with the blank rules of the texts. A text the
 // program added that the file lacks stays English; other missing texts show
 // their key.
-void SetLanguage(int activeLanguage, const LanguageMenu& menu, LocalizedTexts& texts);
+void LoadLanguageTexts(int activeLanguage, const LanguageMenu& menu, LocalizedTexts& texts);
 
 }  // namespace clipray

@@ -87,7 +87,8 @@ constexpr std::array kTexts = {
     // Captions of the window and its dialogs that the language files translate too.
     TextEntry{"txtFLV", "FLV", true},
     TextEntry{"txtSWF", "SWF", true},
-    TextEntry{"txtRuffle", "How the test pages load Ruffle, the Flash player of today's browsers", true},
+    TextEntry{"txtRuffle", "How the test pages load Ruffle, the Flash player of today's browsers",
+              true},
     TextEntry{"txtRufflePublic", "Ruffle: web", true},
     TextEntry{"txtRuffleCopy", "Ruffle: copy", true},
     TextEntry{"txtRuffleNone", "No Ruffle", true},
@@ -146,7 +147,8 @@ std::string LocalizedTexts::EnglishDefault(std::string_view key) {
   for (const TextEntry& entry : kTexts) {
     if (entry.key != key) continue;
     std::string text(entry.english);
-    if (key == "msgNotEnoughSpace") text += GetDir("temp") + ". Conversion has been terminated.";
+    if (key == "msgNotEnoughSpace")
+      text += SpecialFolder("temp") + ". Conversion has been terminated.";
     return text;
   }
   return {};

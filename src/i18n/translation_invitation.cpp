@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "i18n/language_file.h"
+#include "platform/file_descriptor.h"
 
 namespace clipray {
 namespace {
@@ -16,13 +17,13 @@ namespace {
 // Creates `path` with `contents`, never replacing a file that is there; a
 // file left half-written by a full disk is removed again.
 void CreateNewFile(const std::string& path, const std::string& contents) {
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-  if (fd < 0) return;
+  FileDescriptor file(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
+  if (!file.IsOpen()) return;
   const char* data = contents.data();
   size_t left = contents.size();
   bool written = true;
   while (left > 0) {
-    ssize_t done = ::write(fd, data, left);
+    ssize_t done = ::write(file.Get(), data, left);
     if (done < 0 && errno == EINTR) continue;
     if (done <= 0) {
       written = false;
@@ -31,7 +32,8 @@ void CreateNewFile(const std::string& path, const std::string& contents) {
     data += done;
     left -= static_cast<size_t>(done);
   }
-  if (::close(fd) != 0) written = false;
+  // Closed here, as closing can report a failed write.
+  if (::close(file.Release()) != 0) written = false;
   if (!written) ::unlink(path.c_str());
 }
 

@@ -26,7 +26,7 @@ bool IsPrivateFolder(const std::string& folder) {
 }  // namespace
 
 std::string DefaultFirstFramePath(const std::string& name) {
-  const std::string temp = GetDir("temp");
+  const std::string temp = SpecialFolder("temp");
   if (temp.empty()) return {};
   // A fixed name straight in a shared temporary folder could be planted by
   // another user as a link to one of ours; the encoder would then overwrite it.

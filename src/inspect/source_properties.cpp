@@ -80,7 +80,7 @@ class Inspection {
     struct stat info;
     // Directories, pipes and devices are no video; a pipe would block the encoder.
     regularFile_ = ::stat(file_.c_str(), &info) == 0 && S_ISREG(info.st_mode);
-    shortPath_ = GetShortFileName(file_);
+    shortPath_ = ExistingAbsolutePath(file_);
   }
 
   // One bounded encoder run; a probe's text is added to the result.
@@ -179,7 +179,7 @@ class Inspection {
     source.videoWidth = headers.width;
     source.videoHeight = headers.height;
     if (headers.video) {
-      const AviStreamInfo& video = *headers.video;
+      const AviStreamHeader& video = *headers.video;
       source.frameCount = static_cast<int32_t>(video.length);
       const std::string code = WithFourcc("", video.handler);
       source.missingCodec = TrimEnd(code.substr(1));

@@ -104,12 +104,12 @@ AviHeaders ParseAviHeaders(std::string_view bytes, const std::string& name) {
     if (!stream.header || stream.header->size() < 36) continue;
     const std::string_view type = stream.header->substr(0, 4);
     if (type == "vids" && !headers.video) {
-      AviStreamInfo info;
-      info.handler = Read32(*stream.header, 4);
-      info.scale = Read32(*stream.header, 20);
-      info.rate = Read32(*stream.header, 24);
-      info.length = Read32(*stream.header, 32);
-      headers.video = info;
+      AviStreamHeader video;
+      video.handler = Read32(*stream.header, 4);
+      video.scale = Read32(*stream.header, 20);
+      video.rate = Read32(*stream.header, 24);
+      video.length = Read32(*stream.header, 32);
+      headers.video = video;
     } else if (type == "auds" && !headers.sound && stream.format && stream.format->size() >= 14) {
       // A plain WAVEFORMAT (14 bytes) has no bits-per-sample field; Read16 gives 0.
       WaveFormat format;

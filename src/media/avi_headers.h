@@ -10,7 +10,7 @@
 namespace clipray {
 
 // The stream header ("strh") of a stream, as far as inspection needs it.
-struct AviStreamInfo {
+struct AviStreamHeader {
   uint32_t handler = 0;  // FOURCC, first character in the lowest byte
   uint32_t scale = 0;
   uint32_t rate = 0;  // rate / scale is the number of frames a second
@@ -31,8 +31,8 @@ struct WaveFormat {
 struct AviHeaders {
   int32_t width = 0;  // from the main header ("avih")
   int32_t height = 0;
-  std::optional<AviStreamInfo> video;  // the first stream of type "vids"
-  std::optional<WaveFormat> sound;     // the format of the first stream of type "auds"
+  std::optional<AviStreamHeader> video;  // the first stream of type "vids"
+  std::optional<WaveFormat> sound;       // the format of the first stream of type "auds"
 };
 
 // Parses the headers at the start of an AVI file. `name` is used in errors.

@@ -42,7 +42,7 @@ class Bytes {
     data_.append(count, '\0');
     return *this;
   }
-  const std::string& data() const { return data_; }
+  const std::string& Contents() const { return data_; }
 
  private:
   std::string data_;
@@ -64,8 +64,8 @@ AviWriter::AviWriter(const std::string& path, int width, int height, int framesP
   const uint32_t stride = (static_cast<uint32_t>(width) * 3 + 3) & ~3u;
   frameBytes_ = stride * static_cast<uint32_t>(height);
   frameBuffer_.resize(frameBytes_);
-  fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd_ < 0) throw PlatformError("cannot create " + path + ": " + std::strerror(errno));
+  file_.Reset(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+  if (!file_.IsOpen()) throw PlatformError("cannot create " + path + ": " + std::strerror(errno));
   parts_.emplace_back();
   const std::string headers = Headers();
   Write(headers.data(), headers.size());
@@ -73,7 +73,7 @@ AviWriter::AviWriter(const std::string& path, int width, int height, int framesP
 }
 
 AviWriter::~AviWriter() {
-  if (fd_ < 0) return;
+  if (!file_.IsOpen()) return;
   try {
     Close();
   } catch (const PlatformError&) {
@@ -84,7 +84,7 @@ AviWriter::~AviWriter() {
 void AviWriter::Write(const void* data, size_t size) {
   const char* bytes = static_cast<const char*>(data);
   while (size > 0) {
-    const ssize_t written = ::write(fd_, bytes, size);
+    const ssize_t written = ::write(file_.Get(), bytes, size);
     if (written < 0) {
       if (errno == EINTR) continue;
       throw PlatformError("cannot write " + path_ + ": " + std::strerror(errno));
@@ -98,7 +98,7 @@ void AviWriter::Write(const void* data, size_t size) {
 void AviWriter::WriteAt(uint64_t position, const std::string& bytes) {
   size_t done = 0;
   while (done < bytes.size()) {
-    const ssize_t written = ::pwrite(fd_, bytes.data() + done, bytes.size() - done,
+    const ssize_t written = ::pwrite(file_.Get(), bytes.data() + done, bytes.size() - done,
                                      static_cast<off_t>(position + done));
     if (written < 0) {
       if (errno == EINTR) continue;
@@ -154,7 +154,7 @@ std::string AviWriter::Headers() const {
     bytes.Text("JUNK").U32(odmlBytes).Zeros(odmlBytes);
   }
   bytes.Text("LIST").U32(first.moviBytes).Text("movi");
-  return bytes.data();
+  return bytes.Contents();
 }
 
 void AviWriter::StartPart() {
@@ -166,7 +166,7 @@ void AviWriter::StartPart() {
   Bytes bytes;
   bytes.Text("RIFF").U32(0).Text("AVIX").Text("LIST").U32(0).Text("movi");
   parts_.push_back(part);
-  Write(bytes.data().data(), bytes.data().size());
+  Write(bytes.Contents().data(), bytes.Contents().size());
   parts_.back().moviStart = position_ - 4;
 }
 
@@ -184,24 +184,24 @@ void AviWriter::FinishPart(bool last) {
     for (uint64_t offset : part.frameOffsets) {
       index.U32(offset + 8 - part.riffStart).U32(frameBytes_);
     }
-    Write(index.data().data(), index.data().size());
+    Write(index.Contents().data(), index.Contents().size());
   }
   part.moviBytes = position_ - part.moviStart;
-  WriteAt(part.moviStart - 4, Bytes().U32(part.moviBytes).data());
+  WriteAt(part.moviStart - 4, Bytes().U32(part.moviBytes).Contents());
   if (first) {
     Bytes index;
     index.Text("idx1").U32(16 * part.frameOffsets.size());
     for (uint64_t offset : part.frameOffsets) {
       index.Text("00db").U32(kKeyFrame).U32(offset - part.moviStart).U32(frameBytes_);
     }
-    Write(index.data().data(), index.data().size());
+    Write(index.Contents().data(), index.Contents().size());
   }
   part.riffBytes = position_ - part.riffStart - 8;
-  WriteAt(part.riffStart + 4, Bytes().U32(part.riffBytes).data());
+  WriteAt(part.riffStart + 4, Bytes().U32(part.riffBytes).Contents());
 }
 
 void AviWriter::AddFrame(const RgbImage& frame) {
-  if (fd_ < 0) throw PlatformError("cannot write " + path_ + ": the file is closed");
+  if (!file_.IsOpen()) throw PlatformError("cannot write " + path_ + ": the file is closed");
   if (frame.width != width_ || frame.height != height_ ||
       frame.pixels.size() != static_cast<size_t>(width_) * height_ * 3) {
     throw PlatformError("cannot write " + path_ + ": a frame of " + std::to_string(frame.width) +
@@ -230,29 +230,25 @@ void AviWriter::AddFrame(const RgbImage& frame) {
     }
   }
   part->frameOffsets.push_back(position_);
-  const std::string header = Bytes().Text("00db").U32(frameBytes_).data();
+  const std::string header = Bytes().Text("00db").U32(frameBytes_).Contents();
   Write(header.data(), header.size());
   Write(frameBuffer_.data(), frameBuffer_.size());
   ++totalFrames_;
 }
 
 void AviWriter::Close() {
-  if (fd_ < 0) return;
-  struct Closer {
-    int& fd;
-    ~Closer() {
-      if (fd >= 0) ::close(fd);
-      fd = -1;
-    }
-  };
-  Closer closer{fd_};
-  FinishPart(true);
-  WriteAt(0, Headers());
-  if (::close(fd_) != 0) {
-    fd_ = -1;
+  if (!file_.IsOpen()) return;
+  try {
+    FinishPart(true);
+    WriteAt(0, Headers());
+  } catch (...) {
+    file_.Reset();
+    throw;
+  }
+  // Closed here rather than by the owner, as closing can report a failed write.
+  if (::close(file_.Release()) != 0) {
     throw PlatformError("cannot write " + path_ + ": " + std::strerror(errno));
   }
-  fd_ = -1;
 }
 
 }  // namespace clipray

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "media/image.h"
+#include "platform/file_descriptor.h"
 
 namespace clipray {
 
@@ -50,7 +51,7 @@ class AviWriter {
   std::string Headers() const;
 
   std::string path_;
-  int fd_ = -1;
+  FileDescriptor file_;
   int width_, height_, framesPerSecond_;
   uint64_t partLimit_;
   uint32_t frameBytes_;

@@ -10,31 +10,14 @@
 #include <fstream>
 #include <iterator>
 
+#include "platform/file_descriptor.h"
+
 namespace clipray {
 namespace {
 
 std::string Describe(const std::string& action, const std::string& path, int error) {
   return action + " " + path + ": " + std::strerror(error);
 }
-
-class FileDescriptor {
- public:
-  explicit FileDescriptor(int fd) : fd_(fd) {}
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  ~FileDescriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  int get() const { return fd_; }
-  int release() {
-    int fd = fd_;
-    fd_ = -1;
-    return fd;
-  }
-
- private:
-  int fd_;
-};
 
 constexpr std::string_view kBesidePrefix = ".clipray-";
 
@@ -63,7 +46,7 @@ bool IsNameOfFileBeside(std::string_view name) {
 void WriteFileAtomically(const std::string& path, std::string_view contents) {
   int made = -1;
   const std::string temp = CreateFileBeside(path, made);
-  FileDescriptor fd(made);
+  FileDescriptor file(made);
   auto fail = [&](const char* action) {
     int error = errno;
     ::unlink(temp.c_str());
@@ -72,7 +55,7 @@ void WriteFileAtomically(const std::string& path, std::string_view contents) {
   const char* data = contents.data();
   size_t left = contents.size();
   while (left > 0) {
-    ssize_t written = ::write(fd.get(), data, left);
+    ssize_t written = ::write(file.Get(), data, left);
     if (written < 0) {
       if (errno == EINTR) continue;
       fail("cannot write");
@@ -80,12 +63,12 @@ void WriteFileAtomically(const std::string& path, std::string_view contents) {
     data += written;
     left -= static_cast<size_t>(written);
   }
-  if (::fsync(fd.get()) != 0) fail("cannot write");
+  if (::fsync(file.Get()) != 0) fail("cannot write");
   // Keep the permissions of the file being replaced; a new one gets the usual
   // 0644 rather than mkstemp's 0600.
   struct stat old;
-  ::fchmod(fd.get(), ::stat(path.c_str(), &old) == 0 ? (old.st_mode & 07777) : 0644);
-  if (::close(fd.release()) != 0) fail("cannot write");
+  ::fchmod(file.Get(), ::stat(path.c_str(), &old) == 0 ? (old.st_mode & 07777) : 0644);
+  if (::close(file.Release()) != 0) fail("cannot write");
   if (::rename(temp.c_str(), path.c_str()) != 0) fail("cannot replace");
 }
 

@@ -33,7 +33,7 @@ std::string HomeFolder() { return EnvironmentValue("HOME"); }
 
 // Reads XDG_<kind>_DIR from user-dirs.dirs as xdg-user-dir does, falling back
 // to the usual English folder name in the home folder.
-std::string XdgUserDir(const std::string& kind, const std::string& fallback) {
+std::string XdgUserFolder(const std::string& kind, const std::string& fallback) {
   std::string config = EnvironmentValue("XDG_CONFIG_HOME");
   if (config.empty()) config = HomeFolder() + "/.config";
   std::ifstream in(config + "/user-dirs.dirs");
@@ -51,22 +51,22 @@ std::string XdgUserDir(const std::string& kind, const std::string& fallback) {
   return HomeFolder() + "/" + fallback;
 }
 
-std::string AskPlatform(const std::string& name) {
+std::string LookUpSpecialFolder(const std::string& name) {
   if (name == "temp") {
     std::string temp = EnvironmentValue("TMPDIR");
     return temp.empty() ? "/tmp" : temp;
   }
   if (name == "sys") return ProgramFolder();
   if (name == "win" || name == "sys32" || name == "sys64") return "/";
-  if (name == "mypictures") return XdgUserDir("PICTURES", "Pictures");
-  if (name == "mydocuments") return XdgUserDir("DOCUMENTS", "Documents");
+  if (name == "mypictures") return XdgUserFolder("PICTURES", "Pictures");
+  if (name == "mydocuments") return XdgUserFolder("DOCUMENTS", "Documents");
   return {};
 }
 
 }  // namespace
 
-std::string GetDir(const std::string& name) {
-  std::string folder = AskPlatform(name);
+std::string SpecialFolder(const std::string& name) {
+  std::string folder = LookUpSpecialFolder(name);
   while (!folder.empty() && static_cast<unsigned char>(folder.back()) <= ' ') folder.pop_back();
   if (name == "sys32") folder += "System32/";
   if (name == "sys64") folder += "SysWOW64/";
@@ -75,18 +75,16 @@ std::string GetDir(const std::string& name) {
   return fs::is_directory(folder, error) ? folder : std::string();
 }
 
-std::string GetShortFileName(const std::string& path) {
+std::string ExistingAbsolutePath(const std::string& path) {
   std::error_code error;
   if (path.empty() || !fs::exists(path, error)) return {};
   fs::path absolute = fs::absolute(path, error);
   return error ? std::string() : absolute.lexically_normal().string();
 }
 
-std::string GetShortName(const std::string& path) { return GetShortFileName(path); }
-
 std::string UserVideosFolder() {
   std::error_code error;
-  for (std::string folder : {XdgUserDir("VIDEOS", "Videos"), HomeFolder()}) {
+  for (std::string folder : {XdgUserFolder("VIDEOS", "Videos"), HomeFolder()}) {
     if (folder.empty() || !fs::is_directory(folder, error)) continue;
     if (folder.back() != '/') folder += '/';
     return folder;

@@ -1,4 +1,4 @@
-// Special folders (temporary, program, pictures, documents) and the "short"
+// Special folders (temporary, program, pictures, documents) and the absolute
 // form of paths that encoder command lines use.
 #pragma once
 
@@ -9,12 +9,11 @@ namespace clipray {
 // The folder named by `name` ("temp", "sys", "win", "sys32", "sys64",
 // "mypictures", "mydocuments"), ending in "/", or empty when it does not exist.
 // "sys" is the program's folder. An unknown name gives "/".
-std::string GetDir(const std::string& name);
+std::string SpecialFolder(const std::string& name);
 
-// Linux has no 8.3 names: the absolute form of an existing path, empty when
-// the path does not exist. Both names exist because callers use both.
-std::string GetShortFileName(const std::string& path);
-std::string GetShortName(const std::string& path);
+// The absolute, normalized form of an existing path; empty when the path does
+// not exist.
+std::string ExistingAbsolutePath(const std::string& path);
 
 // Where a user's own files go when no folder was chosen yet: the XDG videos
 // folder when it exists, else the home folder; ending in "/", empty when

@@ -20,11 +20,12 @@ void AppendUtf8(std::string& out, char32_t code) {
   }
 }
 
-std::string Utf16ToUtf8(std::string_view bytes, bool bigEndian) {
+std::string Utf16ToUtf8(std::string_view bytes, ByteOrder order) {
   auto unitAt = [&](size_t i) -> char16_t {
     auto first = static_cast<unsigned char>(bytes[i]);
     auto second = static_cast<unsigned char>(bytes[i + 1]);
-    return static_cast<char16_t>(bigEndian ? (first << 8) | second : (second << 8) | first);
+    return static_cast<char16_t>(order == ByteOrder::kBigEndian ? (first << 8) | second
+                                                                : (second << 8) | first);
   };
   std::string out;
   for (size_t i = 0; i + 1 < bytes.size(); i += 2) {

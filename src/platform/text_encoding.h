@@ -11,9 +11,12 @@ namespace clipray {
 // Appends one code point as UTF-8.
 void AppendUtf8(std::string& out, char32_t code);
 
+// The order of the two bytes of a UTF-16 code unit, as its byte-order mark says.
+enum class ByteOrder { kLittleEndian, kBigEndian };
+
 // UTF-16 text (after its byte-order mark) as UTF-8; a lone surrogate becomes
 // U+FFFD and an odd last byte is dropped.
-std::string Utf16ToUtf8(std::string_view bytes, bool bigEndian);
+std::string Utf16ToUtf8(std::string_view bytes, ByteOrder order);
 
 // The lines of a text ending in CR, LF or CR LF; a last line without an end
 // counts, an empty text has none.

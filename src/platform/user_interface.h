@@ -7,7 +7,7 @@
 
 namespace clipray {
 
-enum class MessageIcon { Information, Warning, Error, Question };
+enum class MessageIcon { kInformation, kWarning, kError, kQuestion };
 
 class UserInterface {
  public:

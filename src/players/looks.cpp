@@ -1,8 +1,10 @@
 #include "players/looks.h"
 
+#include <stdexcept>
+#include <string>
 #include <string_view>
 
-#include "players/look_sizes.h"
+#include "looks/look_sizes.h"
 
 namespace clipray::players {
 
@@ -36,10 +38,12 @@ class LookBuilder {
  public:
   // The height and smallest width come from the table of look sizes.
   explicit LookBuilder(std::string_view name) {
-    const LookSize& size = LookSizeOf(name);
+    const LookSize* size =
+        name == "player" ? &kPlainPlayerSize : FindSkinSize(std::string(name) + ".swf");
+    if (size == nullptr) throw std::logic_error("no such look");
     look_.name = name;
-    look_.height = size.height;
-    look_.minWidth = size.minWidth;
+    look_.height = size->heightAdded;
+    look_.minWidth = size->minimumWidth;
   }
 
   LookBuilder& Add(Role role, Figure figure, Anchor left, Anchor right, double top, double bottom,

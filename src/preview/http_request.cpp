@@ -141,8 +141,8 @@ RangeResult ParseByteRange(std::string_view field, uint64_t size) {
     // "-N": the last N bytes.
     std::optional<uint64_t> suffix = ParseDecimal(lastText);
     if (!suffix) return whole;
-    if (*suffix == 0 || size == 0) return {RangeAnswer::Unsatisfiable, {}};
-    return {RangeAnswer::Part, {size - std::min(*suffix, size), size - 1}};
+    if (*suffix == 0 || size == 0) return {RangeAnswer::kUnsatisfiable, {}};
+    return {RangeAnswer::kPart, {size - std::min(*suffix, size), size - 1}};
   }
   std::optional<uint64_t> first = ParseDecimal(firstText);
   if (!first) return whole;
@@ -152,8 +152,8 @@ RangeResult ParseByteRange(std::string_view field, uint64_t size) {
     if (!parsed || *parsed < *first) return whole;
     last = *parsed;
   }
-  if (*first >= size) return {RangeAnswer::Unsatisfiable, {}};
-  return {RangeAnswer::Part, {*first, std::min(last, size - 1)}};
+  if (*first >= size) return {RangeAnswer::kUnsatisfiable, {}};
+  return {RangeAnswer::kPart, {*first, std::min(last, size - 1)}};
 }
 
 }  // namespace clipray

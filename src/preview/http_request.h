@@ -40,10 +40,10 @@ struct ByteRange {
   uint64_t last = 0;
 };
 
-enum class RangeAnswer { WholeFile, Part, Unsatisfiable };
+enum class RangeAnswer { kWholeFile, kPart, kUnsatisfiable };
 
 struct RangeResult {
-  RangeAnswer answer = RangeAnswer::WholeFile;
+  RangeAnswer answer = RangeAnswer::kWholeFile;
   ByteRange range;
 };
 

@@ -4,41 +4,16 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <vector>
 
+#include "platform/percent_encoding.h"
 #include "preview/preview_error.h"
 
 namespace clipray {
 namespace {
-
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-std::optional<std::string> PercentDecode(std::string_view text) {
-  std::string decoded;
-  decoded.reserve(text.size());
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] != '%') {
-      decoded += text[i];
-      continue;
-    }
-    if (i + 2 >= text.size()) return std::nullopt;
-    int high = HexValue(text[i + 1]);
-    int low = HexValue(text[i + 2]);
-    if (high < 0 || low < 0) return std::nullopt;
-    decoded += static_cast<char>(high * 16 + low);
-    i += 2;
-  }
-  return decoded;
-}
 
 // Compares without stopping at the first difference, so that the time a
 // refusal takes tells nothing about how much of the token was right.
@@ -75,7 +50,7 @@ std::optional<PreviewTarget> RouteRequestTarget(std::string_view target, std::st
   PreviewTarget routed;
   size_t first = 1;
   if (parts[1] == kRuntimePart) {
-    routed.area = PreviewArea::Runtime;
+    routed.area = PreviewArea::kRuntime;
     first = 2;
     if (parts.size() == 2) return std::nullopt;
   }
@@ -103,19 +78,7 @@ std::optional<std::string> ResolveInsideFolder(const std::string& root,
 }
 
 std::string EncodeUrlPath(std::string_view relative) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string encoded;
-  for (char c : relative) {
-    auto byte = static_cast<unsigned char>(c);
-    if (std::isalnum(byte) || c == '-' || c == '.' || c == '_' || c == '~' || c == '/') {
-      encoded += c;
-    } else {
-      encoded += '%';
-      encoded += kHex[byte >> 4];
-      encoded += kHex[byte & 0x0F];
-    }
-  }
-  return encoded;
+  return PercentEncode(relative, "-._~/", NonAsciiBytes::kEncode);
 }
 
 std::string NewPathToken() {

@@ -12,10 +12,10 @@ namespace clipray {
 // folders never show names that begin with a dot, so it cannot hide a file.
 constexpr std::string_view kRuntimePart = ".ruffle";
 
-enum class PreviewArea { Folder, Runtime };
+enum class PreviewArea { kFolder, kRuntime };
 
 struct PreviewTarget {
-  PreviewArea area = PreviewArea::Folder;
+  PreviewArea area = PreviewArea::kFolder;
   std::string relative;  // decoded path parts joined by "/", never empty
 };
 

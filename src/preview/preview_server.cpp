@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <optional>
 
+#include "platform/file_descriptor.h"
 #include "preview/http_request.h"
 #include "preview/preview_content.h"
 #include "preview/preview_error.h"
@@ -40,21 +41,6 @@ constexpr auto kDrainDeadline = std::chrono::seconds(1);
 constexpr int kFullPollMilliseconds = 50;
 
 std::string SystemError(const std::string& what) { return what + ": " + std::strerror(errno); }
-
-// Closes a descriptor on every path.
-class FileDescriptor {
- public:
-  explicit FileDescriptor(int fd) : fd_(fd) {}
-  ~FileDescriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
 
 bool SendAll(int socket, std::string_view bytes) {
   while (!bytes.empty()) {
@@ -204,12 +190,11 @@ std::string Lowercase(std::string text) {
 // The worker closes its socket when done (under the server's mutex, so that a
 // stop never cuts a descriptor number that has been given out again).
 struct PreviewServer::Connection {
-  explicit Connection(int socket) : fd(socket) {}
+  explicit Connection(int accepted) : socket(accepted) {}
   ~Connection() {
     if (thread.joinable()) thread.join();
-    if (fd >= 0) ::close(fd);
   }
-  int fd;
+  FileDescriptor socket;
   std::thread thread;
   std::atomic<bool> done{false};
 };
@@ -228,34 +213,28 @@ PreviewServer::PreviewServer(PreviewOptions options) : options_(std::move(option
   options_.runtimeFolder = CanonicalFolder(options_.runtimeFolder, "The runtime folder");
   token_ = NewPathToken();
 
-  listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (listener_ < 0) throw PreviewError(SystemError("cannot open a socket"));
+  listener_.Reset(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  if (!listener_.IsOpen()) throw PreviewError(SystemError("cannot open a socket"));
   sockaddr_in address{};
   address.sin_family = AF_INET;
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   address.sin_port = 0;  // the system picks a free port
   socklen_t length = sizeof address;
   int pipeEnds[2];
-  if (::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-      ::listen(listener_, 64) != 0 ||
-      ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0 ||
+  if (::bind(listener_.Get(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+      ::listen(listener_.Get(), 64) != 0 ||
+      ::getsockname(listener_.Get(), reinterpret_cast<sockaddr*>(&address), &length) != 0 ||
       ::pipe2(pipeEnds, O_CLOEXEC) != 0) {
-    std::string message = SystemError("cannot listen on 127.0.0.1");
-    ::close(listener_);
-    throw PreviewError(message);
+    throw PreviewError(SystemError("cannot listen on 127.0.0.1"));
   }
   port_ = ntohs(address.sin_port);
-  wakeRead_ = pipeEnds[0];
-  wakeWrite_ = pipeEnds[1];
+  wakeRead_.Reset(pipeEnds[0]);
+  wakeWrite_.Reset(pipeEnds[1]);
   TouchActivity();
   acceptor_ = std::thread(&PreviewServer::AcceptLoop, this);
 }
 
-PreviewServer::~PreviewServer() {
-  Stop();
-  ::close(wakeRead_);
-  ::close(wakeWrite_);
-}
+PreviewServer::~PreviewServer() { Stop(); }
 
 std::string PreviewServer::UrlFor(const std::string& relative) const {
   return "http://127.0.0.1:" + std::to_string(port_) + "/" + token_ + "/" + EncodeUrlPath(relative);
@@ -265,7 +244,7 @@ void PreviewServer::Stop() {
   std::lock_guard lock(stopMutex_);
   running_.store(false);
   char wake = 0;
-  while (::write(wakeWrite_, &wake, 1) < 0 && errno == EINTR) {
+  while (::write(wakeWrite_.Get(), &wake, 1) < 0 && errno == EINTR) {
   }
   if (acceptor_.joinable() && acceptor_.get_id() != std::this_thread::get_id()) {
     acceptor_.join();
@@ -286,7 +265,7 @@ void PreviewServer::ReapFinished(bool all) {
   {
     std::lock_guard lock(mutex_);
     for (auto it = connections_.begin(); it != connections_.end();) {
-      if (all && (*it)->fd >= 0) ::shutdown((*it)->fd, SHUT_RDWR);
+      if (all && (*it)->socket.IsOpen()) ::shutdown((*it)->socket.Get(), SHUT_RDWR);
       if (all || (*it)->done.load()) {
         finished.splice(finished.end(), connections_, it++);
       } else {
@@ -317,11 +296,11 @@ void PreviewServer::AcceptLoop() {
     int timeout = full ? kFullPollMilliseconds
                        : static_cast<int>(std::clamp<int64_t>(
                              left.count() + 1, 1, std::chrono::milliseconds(60000).count()));
-    pollfd waits[2] = {{full ? -1 : listener_, POLLIN, 0}, {wakeRead_, POLLIN, 0}};
+    pollfd waits[2] = {{full ? -1 : listener_.Get(), POLLIN, 0}, {wakeRead_.Get(), POLLIN, 0}};
     if (::poll(waits, 2, timeout) < 0 && errno != EINTR) break;
     if (waits[1].revents != 0 || !running_.load()) break;
     if (waits[0].revents == 0) continue;
-    int socket = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+    int socket = ::accept4(listener_.Get(), nullptr, nullptr, SOCK_CLOEXEC);
     if (socket < 0) continue;
     std::lock_guard lock(mutex_);
     timeval send{kSendTimeoutSeconds, 0};
@@ -332,17 +311,16 @@ void PreviewServer::AcceptLoop() {
     connections_.push_back(std::move(connection));
     started.thread = std::thread([this, &started] {
       Serve(started);
-      FinishConnection(started.fd);
+      FinishConnection(started.socket.Get());
       TouchActivity();
       std::lock_guard lock(mutex_);
-      ::close(started.fd);
-      started.fd = -1;
+      started.socket.Reset();
       inFlight_.fetch_sub(1);
       started.done.store(true);
     });
   }
   running_.store(false);
-  ::close(listener_);
+  listener_.Reset();
   ReapFinished(true);
   std::lock_guard lock(mutex_);
   stopped_ = true;
@@ -350,7 +328,7 @@ void PreviewServer::AcceptLoop() {
 }
 
 void PreviewServer::Serve(Connection& connection) {
-  const int socket = connection.fd;
+  const int socket = connection.socket.Get();
   bool tooLong = false;
   std::optional<std::string> head = ReceiveHead(socket, tooLong);
   if (!head) {
@@ -374,13 +352,13 @@ void PreviewServer::Serve(Connection& connection) {
 
   std::optional<PreviewTarget> target = RouteRequestTarget(request->target, token_);
   if (!target) return SendError(socket, 404, !headOnly);
-  const bool runtime = target->area == PreviewArea::Runtime;
+  const bool runtime = target->area == PreviewArea::kRuntime;
   std::optional<std::string> path =
       ResolveInsideFolder(runtime ? options_.runtimeFolder : options_.folder, target->relative);
   if (!path) return SendError(socket, 404, !headOnly);
   FileDescriptor file(::open(path->c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
   struct stat status {};
-  if (file.get() < 0 || ::fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode)) {
+  if (!file.IsOpen() || ::fstat(file.Get(), &status) != 0 || !S_ISREG(status.st_mode)) {
     return SendError(socket, 404, !headOnly);
   }
   // Named by the address, not by where a link leads.
@@ -389,7 +367,7 @@ void PreviewServer::Serve(Connection& connection) {
 
   if (!runtime && IsPage(target->relative) && status.st_size <= kMaxEditedPage) {
     std::string page;
-    if (!ReadWhole(file.get(), status.st_size, page)) return SendError(socket, 500, !headOnly);
+    if (!ReadWhole(file.Get(), status.st_size, page)) return SendError(socket, 500, !headOnly);
     page = AddRuntimeScript(page, "/" + token_ + "/" + std::string(kRuntimePart) + "/ruffle.js");
     SendAll(socket, ResponseHead(200, type, page.size()) + (headOnly ? "" : page));
     return;
@@ -400,23 +378,23 @@ void PreviewServer::Serve(Connection& connection) {
     range = ParseByteRange(*field, size);
   }
   switch (range.answer) {
-    case RangeAnswer::Unsatisfiable:
+    case RangeAnswer::kUnsatisfiable:
       SendAll(socket, ResponseHead(416, type, 0,
                                    "Content-Range: bytes */" + std::to_string(size) + "\r\n"));
       return;
-    case RangeAnswer::Part: {
+    case RangeAnswer::kPart: {
       uint64_t count = range.range.last - range.range.first + 1;
       std::string extra = "Accept-Ranges: bytes\r\nContent-Range: bytes " +
                           std::to_string(range.range.first) + "-" +
                           std::to_string(range.range.last) + "/" + std::to_string(size) + "\r\n";
       if (SendAll(socket, ResponseHead(206, type, count, extra)) && !headOnly) {
-        SendFileBytes(socket, file.get(), static_cast<off_t>(range.range.first), count);
+        SendFileBytes(socket, file.Get(), static_cast<off_t>(range.range.first), count);
       }
       return;
     }
-    case RangeAnswer::WholeFile:
+    case RangeAnswer::kWholeFile:
       if (SendAll(socket, ResponseHead(200, type, size, "Accept-Ranges: bytes\r\n")) && !headOnly) {
-        SendFileBytes(socket, file.get(), 0, size);
+        SendFileBytes(socket, file.Get(), 0, size);
       }
       return;
   }

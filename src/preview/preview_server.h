@@ -14,6 +14,8 @@
 #include <string>
 #include <thread>
 
+#include "platform/file_descriptor.h"
+
 namespace clipray {
 
 struct PreviewOptions {
@@ -37,8 +39,8 @@ class PreviewServer {
   PreviewServer(const PreviewServer&) = delete;
   PreviewServer& operator=(const PreviewServer&) = delete;
 
-  uint16_t port() const { return port_; }
-  const std::string& token() const { return token_; }
+  uint16_t Port() const { return port_; }
+  const std::string& Token() const { return token_; }
   // "http://127.0.0.1:PORT/TOKEN/" + the path relative to the folder, encoded.
   std::string UrlFor(const std::string& relative) const;
 
@@ -59,9 +61,10 @@ class PreviewServer {
   PreviewOptions options_;
   std::string token_;
   uint16_t port_ = 0;
-  int listener_ = -1;
-  int wakeRead_ = -1;
-  int wakeWrite_ = -1;
+  FileDescriptor listener_;
+  // A byte written here wakes the acceptor when the server stops.
+  FileDescriptor wakeRead_;
+  FileDescriptor wakeWrite_;
   std::atomic<bool> running_{true};
   std::atomic<int64_t> lastActivity_{0};  // steady clock ticks
   std::atomic<int> inFlight_{0};

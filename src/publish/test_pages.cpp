@@ -7,7 +7,9 @@
 #include <string_view>
 #include <system_error>
 
+#include "looks/look_sizes.h"
 #include "platform/files.h"
+#include "platform/percent_encoding.h"
 #include "publish/publish_error.h"
 #include "request/conversion_request.h"
 
@@ -20,22 +22,6 @@ struct Replacement {
   std::string_view placeholder;
   std::string value;
 };
-
-struct SkinSize {
-  std::string_view name;
-  int minimumWidth;
-  int heightAdded;
-};
-
-// Room the player's controls need under the picture, per skin.
-constexpr SkinSize kSkinSizes[] = {
-    {"skin1.swf", 200, 50},  {"skin2.swf", 200, 56},  {"skin3.swf", 270, 34},
-    {"skin4.swf", 200, 50},  {"skin5.swf", 240, 30},  {"skin6.swf", 240, 36},
-    {"skin7.swf", 260, 40},  {"skin8.swf", 200, 44},  {"skin9.swf", 240, 42},
-    {"skin10.swf", 220, 56}, {"skin11.swf", 260, 40}, {"skin12.swf", 300, 40},
-    {"skin13.swf", 240, 43}, {"skin14.swf", 250, 55},
-};
-constexpr int kPlainPlayerMinimumWidth = 200;
 
 std::optional<int32_t> ParseInteger(std::string_view text) {
   int32_t value = 0;
@@ -95,26 +81,12 @@ std::string EscapeHtml(std::string_view text) {
 
 // For names inside addresses (the player's flashvars, where "&" and "=" have
 // meanings of their own too, and the SWF page's movie address, where "%" and
-// "#" do). Bytes of non-ASCII characters pass unchanged (the player reads
-// UTF-8), which also keeps the escapes to "%" and digits so that they can never
-// spell one of the page's placeholders.
-std::string PercentEncode(std::string_view text) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string encoded;
-  for (char c : text) {
-    auto byte = static_cast<unsigned char>(c);
-    bool unreserved = (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') ||
-                      (byte >= '0' && byte <= '9') || byte == '-' || byte == '.' || byte == '_' ||
-                      byte == '~';
-    if (unreserved || byte >= 0x80) {
-      encoded += c;
-    } else {
-      encoded += '%';
-      encoded += kHex[byte >> 4];
-      encoded += kHex[byte & 0x0F];
-    }
-  }
-  return encoded;
+// "#" do): all but the unreserved characters of an address are encoded. Bytes
+// of non-ASCII characters pass unchanged (the player reads UTF-8), which also
+// keeps the escapes to "%" and digits so that they can never spell one of the
+// page's placeholders.
+std::string EncodeForAddress(std::string_view name) {
+  return PercentEncode(name, "-._~", NonAsciiBytes::kKeep);
 }
 
 uintmax_t FileSize(const std::string& path) {
@@ -215,7 +187,7 @@ std::string BuildSwfPage(const std::string& swfPath, const std::string& widthTex
                           {"%WW%", EscapeHtml(widthText)},
                           {"%HH%", std::to_string(HeightOf(heightText, heightAdded))},
                           // An address: "%" and "#" in a name must reach the server.
-                          {"%FF%", EscapeHtml(PercentEncode(name))},
+                          {"%FF%", EscapeHtml(EncodeForAddress(name))},
                           {"%SS%", "#CCCCCC"},
                           {"%NN%", "#000000"},
                           {"%TT%", EscapeHtml(name)},
@@ -226,14 +198,12 @@ std::string BuildPlayerPage(const std::string& flvPath, const std::string& width
                             const std::string& heightText, int heightAdded,
                             const std::string& skinName, const std::string& pictureName,
                             RuffleMode ruffle) {
-  int minimumWidth = kPlainPlayerMinimumWidth;
-  for (const SkinSize& skin : kSkinSizes) {
-    if (skin.name == skinName) {
-      minimumWidth = skin.minimumWidth;
-      heightAdded = skin.heightAdded;
-    }
+  int minimumWidth = kPlainPlayerSize.minimumWidth;
+  if (const LookSize* skin = FindSkinSize(skinName)) {
+    minimumWidth = skin->minimumWidth;
+    heightAdded = skin->heightAdded;
   }
-  int32_t width = ParseInteger(widthText).value_or(kPlainPlayerMinimumWidth);
+  int32_t width = ParseInteger(widthText).value_or(kPlainPlayerSize.minimumWidth);
   if (width < minimumWidth) width = minimumWidth;
   const std::string name = FileNamePart(flvPath);
   return AssemblePage(
@@ -241,12 +211,12 @@ std::string BuildPlayerPage(const std::string& flvPath, const std::string& width
       {
           {"%WW%", std::to_string(width)},
           {"%HH%", std::to_string(HeightOf(heightText, heightAdded))},
-          {"%FF%", PercentEncode(name)},
+          {"%FF%", EncodeForAddress(name)},
           {"%SS%", "#CCCCCC"},
           {"%CC%", "CCCCCC"},
           {"%NN%", "#000000"},
-          {"%KK%", skinName.empty() ? std::string() : "&amp;skin=" + PercentEncode(skinName)},
-          {"%II%", "&amp;image=" + PercentEncode(pictureName)},
+          {"%KK%", skinName.empty() ? std::string() : "&amp;skin=" + EncodeForAddress(skinName)},
+          {"%II%", "&amp;image=" + EncodeForAddress(pictureName)},
           {"%AA%", "&amp;screencolor=000000"},
           {"%TT%", EscapeHtml(name)},
       });
@@ -257,15 +227,16 @@ std::string PagePath(const std::string& moviePath) {
   return moviePath.substr(0, moviePath.size() - name.size()) + WithoutExtension(name) + ".html";
 }
 
-void ShowHTML(const std::string& swfPath, const std::string& widthText,
-              const std::string& heightText, int heightAdded, UserInterface& ui,
-              RuffleMode ruffle) {
+void WriteSwfTestPage(const std::string& swfPath, const std::string& widthText,
+                      const std::string& heightText, int heightAdded, UserInterface& ui,
+                      RuffleMode ruffle) {
   WriteAndOpen(swfPath, BuildSwfPage(swfPath, widthText, heightText, heightAdded, ruffle), ui);
 }
 
-void ShowHTML2(const std::string& flvPath, const std::string& widthText,
-               const std::string& heightText, int heightAdded, const std::string& skinName,
-               const std::string& pictureName, UserInterface& ui, RuffleMode ruffle) {
+void WritePlayerTestPage(const std::string& flvPath, const std::string& widthText,
+                         const std::string& heightText, int heightAdded,
+                         const std::string& skinName, const std::string& pictureName,
+                         UserInterface& ui, RuffleMode ruffle) {
   WriteAndOpen(
       flvPath,
       BuildPlayerPage(flvPath, widthText, heightText, heightAdded, skinName, pictureName, ruffle),

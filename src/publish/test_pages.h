@@ -37,12 +37,12 @@ std::string PagePath(const std::string& moviePath);
 
 // Write the page beside the movie, replacing an existing one, and open it.
 // Raise PlatformError when the page cannot be written.
-void ShowHTML(const std::string& swfPath, const std::string& widthText,
-              const std::string& heightText, int heightAdded, UserInterface& ui,
-              RuffleMode ruffle = RuffleMode::None);
-void ShowHTML2(const std::string& flvPath, const std::string& widthText,
-               const std::string& heightText, int heightAdded, const std::string& skinName,
-               const std::string& pictureName, UserInterface& ui,
-               RuffleMode ruffle = RuffleMode::None);
+void WriteSwfTestPage(const std::string& swfPath, const std::string& widthText,
+                      const std::string& heightText, int heightAdded, UserInterface& ui,
+                      RuffleMode ruffle = RuffleMode::None);
+void WritePlayerTestPage(const std::string& flvPath, const std::string& widthText,
+                         const std::string& heightText, int heightAdded,
+                         const std::string& skinName, const std::string& pictureName,
+                         UserInterface& ui, RuffleMode ruffle = RuffleMode::None);
 
 }  // namespace clipray

@@ -15,15 +15,10 @@ enum class OutputFormat { FlvPlayer, Flv, Swf };
 
 enum class SourceRoute : int { None = 0, Direct = 1, FrameTranscode = 2, CodecMissing = -2 };
 
-struct ConversionRequest {
+// What a front chose for one conversion; the rest of the request comes from
+// the inspected source.
+struct RequestOptions {
   std::string sourcePath;
-  SourceRoute route = SourceRoute::None;
-  std::string codecName;
-  int32_t sourceWidth = 0;
-  int32_t sourceHeight = 0;
-  int32_t frameCount = 0;
-  double frameRate = 0;
-  int32_t frameRateRounded = 0;
   OutputFormat format = OutputFormat::FlvPlayer;
   std::string widthText;
   std::string heightText;
@@ -44,6 +39,17 @@ struct ConversionRequest {
   // Written in decimal into temporary names: the process id, with a job number
   // added by the terminal front, so that running conversions never share names.
   std::string windowId;
+};
+
+// The options with what inspection found of the source.
+struct ConversionRequest : RequestOptions {
+  SourceRoute route = SourceRoute::None;
+  std::string codecName;
+  int32_t sourceWidth = 0;
+  int32_t sourceHeight = 0;
+  int32_t frameCount = 0;
+  double frameRate = 0;
+  int32_t frameRateRounded = 0;
 };
 
 struct ConversionPaths {

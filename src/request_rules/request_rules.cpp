@@ -41,7 +41,7 @@ std::string KeyframeText(std::string_view typed, int32_t frameCount) {
 
 ConversionRequest MakeRequest(const RequestOptions& options, const SourceState& source) {
   ConversionRequest request;
-  request.sourcePath = options.sourcePath;
+  static_cast<RequestOptions&>(request) = options;
   request.route = source.sourceRoute;
   request.codecName =
       source.sourceRoute == SourceRoute::CodecMissing ? source.missingCodec : source.codecName;
@@ -50,23 +50,6 @@ ConversionRequest MakeRequest(const RequestOptions& options, const SourceState& 
   request.frameCount = source.frameCount;
   request.frameRate = source.frameRate;
   request.frameRateRounded = source.wholeFrameRate;
-  request.format = options.format;
-  request.widthText = options.widthText;
-  request.heightText = options.heightText;
-  request.resize = options.resize;
-  request.quality = options.quality;
-  request.keyframeText = options.keyframeText;
-  request.audioEnabled = options.audioEnabled;
-  request.audioQuality = options.audioQuality;
-  request.stereo = options.stereo;
-  request.loop = options.loop;
-  request.linkUrl = options.linkUrl;
-  request.outputFolder = options.outputFolder;
-  request.skinIndex = options.skinIndex;
-  request.skinImagePath = options.skinImagePath;
-  request.firstFramePicture = options.firstFramePicture;
-  request.ruffle = options.ruffle;
-  request.windowId = options.windowId;
   return request;
 }
 

@@ -38,30 +38,6 @@ int64_t KeyframeInterval(std::optional<int64_t> typed, int32_t frameCount);
 // whole decimal digits (with an optional "-"), as text.
 std::string KeyframeText(std::string_view typed, int32_t frameCount);
 
-// What a front chose for one conversion; the rest of the request comes from
-// the inspected source.
-struct RequestOptions {
-  std::string sourcePath;
-  OutputFormat format = OutputFormat::FlvPlayer;
-  std::string widthText;
-  std::string heightText;
-  bool resize = false;
-  int32_t quality = 90;
-  std::string keyframeText = "20";
-  bool audioEnabled = true;
-  int32_t audioQuality = 0;
-  bool stereo = true;
-  bool loop = true;
-  std::string linkUrl = "http://";
-  std::string outputFolder;
-  int32_t skinIndex = 0;
-  std::string skinImagePath;
-  std::string firstFramePicture;
-  RuffleMode ruffle = RuffleMode::Public;
-  // Written into temporary names: see ConversionRequest::windowId.
-  std::string windowId;
-};
-
 // The request for `options` and the source as inspection found it. The codec
 // named is the missing one when the source needs a codec that is not there.
 ConversionRequest MakeRequest(const RequestOptions& options, const SourceState& source);

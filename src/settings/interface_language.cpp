@@ -7,8 +7,8 @@ InterfaceLanguage StartInterfaceLanguage(const SettingsPlaces& places,
   InterfaceLanguage language;
   language.menu.SearchLanguages(languagesFolder);
   language.active =
-      SetSysLanguage(places, language.menu.InstalledOrEnglish(SystemLanguageFromLocale()));
-  SetLanguage(language.active, language.menu, language.texts);
+      StoredInterfaceLanguage(places, language.menu.InstalledOrEnglish(SystemLanguageFromLocale()));
+  LoadLanguageTexts(language.active, language.menu, language.texts);
   return language;
 }
 

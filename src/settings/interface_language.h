@@ -12,11 +12,11 @@ namespace clipray {
 
 struct InterfaceLanguage {
   LanguageMenu menu;              // installed languages (SearchLanguages done)
-  int active = kEnglishLanguage;  // `ActiveLanguage`
+  int active = kEnglishLanguage;  // the language the texts are in
   LocalizedTexts texts;           // every text in the active language
 };
 
-// SearchLanguages, SetSysLanguage and SetLanguage, in this order, as at the
+// SearchLanguages, StoredInterfaceLanguage and LoadLanguageTexts, in this order, as at the
 // start of the window; the terminal front speaks the same language with it.
 InterfaceLanguage StartInterfaceLanguage(const SettingsPlaces& places = DefaultSettingsPlaces(),
                                          const std::string& languagesFolder = LanguagesFolder());

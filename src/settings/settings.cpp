@@ -23,8 +23,6 @@ namespace fs = std::filesystem;
 // looked at, so a runaway file cannot exhaust memory at start.
 constexpr std::streamsize kMostRead = 1 << 20;
 
-constexpr int kEnglish = 9;
-
 std::string HomeFolder() {
   const char* home = std::getenv("HOME");
   if (home && *home) return home;
@@ -132,7 +130,7 @@ SettingsPlaces DefaultSettingsPlaces() {
 }
 
 std::string ProgramFolderWithSlash() {
-  std::string folder = GetDir("sys");
+  std::string folder = SpecialFolder("sys");
   if (folder.empty()) {
     folder = ProgramFolder();
     if (folder.empty() || folder.back() != '/') folder += '/';
@@ -145,7 +143,7 @@ std::string DefaultUserFolder() {
   return folder.empty() ? ProgramFolderWithSlash() : folder;
 }
 
-RestoredSettings Readini(const SettingsPlaces& places) {
+RestoredSettings LoadSettings(const SettingsPlaces& places) {
   const SettingsFile values = Load(places.userFile).values;
   RestoredSettings restored;
   const std::string defaultFolder = DefaultUserFolder();
@@ -157,12 +155,12 @@ RestoredSettings Readini(const SettingsPlaces& places) {
     restored.trustError = "cannot find the home folder for the Flash Player trust file";
   } else {
     try {
-      WriteTrust(restored.outputFolder, places.trust);
+      AddTrustedFolder(restored.outputFolder, places.trust);
     } catch (const std::exception& failure) {
       restored.trustError = failure.what();
     }
   }
-  restored.lastDir = ExistingFolderOr(values.String("LastDir"), defaultFolder);
+  restored.lastFolder = ExistingFolderOr(values.String("LastDir"), defaultFolder);
   restored.previewInBrowser = values.Integer("PreviewInBrowser").value_or(1) != 0;
   restored.ruffle =
       ParseRuffleMode(values.String("Ruffle").value_or("")).value_or(RuffleMode::Public);
@@ -180,9 +178,9 @@ RestoredSettings Readini(const SettingsPlaces& places) {
   return restored;
 }
 
-void Writeini(const SavedSettings& settings, const SettingsPlaces& places) {
+void SaveSettings(const SavedSettings& settings, const SettingsPlaces& places) {
   Update(places.userFile, [&](SettingsFile& values) {
-    values.SetString("LastDir", settings.lastDir);
+    values.SetString("LastDir", settings.lastFolder);
     values.SetString("OutputFolder", settings.outputFolder);
     values.SetInteger("L", settings.left);
     values.SetInteger("T", settings.top);
@@ -203,9 +201,9 @@ void StoreLanguage(int id, const SettingsPlaces& places) {
   Update(places.userFile, [&](SettingsFile& values) { values.SetInteger("Language", id); });
 }
 
-int SetSysLanguage(const SettingsPlaces& places, int unchosen) {
+int StoredInterfaceLanguage(const SettingsPlaces& places, int unchosen) {
   LoadedSettings user = Load(places.userFile);
-  if (!user.readable) return kEnglish;
+  if (!user.readable) return kEnglishLanguage;
   int id = 0;
   if (std::optional<int> stored = user.values.Integer("Language")) {
     id = *stored;
@@ -226,15 +224,15 @@ int SetSysLanguage(const SettingsPlaces& places, int unchosen) {
       }
     }
   }
-  return id == 0 ? (unchosen == 0 ? kEnglish : unchosen) : id;
+  return id == 0 ? (unchosen == 0 ? kEnglishLanguage : unchosen) : id;
 }
 
 int ChooseLanguage(int id, const SettingsPlaces& places) {
   try {
     StoreLanguage(id, places);
-    return SetSysLanguage(places);
+    return StoredInterfaceLanguage(places);
   } catch (const SettingsError&) {
-    return id == 0 ? kEnglish : id;
+    return id == 0 ? kEnglishLanguage : id;
   }
 }
 

@@ -23,7 +23,7 @@ class SettingsError : public std::runtime_error {
 struct SettingsPlaces {
   std::string userFile;    // $XDG_CONFIG_HOME/Tervasto/CLIPRAY.conf (~/.config by default)
   std::string systemFile;  // /etc/xdg/Tervasto/CLIPRAY.conf, only ever read
-  TrustFolders trust;      // where Readini registers the output folder
+  TrustFolders trust;      // where LoadSettings registers the output folder
 };
 SettingsPlaces DefaultSettingsPlaces();
 
@@ -36,7 +36,7 @@ std::string ProgramFolderWithSlash();
 std::string DefaultUserFolder();
 
 struct RestoredSettings {
-  std::string lastDir;             // an existing folder, else DefaultUserFolder()
+  std::string lastFolder;          // an existing folder, else DefaultUserFolder()
   std::string outputFolder;        // an existing folder, else DefaultUserFolder()
   bool outputFolderSaved = false;  // outputFolder is the saved one
   // "L", "T", "W", "H" up to the first one missing or not an integer; apply
@@ -57,11 +57,11 @@ struct RestoredSettings {
 
 // Reads the user's settings file (a missing, unreadable or damaged file
 // counts as one without the values it lacks) and registers the output folder
-// with WriteTrust.
-RestoredSettings Readini(const SettingsPlaces& places = DefaultSettingsPlaces());
+// with AddTrustedFolder.
+RestoredSettings LoadSettings(const SettingsPlaces& places = DefaultSettingsPlaces());
 
 struct SavedSettings {
-  std::string lastDir;
+  std::string lastFolder;
   std::string outputFolder;
   int left = 0, top = 0, width = 0, height = 0;  // of the whole window
   int quality = 90;
@@ -74,23 +74,23 @@ struct SavedSettings {
 // loses the previous settings. Raises SettingsError when the folder cannot
 // be created, the file cannot be written, or an existing file cannot be read
 // (saving over it would lose the language stored in it).
-void Writeini(const SavedSettings& settings,
-              const SettingsPlaces& places = DefaultSettingsPlaces());
+void SaveSettings(const SavedSettings& settings,
+                  const SettingsPlaces& places = DefaultSettingsPlaces());
 
-// The interface language to use (`ActiveLanguage`): the user's stored
-// "Language", else characters 4 and 5 of the installer's "StrLanguage" (then
-// stored as "Language" for the next start), else English (9). 0 means none.
-// `unchosen` is the language when neither file names one: the locale's when a
-// file for it is installed; it is not stored.
-int SetSysLanguage(const SettingsPlaces& places = DefaultSettingsPlaces(),
-                   int unchosen = kEnglishLanguage);
+// The interface language to use: the user's stored "Language", else
+// characters 4 and 5 of the installer's "StrLanguage" (then stored as
+// "Language" for the next start), else English (9). 0 means none. `unchosen`
+// is the language when neither file names one: the locale's when a file for
+// it is installed; it is not stored.
+int StoredInterfaceLanguage(const SettingsPlaces& places = DefaultSettingsPlaces(),
+                            int unchosen = kEnglishLanguage);
 
-// A language chosen in the menu (`EnglishClick`): stores `id` as "Language"
-// and returns the language to apply. When it cannot be stored the choice
-// still holds for this run.
+// A language chosen in the menu: stores `id` as "Language" and returns the
+// language to apply. When it cannot be stored the choice still holds for this
+// run.
 int ChooseLanguage(int id, const SettingsPlaces& places = DefaultSettingsPlaces());
 
-// Stores `id` as "Language"; raises SettingsError as Writeini does.
+// Stores `id` as "Language"; raises SettingsError as SaveSettings does.
 void StoreLanguage(int id, const SettingsPlaces& places = DefaultSettingsPlaces());
 
 }  // namespace clipray

@@ -9,7 +9,7 @@ namespace {
 
 constexpr std::string_view kSection = "[1.5]";
 
-enum class Kind { Text, Integer };
+enum class Kind { kText, kInteger };
 
 struct KnownValue {
   std::string_view name;
@@ -18,12 +18,12 @@ struct KnownValue {
 
 // Also the order in which the values are written.
 constexpr std::array kKnownValues = {
-    KnownValue{"LastDir", Kind::Text},     KnownValue{"OutputFolder", Kind::Text},
-    KnownValue{"L", Kind::Integer},        KnownValue{"T", Kind::Integer},
-    KnownValue{"W", Kind::Integer},        KnownValue{"H", Kind::Integer},
-    KnownValue{"SWF_Q", Kind::Integer},    KnownValue{"Language", Kind::Integer},
-    KnownValue{"StrLanguage", Kind::Text}, KnownValue{"PreviewInBrowser", Kind::Integer},
-    KnownValue{"Ruffle", Kind::Text},
+    KnownValue{"LastDir", Kind::kText},     KnownValue{"OutputFolder", Kind::kText},
+    KnownValue{"L", Kind::kInteger},        KnownValue{"T", Kind::kInteger},
+    KnownValue{"W", Kind::kInteger},        KnownValue{"H", Kind::kInteger},
+    KnownValue{"SWF_Q", Kind::kInteger},    KnownValue{"Language", Kind::kInteger},
+    KnownValue{"StrLanguage", Kind::kText}, KnownValue{"PreviewInBrowser", Kind::kInteger},
+    KnownValue{"Ruffle", Kind::kText},
 };
 
 const KnownValue* FindKnown(std::string_view name) {
@@ -74,7 +74,7 @@ std::string Unescape(std::string_view text) {
 
 bool IsUsable(Kind kind, std::string_view text) {
   if (text.find('\0') != std::string_view::npos) return false;
-  return kind == Kind::Text || SettingsFile::ParseInteger(text).has_value();
+  return kind == Kind::kText || SettingsFile::ParseInteger(text).has_value();
 }
 
 }  // namespace
@@ -110,7 +110,7 @@ SettingsFile SettingsFile::Parse(std::string_view text) {
     if (!known || file.Find(name)) continue;
     std::string value = Unescape(line.substr(equals + 1));
     if (!IsUsable(known->kind, value)) continue;
-    if (known->kind == Kind::Integer) value = std::to_string(*ParseInteger(value));
+    if (known->kind == Kind::kInteger) value = std::to_string(*ParseInteger(value));
     file.values_.push_back({std::string(name), std::move(value)});
   }
   return file;
@@ -135,14 +135,14 @@ const SettingsFile::Value* SettingsFile::Find(std::string_view name) const {
 std::optional<std::string> SettingsFile::String(std::string_view name) const {
   const KnownValue* known = FindKnown(name);
   const Value* value = Find(name);
-  if (!known || known->kind != Kind::Text || !value) return std::nullopt;
+  if (!known || known->kind != Kind::kText || !value) return std::nullopt;
   return value->text;
 }
 
 std::optional<std::int32_t> SettingsFile::Integer(std::string_view name) const {
   const KnownValue* known = FindKnown(name);
   const Value* value = Find(name);
-  if (!known || known->kind != Kind::Integer || !value) return std::nullopt;
+  if (!known || known->kind != Kind::kInteger || !value) return std::nullopt;
   return ParseInteger(value->text);
 }
 
@@ -158,14 +158,14 @@ void SettingsFile::Set(std::string_view name, std::string text) {
 
 void SettingsFile::SetString(std::string_view name, std::string value) {
   const KnownValue* known = FindKnown(name);
-  if (known && known->kind == Kind::Text && IsUsable(Kind::Text, value)) {
+  if (known && known->kind == Kind::kText && IsUsable(Kind::kText, value)) {
     Set(name, std::move(value));
   }
 }
 
 void SettingsFile::SetInteger(std::string_view name, std::int32_t value) {
   const KnownValue* known = FindKnown(name);
-  if (known && known->kind == Kind::Integer) Set(name, std::to_string(value));
+  if (known && known->kind == Kind::kInteger) Set(name, std::to_string(value));
 }
 
 }  // namespace clipray

@@ -53,18 +53,20 @@ std::vector<std::string> ReadTrustLines(std::string_view bytes) {
   if (bytes.starts_with("\xEF\xBB\xBF")) {
     text = bytes.substr(3);
   } else if (bytes.starts_with("\xFF\xFE")) {
-    text = Utf16ToUtf8(bytes.substr(2), false);
+    text = Utf16ToUtf8(bytes.substr(2), ByteOrder::kLittleEndian);
   } else if (bytes.starts_with("\xFE\xFF")) {
-    text = Utf16ToUtf8(bytes.substr(2), true);
+    text = Utf16ToUtf8(bytes.substr(2), ByteOrder::kBigEndian);
   } else {
     text = bytes;
   }
   return SplitLines(text);
 }
 
-void WriteTrust(const std::string& folder) { WriteTrust(folder, DefaultTrustFolders()); }
+void AddTrustedFolder(const std::string& folder) {
+  AddTrustedFolder(folder, DefaultTrustFolders());
+}
 
-void WriteTrust(const std::string& folder, const TrustFolders& where) {
+void AddTrustedFolder(const std::string& folder, const TrustFolders& where) {
   if (folder.empty()) return;
   if (folder.find_first_of("\r\n") != std::string::npos) {
     throw TrustFileError("cannot trust the folder \"" + folder + "\": its name holds a line break");

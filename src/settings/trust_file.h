@@ -28,8 +28,8 @@ TrustFolders DefaultTrustFolders();
 // ignored. Raises TrustFileError for a folder name with a line break (it would
 // add a second, unintended line) and TrustFileError or PlatformError when the
 // user's trust file cannot be read or saved.
-void WriteTrust(const std::string& folder);
-void WriteTrust(const std::string& folder, const TrustFolders& where);
+void AddTrustedFolder(const std::string& folder);
+void AddTrustedFolder(const std::string& folder, const TrustFolders& where);
 
 // The lines of a trust file: a byte-order mark selects UTF-8 or UTF-16, other
 // text is taken as it stands; lines end in CR LF, LF or CR.

@@ -33,9 +33,9 @@ TEST(TerminalUi, KeepsEveryMessageAndTheOverwriteAnswer) {
   options.showProgress = false;
   TerminalUserInterface ui(options);
   ::testing::internal::CaptureStderr();
-  ui.ShowMessage("first", MessageIcon::Error);
+  ui.ShowMessage("first", MessageIcon::kError);
   EXPECT_FALSE(ui.AskYesNo("Replace it?"));
-  ui.ShowMessage("second", MessageIcon::Information);
+  ui.ShowMessage("second", MessageIcon::kInformation);
   ::testing::internal::GetCapturedStderr();
   EXPECT_EQ(ui.Messages(), (std::vector<std::string>{"first", "second"}));
   EXPECT_TRUE(ui.DeclinedOverwrite());

@@ -184,7 +184,7 @@ TEST_F(ConversionDriver, FailuresGiveOneMessageWithTheirCode) {
     ConversionOutcome outcome = ConvertFile(request_, ui, texts_);
     EXPECT_EQ(ErrorNumber(outcome.code), c.code);
     EXPECT_EQ(ui.messages, (std::vector<std::string>{c.message}));
-    EXPECT_EQ(ui.icons, (std::vector<MessageIcon>{MessageIcon::Error}));
+    EXPECT_EQ(ui.icons, (std::vector<MessageIcon>{MessageIcon::kError}));
     EXPECT_TRUE(TemporaryFiles().empty());
   }
 }
@@ -291,7 +291,7 @@ TEST_F(ConversionDriver, MissingCodecIsReportedWithHelp) {
                 "The required video codec XVID for the file Holiday.2009.avi is not installed or "
                 "cannot be located. Please install or re-install the required video codec and "
                 "try again."}));
-  EXPECT_EQ(ui_.icons, (std::vector<MessageIcon>{MessageIcon::Information}));
+  EXPECT_EQ(ui_.icons, (std::vector<MessageIcon>{MessageIcon::kInformation}));
   EXPECT_EQ(ui_.helpTopics, (std::vector<int>{2}));
   EXPECT_TRUE(Calls().empty());
   EXPECT_EQ(outcome.ending, ConversionOutcome::Ending::Failed);

@@ -40,10 +40,10 @@ using testing::SwfTag;
 std::string Flv(int frames, int mp3Frames, const char* mp3Header = "FFFB9064") {
   std::string flv = FlvHeader();
   for (int i = 0; i < mp3Frames; ++i) {
-    flv += FlvTag(8, static_cast<uint32_t>(i * 26), Hex("2E") + Hex(mp3Header) + "sound");
+    flv += FlvTag(8, static_cast<uint32_t>(i * 26), BytesFromHex("2E") + BytesFromHex(mp3Header) + "sound");
   }
   for (int i = 0; i < frames; ++i) {
-    flv += FlvTag(9, static_cast<uint32_t>(i * 40), Hex("12") + "picture" + std::to_string(i));
+    flv += FlvTag(9, static_cast<uint32_t>(i * 40), BytesFromHex("12") + "picture" + std::to_string(i));
   }
   return flv;
 }
@@ -156,13 +156,13 @@ TEST(BuildSwfFromFlv, ReplacesAnExistingFile) {
 
 // The same FLV tags with their timestamps: a first frame at 0 and a last one 24 days later.
 std::string SlowFlv() {
-  return FlvHeader() + FlvTag(8, 0, Hex("2EFFFB9064")) + FlvTag(9, 0, Hex("12") + "a") +
-         FlvTag(9, 0x7FFFFFFF, Hex("22") + "b");
+  return FlvHeader() + FlvTag(8, 0, BytesFromHex("2EFFFB9064")) + FlvTag(9, 0, BytesFromHex("12") + "a") +
+         FlvTag(9, 0x7FFFFFFF, BytesFromHex("22") + "b");
 }
 
 std::string TooManyFrames() {
   std::string flv = FlvHeader();
-  const std::string tag = FlvTag(9, 0, Hex("22"));
+  const std::string tag = FlvTag(9, 0, BytesFromHex("22"));
   flv.reserve(flv.size() + tag.size() * 65536);
   for (int i = 0; i < 65536; ++i) flv += tag;
   return flv;
@@ -235,7 +235,7 @@ std::string Noise(size_t size, uint32_t seed) {
 TEST(BuildSwfFromFlv, ReportsBuildingThenSaving) {
   std::string flv = FlvHeader();
   for (int i = 0; i < 10; ++i) {
-    flv += FlvTag(9, static_cast<uint32_t>(i * 40), Hex("22") + Noise(40000, i));
+    flv += FlvTag(9, static_cast<uint32_t>(i * 40), BytesFromHex("22") + Noise(40000, i));
   }
   Step step(flv);
   ASSERT_TRUE(step.Run().ok);
@@ -268,7 +268,7 @@ std::vector<std::string> Listing(const std::string& folder) {
 std::string NoisyFlv() {
   std::string flv = FlvHeader();
   for (int i = 0; i < 10; ++i) {
-    flv += FlvTag(9, static_cast<uint32_t>(i * 40), Hex("22") + Noise(40000, i));
+    flv += FlvTag(9, static_cast<uint32_t>(i * 40), BytesFromHex("22") + Noise(40000, i));
   }
   return flv;
 }

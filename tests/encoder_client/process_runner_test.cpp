@@ -230,7 +230,7 @@ TEST(ReportUnexpectedError, ShowsErrorTen) {
             "Error 10. cannot create /x/y.html: Permission denied");
   ASSERT_EQ(ui.messages.size(), 1u);
   EXPECT_EQ(ui.messages[0], "Error 10. cannot create /x/y.html: Permission denied");
-  EXPECT_EQ(ui.icons[0], MessageIcon::Error);
+  EXPECT_EQ(ui.icons[0], MessageIcon::kError);
   EXPECT_FALSE(ui.gaugeVisible);
   EXPECT_EQ(ui.status, "");
 }

@@ -14,7 +14,7 @@ std::string BigEndian(uint64_t value, int bytes) {
 
 }  // namespace
 
-std::string Hex(std::string_view hex) {
+std::string BytesFromHex(std::string_view hex) {
   std::string out;
   int high = -1;
   for (char c : hex) {
@@ -32,12 +32,12 @@ std::string Hex(std::string_view hex) {
 }
 
 std::string FlvHeader(uint32_t dataOffset, std::string_view padding) {
-  return "FLV" + Hex("01 05") + BigEndian(dataOffset, 4) + std::string(padding) + Hex("00000000");
+  return "FLV" + BytesFromHex("01 05") + BigEndian(dataOffset, 4) + std::string(padding) + BytesFromHex("00000000");
 }
 
 std::string FlvTag(uint8_t tagType, uint32_t timestamp, std::string_view data) {
   return BigEndian(tagType, 1) + BigEndian(data.size(), 3) + BigEndian(timestamp & 0xFFFFFF, 3) +
-         BigEndian(timestamp >> 24, 1) + Hex("000000") + std::string(data) +
+         BigEndian(timestamp >> 24, 1) + BytesFromHex("000000") + std::string(data) +
          BigEndian(11 + data.size(), 4);
 }
 
@@ -46,12 +46,12 @@ std::string ScriptString(std::string_view text) {
 }
 
 std::string ScriptNumber(double value) {
-  return Hex("00") + BigEndian(std::bit_cast<uint64_t>(value), 8);
+  return BytesFromHex("00") + BigEndian(std::bit_cast<uint64_t>(value), 8);
 }
 
 std::string OnMetaData(uint32_t count, std::string_view entries) {
-  return Hex("02") + ScriptString("onMetaData") + Hex("08") + BigEndian(count, 4) +
-         std::string(entries) + Hex("000009");
+  return BytesFromHex("02") + ScriptString("onMetaData") + BytesFromHex("08") + BigEndian(count, 4) +
+         std::string(entries) + BytesFromHex("000009");
 }
 
 }  // namespace clipray::testing

@@ -8,7 +8,7 @@
 namespace clipray::testing {
 
 // "46 4C 56" -> the three bytes; blanks are ignored.
-std::string Hex(std::string_view hex);
+std::string BytesFromHex(std::string_view hex);
 
 // The 9-byte file header ("FLV", version 1, TypeFlags, DataOffset), `padding`
 // bytes that a larger DataOffset skips, then PreviousTagSize0.

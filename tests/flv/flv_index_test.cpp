@@ -21,7 +21,7 @@ constexpr uint8_t kAudio = 8, kVideo = 9, kScript = 18;
 
 // A key frame of Sorenson H.263: frame type 1, codec 2, and a picture header of
 // 320 x 240 (PictureSize 5).
-const std::string kH263Frame = Hex("12 0000 8402 80 00");
+const std::string kH263Frame = BytesFromHex("12 0000 8402 80 00");
 
 std::string VideoTags(const std::vector<uint32_t>& timestamps) {
   std::string tags;
@@ -87,12 +87,12 @@ TEST(FlvIndex, HeaderAndDataOffset) {
   std::string tag = FlvTag(kVideo, 0, kH263Frame);
   const Case cases[] = {
       {"DataOffset 9", FlvHeader(9) + tag, true, 1, 13 + 12},
-      {"DataOffset 13 skips 4 bytes", FlvHeader(13, Hex("DEADBEEF")) + tag, true, 1, 17 + 12},
+      {"DataOffset 13 skips 4 bytes", FlvHeader(13, BytesFromHex("DEADBEEF")) + tag, true, 1, 17 + 12},
       {"DataOffset 5 is taken as 9", FlvHeader(5) + tag, true, 1, 13 + 12},
       {"DataOffset past the end", FlvHeader(0xFFFFFFFF) + tag, true, 0, 0},
-      {"wrong signature", "FLX" + Hex("01 05 00000009 00000000") + tag, false, 0, 0},
-      {"version 2", "FLV" + Hex("02 05 00000009 00000000") + tag, false, 0, 0},
-      {"only the signature", "FLV" + Hex("01"), true, 0, 0},
+      {"wrong signature", "FLX" + BytesFromHex("01 05 00000009 00000000") + tag, false, 0, 0},
+      {"version 2", "FLV" + BytesFromHex("02 05 00000009 00000000") + tag, false, 0, 0},
+      {"only the signature", "FLV" + BytesFromHex("01"), true, 0, 0},
       {"empty file", "", false, 0, 0},
   };
   for (const Case& c : cases) {
@@ -117,11 +117,11 @@ TEST(FlvIndex, PictureSizeOfTheFirstVideoTag) {
     uint8_t codec, frameType;
     uint16_t width, height;
   };
-  auto video = [](std::string_view hex) { return FlvTag(kVideo, 0, Hex(hex)); };
+  auto video = [](std::string_view hex) { return FlvTag(kVideo, 0, BytesFromHex(hex)); };
   std::string vp6 = video("14 00 0000 0F14 0000");  // 15 macroblock rows, 20 columns
   std::string vp6Metadata = MetadataTag(
       ScriptString("Width") + ScriptNumber(640) + ScriptString("height") + ScriptNumber(480), 2);
-  std::string otherScript = FlvTag(kScript, 0, Hex("02") + ScriptString("onCuePoint") + Hex("08"));
+  std::string otherScript = FlvTag(kScript, 0, BytesFromHex("02") + ScriptString("onCuePoint") + BytesFromHex("08"));
   const Case cases[] = {
       // H.263: start code (17 bits), version (5), temporal reference (8),
       // PictureSize (3), then the custom size fields.
@@ -185,10 +185,10 @@ TEST(FlvIndex, SoundFormatAndAudioFrames) {
     std::vector<uint32_t> videoIndexes;
     size_t videoFrames;
   };
-  std::string mp3 = FlvTag(kAudio, 0, Hex("2E FFFB9064") + std::string(413, '\0'));
+  std::string mp3 = FlvTag(kAudio, 0, BytesFromHex("2E FFFB9064") + std::string(413, '\0'));
   std::string video = FlvTag(kVideo, 0, kH263Frame);
-  std::string nelly = FlvTag(kAudio, 0, Hex("6E 0102"));
-  std::string aac = FlvTag(kAudio, 0, Hex("AF 01 2110"));
+  std::string nelly = FlvTag(kAudio, 0, BytesFromHex("6E 0102"));
+  std::string aac = FlvTag(kAudio, 0, BytesFromHex("AF 01 2110"));
   const Case cases[] = {
       {"MP3 44 kHz 16-bit mono", mp3, 0x2E, 0xFFFB9064, 1, {0}, 0},
       {"audio before, between and after video tags",
@@ -201,7 +201,7 @@ TEST(FlvIndex, SoundFormatAndAudioFrames) {
       {"AAC keeps no audio frames", aac + video + aac + video, 0xAF, 0, 0, {}, 2},
       {"later formats do not matter", nelly + aac, 0x6E, 0, 2, {0, 0}, 0},
       {"empty audio tags are skipped", FlvTag(kAudio, 0, "") + nelly, 0x6E, 0, 1, {0}, 0},
-      {"MP3 header cut short", FlvTag(kAudio, 0, Hex("2E FFFB")), 0x2E, 0, 1, {0}, 0},
+      {"MP3 header cut short", FlvTag(kAudio, 0, BytesFromHex("2E FFFB")), 0x2E, 0, 1, {0}, 0},
   };
   for (const Case& c : cases) {
     std::string bytes = FlvHeader() + c.body;
@@ -219,8 +219,8 @@ TEST(FlvIndex, SoundFormatAndAudioFrames) {
 }
 
 TEST(FlvIndex, Mp3SoundHeaderAndFrame) {
-  std::string bytes = FlvHeader() + FlvTag(kAudio, 0, Hex("2E FFFB9064") + std::string(413, '\0')) +
-                      FlvTag(kAudio, 26, Hex("2E FFFB9064") + std::string(413, '\0'));
+  std::string bytes = FlvHeader() + FlvTag(kAudio, 0, BytesFromHex("2E FFFB9064") + std::string(413, '\0')) +
+                      FlvTag(kAudio, 26, BytesFromHex("2E FFFB9064") + std::string(413, '\0'));
   FlvMemoryInput input(bytes);
   FlvIndex flv(input, "clip.flv");
   const SoundFormatHeader& sound = flv.SoundHeader();
@@ -265,7 +265,7 @@ TEST(FlvIndex, MetadataLastScriptTagWins) {
 
 TEST(FlvIndex, BadInputEndsTheWalkKeepingWhatWasFound) {
   std::string good = FlvHeader() + MetadataTag(ScriptString("width") + ScriptNumber(320)) +
-                     FlvTag(kAudio, 0, Hex("2E FFFB9064 00")) + FlvTag(kVideo, 0, kH263Frame) +
+                     FlvTag(kAudio, 0, BytesFromHex("2E FFFB9064 00")) + FlvTag(kVideo, 0, kH263Frame) +
                      FlvTag(kVideo, 83, kH263Frame);
   // Every prefix of a good file: no more than the whole file's frames.
   for (size_t length = 0; length <= good.size(); ++length) {
@@ -286,13 +286,13 @@ TEST(FlvIndex, BadInputEndsTheWalkKeepingWhatWasFound) {
   };
   const Case cases[] = {
       {"DataSize past the end",
-       FlvHeader() + FlvTag(kVideo, 0, kH263Frame) + Hex("09 FFFFFF 000028 00 000000 12 0000"), 2},
+       FlvHeader() + FlvTag(kVideo, 0, kH263Frame) + BytesFromHex("09 FFFFFF 000028 00 000000 12 0000"), 2},
       {"zero-size tags",
        FlvHeader() + FlvTag(7, 0, "") + FlvTag(kVideo, 0, "") + FlvTag(kAudio, 0, "") +
            FlvTag(kScript, 0, "") + FlvTag(kVideo, 40, ""),
        2},
       {"garbage after the header", FlvHeader() + std::string(100, '\xFF'), 0},
-      {"a header cut off", FlvHeader() + FlvTag(kVideo, 0, kH263Frame) + Hex("09 0000"), 1},
+      {"a header cut off", FlvHeader() + FlvTag(kVideo, 0, kH263Frame) + BytesFromHex("09 0000"), 1},
   };
   for (const Case& c : cases) {
     FlvMemoryInput input(c.bytes);
@@ -304,13 +304,13 @@ TEST(FlvIndex, BadInputEndsTheWalkKeepingWhatWasFound) {
 TEST(FlvIndex, FileStaysOpenForCopyingRuns) {
   testing::TempDir folder;
   std::string path = folder / "clip.flv";
-  testing::WriteFile(path, FlvHeader() + FlvTag(kVideo, 0, Hex("12 0000 8402 80 AABBCC")) +
-                               FlvTag(kAudio, 0, Hex("2E FFFB9064") + std::string(100, '\0')));
+  testing::WriteFile(path, FlvHeader() + FlvTag(kVideo, 0, BytesFromHex("12 0000 8402 80 AABBCC")) +
+                               FlvTag(kAudio, 0, BytesFromHex("2E FFFB9064") + std::string(100, '\0')));
   FlvIndex flv(path);
   std::string run(flv.VideoFrameAt(0).size, '\0');
   flv.ReadBytes(flv.VideoFrameAt(0).offset,
                 std::span(reinterpret_cast<uint8_t*>(run.data()), run.size()));
-  EXPECT_EQ(run, Hex("0000 8402 80 AABBCC"));
+  EXPECT_EQ(run, BytesFromHex("0000 8402 80 AABBCC"));
 
   // The last audio frame claims more bytes than the file holds.
   std::string cut = testing::ReadFile(path);

@@ -216,7 +216,7 @@ class SetLanguageTest : public ::testing::Test {
 };
 
 TEST_F(SetLanguageTest, AppliesTheFileWithTheBlankRules) {
-  SetLanguage(7, menu_, texts_);
+  LoadLanguageTexts(7, menu_, texts_);
   EXPECT_EQ(texts_.Get("txtPoor"), "Schlecht");
   EXPECT_EQ(texts_.Get("txtBest"), "txtBest");
   EXPECT_EQ(texts_.Get("txtVideoSettings"), " Video ");
@@ -228,7 +228,7 @@ TEST_F(SetLanguageTest, AppliesTheFileWithTheBlankRules) {
 }
 
 TEST_F(SetLanguageTest, TextsTheProgramAddedStayEnglishWhereAnOlderFileLacksThem) {
-  SetLanguage(7, menu_, texts_);
+  LoadLanguageTexts(7, menu_, texts_);
   EXPECT_EQ(texts_.Get("txtFLV"), "FLV");
   EXPECT_EQ(texts_.Get("txtSWF"), "SWF");
   EXPECT_EQ(texts_.Get("txtAudioGood"), "Good (22,050 kHz; 64 KB/s)");
@@ -245,27 +245,27 @@ TEST_F(SetLanguageTest, TextsTheProgramAddedStayEnglishWhereAnOlderFileLacksThem
 }
 
 TEST_F(SetLanguageTest, EnglishRestoresEveryTextWithTheTemporaryFolder) {
-  SetLanguage(7, menu_, texts_);
-  SetLanguage(9, menu_, texts_);
+  LoadLanguageTexts(7, menu_, texts_);
+  LoadLanguageTexts(9, menu_, texts_);
   for (std::string_view key : LocalizedTexts::Keys()) {
     EXPECT_EQ(texts_.Get(key), LocalizedTexts::EnglishDefault(key)) << key;
   }
-  EXPECT_NE(texts_.Get("msgNotEnoughSpace").find(GetDir("temp")), std::string::npos);
+  EXPECT_NE(texts_.Get("msgNotEnoughSpace").find(SpecialFolder("temp")), std::string::npos);
 }
 
 TEST_F(SetLanguageTest, AFileWithTheEnglishIdIsNeverLoaded) {
   EXPECT_TRUE(menu_.FindById(9)->visible);
-  SetLanguage(9, menu_, texts_);
+  LoadLanguageTexts(9, menu_, texts_);
   EXPECT_EQ(texts_.Get("txtPoor"), "Poor");
 }
 
 TEST_F(SetLanguageTest, LanguagesWithoutAFileStayEnglish) {
-  SetLanguage(12, menu_, texts_);  // French: no file
+  LoadLanguageTexts(12, menu_, texts_);  // French: no file
   EXPECT_EQ(texts_.Get("txtPoor"), "Poor");
-  SetLanguage(0, menu_, texts_);
+  LoadLanguageTexts(0, menu_, texts_);
   EXPECT_EQ(texts_.Get("txtPoor"), "Poor");
   fs::remove(folder_ / "CLIPRAY_Ger.txt");  // gone since the search
-  SetLanguage(7, menu_, texts_);
+  LoadLanguageTexts(7, menu_, texts_);
   EXPECT_EQ(texts_.Get("txtPoor"), "Poor");
 }
 
@@ -273,13 +273,13 @@ TEST_F(SetLanguageTest, TheInstallersGermanOnAFirstRun) {
   TempDir settings;
   SettingsPlaces places{settings / "user.conf", settings / "system.conf", {}};
   WriteFile(places.systemFile, "[1.5]\nStrLanguage=LNG07\n");
-  const int active = SetSysLanguage(places);
+  const int active = StoredInterfaceLanguage(places);
   EXPECT_EQ(active, 7);
-  SetLanguage(active, menu_, texts_);
+  LoadLanguageTexts(active, menu_, texts_);
   EXPECT_EQ(texts_.Get("txtPoor"), "Schlecht");
   EXPECT_EQ(testing::ReadFile(places.userFile), "[1.5]\nLanguage=7\n");
   // Choosing English from the menu stores 9 and brings every English text back.
-  SetLanguage(ChooseLanguage(9, places), menu_, texts_);
+  LoadLanguageTexts(ChooseLanguage(9, places), menu_, texts_);
   EXPECT_EQ(texts_.Get("txtPoor"), "Poor");
   EXPECT_EQ(testing::ReadFile(places.userFile), "[1.5]\nLanguage=9\n");
 }

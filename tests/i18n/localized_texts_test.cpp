@@ -16,7 +16,7 @@ TEST(LocalizedTexts, EnglishDefaults) {
   EXPECT_EQ(texts.Get("msgNotEnoughSpace"),
             "There was an error while converting the file. Probably not enough space in the "
             "temporary folder " +
-                GetDir("temp") + ". Conversion has been terminated.");
+                SpecialFolder("temp") + ". Conversion has been terminated.");
 }
 
 TEST(LocalizedTexts, BlankRulesForTranslatedValues) {
@@ -53,7 +53,7 @@ TEST(LocalizedTexts, ResetRestoresEnglishAndTheTemporaryFolder) {
   texts.SetTranslated("unknownKey", "ignored");
   texts.ResetToEnglish();
   EXPECT_EQ(texts.Get("msgNotEnoughSpace"), LocalizedTexts::EnglishDefault("msgNotEnoughSpace"));
-  EXPECT_NE(texts.Get("msgNotEnoughSpace").find(GetDir("temp")), std::string::npos);
+  EXPECT_NE(texts.Get("msgNotEnoughSpace").find(SpecialFolder("temp")), std::string::npos);
   EXPECT_EQ(texts.Get("unknownKey"), "unknownKey");
 }
 

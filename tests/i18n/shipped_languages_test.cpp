@@ -52,7 +52,7 @@ TEST(ShippedLanguages, EveryFileIsCompleteWithTheEnglishPlaceholders) {
     EXPECT_EQ(fs::path(item.file).filename(), "CLIPRAY_" + item.name.substr(0, 3) + ".txt");
     const LanguageFile file = LanguageFile::Parse(*ReadLanguageFile(item.file));
     LocalizedTexts texts;
-    SetLanguage(item.id, menu, texts);
+    LoadLanguageTexts(item.id, menu, texts);
     for (std::string_view key : LocalizedTexts::Keys()) {
       const std::string value = file.Translate(key);
       SCOPED_TRACE(item.name + ": " + std::string(key));
@@ -63,7 +63,7 @@ TEST(ShippedLanguages, EveryFileIsCompleteWithTheEnglishPlaceholders) {
       EXPECT_EQ(Placeholders(value), Placeholders(LocalizedTexts::EnglishDefault(key)));
       LocalizedTexts one;
       one.SetTranslated(key, value);
-      EXPECT_EQ(texts.Get(key), one.Get(key)) << "applied by SetLanguage";
+      EXPECT_EQ(texts.Get(key), one.Get(key)) << "applied by LoadLanguageTexts";
     }
     EXPECT_EQ(DecodeTextLines(*ReadLanguageFile(item.file)).front(),
               "[CLIPRAY 1.5 - " + item.name + "]");
@@ -120,7 +120,7 @@ TEST(ShippedLanguages, AFilePreparedFromTheTemplateIsCompleteOnceActivated) {
   testing::WriteFile(invitation->path, activated);
   menu.SearchLanguages(folder.path());
   ASSERT_TRUE(menu.FindById(19)->visible);
-  SetLanguage(19, menu, texts);
+  LoadLanguageTexts(19, menu, texts);
   for (std::string_view key : LocalizedTexts::Keys()) {
     if (key == "mnuAbout" || key == "msgNotEnoughSpace") continue;
     EXPECT_EQ(texts.Get(key), LocalizedTexts::EnglishDefault(key)) << key;

@@ -78,7 +78,7 @@ TEST(ParseAviHeaders, ReadsTheMainHeaderAndTheFirstStreamOfEachType) {
     std::string bytes;
     int32_t width, height;
     bool video;
-    AviStreamInfo expectedVideo;
+    AviStreamHeader expectedVideo;
     bool sound;
     WaveFormat expectedSound;
   };

@@ -31,20 +31,20 @@ class EnvironmentOverride {
   bool had_ = false;
 };
 
-TEST(GetDir, TemporaryFolderEndsInExactlyOneSlash) {
+TEST(SpecialFolder, TemporaryFolderEndsInExactlyOneSlash) {
   testing::TempDir temp;
   EnvironmentOverride tmpdir("TMPDIR", temp.path() + "/");
-  EXPECT_EQ(GetDir("temp"), temp.path() + "/");
+  EXPECT_EQ(SpecialFolder("temp"), temp.path() + "/");
   EnvironmentOverride plain("TMPDIR", temp.path());
-  EXPECT_EQ(GetDir("temp"), temp.path() + "/");
+  EXPECT_EQ(SpecialFolder("temp"), temp.path() + "/");
 }
 
-TEST(GetDir, MissingTemporaryFolderGivesEmptyText) {
+TEST(SpecialFolder, MissingTemporaryFolderGivesEmptyText) {
   EnvironmentOverride tmpdir("TMPDIR", "/no/such/folder");
-  EXPECT_EQ(GetDir("temp"), "");
+  EXPECT_EQ(SpecialFolder("temp"), "");
 }
 
-TEST(GetDir, FixedNames) {
+TEST(SpecialFolder, FixedNames) {
   struct Case {
     const char* name;
     const char* expected;
@@ -53,17 +53,17 @@ TEST(GetDir, FixedNames) {
       {"win", "/"},  {"sys32", ""},                    // "/System32/" does not exist here
       {"sys64", ""}, {"unknown", "/"}, {"Temp", "/"},  // names are case-sensitive
   };
-  for (const Case& c : cases) EXPECT_EQ(GetDir(c.name), c.expected) << c.name;
+  for (const Case& c : cases) EXPECT_EQ(SpecialFolder(c.name), c.expected) << c.name;
 }
 
-TEST(GetDir, SystemFolderIsTheProgramFolder) {
+TEST(SpecialFolder, SystemFolderIsTheProgramFolder) {
   testing::TempDir folder;
   OverrideProgramFolder(folder.path());
-  EXPECT_EQ(GetDir("sys"), folder.path() + "/");
+  EXPECT_EQ(SpecialFolder("sys"), folder.path() + "/");
   OverrideProgramFolder("");
 }
 
-TEST(GetDir, PicturesFollowTheUserDirsFile) {
+TEST(SpecialFolder, PicturesFollowTheUserDirsFile) {
   testing::TempDir home;
   std::filesystem::create_directories(home / "Bilder");
   std::filesystem::create_directories(home / ".config");
@@ -71,17 +71,17 @@ TEST(GetDir, PicturesFollowTheUserDirsFile) {
                      "# comment\nXDG_PICTURES_DIR=\"$HOME/Bilder\"\n");
   EnvironmentOverride homeVar("HOME", home.path());
   EnvironmentOverride config("XDG_CONFIG_HOME", home / ".config");
-  EXPECT_EQ(GetDir("mypictures"), home / "Bilder/");
-  EXPECT_EQ(GetDir("mydocuments"), "");  // ~/Documents does not exist
+  EXPECT_EQ(SpecialFolder("mypictures"), home / "Bilder/");
+  EXPECT_EQ(SpecialFolder("mydocuments"), "");  // ~/Documents does not exist
 }
 
-TEST(GetShortFileName, ExistingPathsBecomeAbsoluteMissingOnesEmpty) {
+TEST(ExistingAbsolutePath, ExistingPathsBecomeAbsoluteMissingOnesEmpty) {
   testing::TempDir folder;
   testing::WriteFile(folder / "clip one.avi", "x");
-  EXPECT_EQ(GetShortFileName(folder / "clip one.avi"), folder / "clip one.avi");
-  EXPECT_EQ(GetShortName(folder.path() + "/"), folder.path() + "/");
-  EXPECT_EQ(GetShortFileName(folder / "missing.avi"), "");
-  EXPECT_EQ(GetShortFileName(""), "");
+  EXPECT_EQ(ExistingAbsolutePath(folder / "clip one.avi"), folder / "clip one.avi");
+  EXPECT_EQ(ExistingAbsolutePath(folder.path() + "/"), folder.path() + "/");
+  EXPECT_EQ(ExistingAbsolutePath(folder / "missing.avi"), "");
+  EXPECT_EQ(ExistingAbsolutePath(""), "");
 }
 
 }  // namespace

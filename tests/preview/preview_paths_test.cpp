@@ -22,13 +22,13 @@ TEST(RouteRequestTarget, ReadsTheFolderAndRuntimeAddresses) {
   };
   const std::string t = std::string("/") + kToken;
   const Case cases[] = {
-      {t + "/clip.html", PreviewArea::Folder, "clip.html"},
-      {t + "/clip.flv?start=3#x", PreviewArea::Folder, "clip.flv"},
-      {t + "/sub/a%20b%22c.swf", PreviewArea::Folder, "sub/a b\"c.swf"},
-      {t + "/%E2%82%AC.png", PreviewArea::Folder, "\xE2\x82\xAC.png"},
-      {t + "/a..b", PreviewArea::Folder, "a..b"},
-      {t + "/.ruffle/ruffle.js", PreviewArea::Runtime, "ruffle.js"},
-      {t + "/%2Eruffle/x.wasm", PreviewArea::Runtime, "x.wasm"},
+      {t + "/clip.html", PreviewArea::kFolder, "clip.html"},
+      {t + "/clip.flv?start=3#x", PreviewArea::kFolder, "clip.flv"},
+      {t + "/sub/a%20b%22c.swf", PreviewArea::kFolder, "sub/a b\"c.swf"},
+      {t + "/%E2%82%AC.png", PreviewArea::kFolder, "\xE2\x82\xAC.png"},
+      {t + "/a..b", PreviewArea::kFolder, "a..b"},
+      {t + "/.ruffle/ruffle.js", PreviewArea::kRuntime, "ruffle.js"},
+      {t + "/%2Eruffle/x.wasm", PreviewArea::kRuntime, "x.wasm"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.target);
@@ -97,15 +97,11 @@ TEST(ResolveInsideFolder, FollowsLinksOnlyWhileTheyStayInside) {
     const char* resolved;  // inside the root; null: refused
   };
   const Case cases[] = {
-      {"clip.flv", "clip.flv"},
-      {"sub/in.png", "sub/in.png"},
-      {"sub/up.flv", "clip.flv"},
-      {"alias/in.png", "sub/in.png"},
-      {"out.txt", nullptr},
-      {"outdir/secret.txt", nullptr},
+      {"clip.flv", "clip.flv"},   {"sub/in.png", "sub/in.png"},
+      {"sub/up.flv", "clip.flv"}, {"alias/in.png", "sub/in.png"},
+      {"out.txt", nullptr},       {"outdir/secret.txt", nullptr},
       {"sub", nullptr},  // folders are never listed
-      {"dangling", nullptr},
-      {"nothing.flv", nullptr},
+      {"dangling", nullptr},      {"nothing.flv", nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.relative);

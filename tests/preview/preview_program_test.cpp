@@ -203,7 +203,7 @@ std::string MakeSwfWithLink(const TempDir& work, RuffleMode ruffle = RuffleMode:
   if (ruffle == RuffleMode::Copy) {
     EXPECT_TRUE(CopyRuffle(RuffleFolder(), work / "out"));
   }
-  ShowHTML(swf, "160", "120", 0, ui, ruffle);
+  WriteSwfTestPage(swf, "160", "120", 0, ui, ruffle);
   return work / "out";
 }
 
@@ -237,7 +237,7 @@ std::string MakeFlvPlayer(const TempDir& work, RuffleMode ruffle = RuffleMode::P
   if (ruffle == RuffleMode::Copy) {
     EXPECT_TRUE(CopyRuffle(RuffleFolder(), work / "out"));
   }
-  ShowHTML2(flv, "160", "120", 20, deployed.skinName, deployed.pictureName, ui, ruffle);
+  WritePlayerTestPage(flv, "160", "120", 20, deployed.skinName, deployed.pictureName, ui, ruffle);
   return work / "out";
 }
 
@@ -418,7 +418,7 @@ TEST(PagesInBrowser, ScreenVideoPlaysBetweenKeyFrames) {
 
   RecordingUserInterface ui;
   ASSERT_TRUE(CopyRuffle(RuffleFolder(), work / "out"));
-  ShowHTML(swf, "160", "120", 0, ui, RuffleMode::Copy);
+  WriteSwfTestPage(swf, "160", "120", 0, ui, RuffleMode::Copy);
   // Pictures 0.4 s apart differ within a key frame's two seconds only when
   // the inter frames are shown.
   ExpectPlayCheck("screen.html", "swf", "screen-video.png",

@@ -105,13 +105,13 @@ class PreviewServerTest : public ::testing::Test {
   std::string Request(const std::string& method, const std::string& target,
                       const std::string& extra = "") const {
     return method + " " + target +
-           " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(server_->port()) + "\r\n" + extra +
+           " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(server_->Port()) + "\r\n" + extra +
            "\r\n";
   }
   Response Get(const std::string& target, const std::string& extra = "") const {
-    return Exchange(server_->port(), Request("GET", target, extra));
+    return Exchange(server_->Port(), Request("GET", target, extra));
   }
-  std::string Base() const { return "/" + server_->token() + "/"; }
+  std::string Base() const { return "/" + server_->Token() + "/"; }
 
   TempDir folder_, runtime_, outside_;
   std::string page_, flv_;
@@ -131,7 +131,7 @@ TEST_F(PreviewServerTest, RefusesEveryAddressOutsideTheFolder) {
       outside_ / "secret.txt",
       base + "link.txt",
       base + "linkdir/secret.txt",
-      "/" + std::string(server_->token().size(), '0') + "/clip.html",
+      "/" + std::string(server_->Token().size(), '0') + "/clip.html",
       "/clip.html",
       base,
       base + "sub",
@@ -189,7 +189,7 @@ TEST_F(PreviewServerTest, AddsTheRuntimeScriptToPagesButNotToTheFile) {
 
   // The script is where the page's address says it is.
   EXPECT_EQ(server_->UrlFor("clip.html"),
-            "http://127.0.0.1:" + std::to_string(server_->port()) + Base() + "clip.html");
+            "http://127.0.0.1:" + std::to_string(server_->Port()) + Base() + "clip.html");
   EXPECT_EQ(Get(Base() + ".ruffle/ruffle.js").status, 200);
 }
 
@@ -225,7 +225,7 @@ TEST_F(PreviewServerTest, AnswersRangeRequests) {
 
 TEST_F(PreviewServerTest, RefusesBadRequests) {
   server_ = std::make_unique<PreviewServer>(Options());
-  const uint16_t port = server_->port();
+  const uint16_t port = server_->Port();
   const std::string page = Base() + "clip.html";
   struct Case {
     std::string request;
@@ -255,7 +255,7 @@ TEST_F(PreviewServerTest, RefusesBadRequests) {
 
 TEST_F(PreviewServerTest, SlowClientsCannotHoldTheSlots) {
   server_ = std::make_unique<PreviewServer>(Options());
-  const uint16_t port = server_->port();
+  const uint16_t port = server_->Port();
   // More clients than slots, each sending a byte of its head now and then.
   std::vector<int> slow;
   for (int i = 0; i < 40; ++i) {
@@ -293,7 +293,7 @@ TEST_F(PreviewServerTest, SlowClientsCannotHoldTheSlots) {
 
 TEST_F(PreviewServerTest, StopsWhenAskedAndGivesThePortBack) {
   server_ = std::make_unique<PreviewServer>(Options());
-  const uint16_t port = server_->port();
+  const uint16_t port = server_->Port();
   EXPECT_TRUE(server_->Running());
   server_->Stop();
   server_->WaitUntilStopped();
@@ -308,7 +308,7 @@ TEST_F(PreviewServerTest, StopsByItselfWhenIdle) {
   server_ = std::make_unique<PreviewServer>(options);
   server_->WaitUntilStopped();
   EXPECT_FALSE(server_->Running());
-  EXPECT_EQ(Connect(server_->port()), -1);
+  EXPECT_EQ(Connect(server_->Port()), -1);
 }
 
 TEST(IdleLimitReached, CountsFromTheLastRequestAndWaitsForTransfers) {

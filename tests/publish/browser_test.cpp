@@ -8,6 +8,7 @@
 #include <string>
 
 #include "i18n/localized_texts.h"
+#include "platform/percent_encoding.h"
 #include "platform/special_folders.h"
 #include "publish/player_deployment.h"
 #include "publish/test_pages.h"
@@ -41,19 +42,7 @@ bool OnPath(const std::string& program) {
 }
 
 std::string FileUrl(const std::string& path) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string url = "file://";
-  for (char c : path) {
-    auto byte = static_cast<unsigned char>(c);
-    if (std::isalnum(byte) || c == '/' || c == '-' || c == '.' || c == '_' || c == '~') {
-      url += c;
-    } else {
-      url += '%';
-      url += kHex[byte >> 4];
-      url += kHex[byte & 0x0F];
-    }
-  }
-  return url;
+  return "file://" + PercentEncode(path, "-._~/", NonAsciiBytes::kEncode);
 }
 
 // Chromium keeps its profile, and anything it writes to the home folder, in
@@ -180,7 +169,7 @@ TEST(Browser, PagesOfRealConversionsLoadCleanly) {
               movie);
     RecordingUserInterface ui;
     if (swf) {
-      ShowHTML(movie, "160", "120", 0, ui);
+      WriteSwfTestPage(movie, "160", "120", 0, ui);
     } else {
       MakeMedia({"-f", "lavfi", "-i", "testsrc=size=160x120", "-frames:v", "1"},
                 temp / "first_frame.png");
@@ -193,7 +182,7 @@ TEST(Browser, PagesOfRealConversionsLoadCleanly) {
       paths.workFolder = work.path() + "/";
       paths.outputFile = movie;
       DeployedPlayer deployed = DeployPlayer(request, paths);
-      ShowHTML2(movie, "160", "120", 20, deployed.skinName, deployed.pictureName, ui);
+      WritePlayerTestPage(movie, "160", "120", 20, deployed.skinName, deployed.pictureName, ui);
     }
     ASSERT_EQ(ui.opened.size(), 1u);
 

@@ -558,9 +558,10 @@ TEST(TestPages, ShowWritesThePageBesideTheMovieAndOpensIt) {
     WriteFile(pagePath, "an older page that is longer than nothing");
     RecordingUserInterface ui;
     if (c.page == Page::Swf) {
-      ShowHTML(moviePath, c.width, c.height, c.heightAdded, ui, c.ruffle);
+      WriteSwfTestPage(moviePath, c.width, c.height, c.heightAdded, ui, c.ruffle);
     } else {
-      ShowHTML2(moviePath, c.width, c.height, c.heightAdded, c.skin, c.picture, ui, c.ruffle);
+      WritePlayerTestPage(moviePath, c.width, c.height, c.heightAdded, c.skin, c.picture, ui,
+                          c.ruffle);
     }
     EXPECT_EQ(ReadFile(pagePath), Expected(c));
     EXPECT_EQ(ui.opened, std::vector<std::string>{pagePath});
@@ -619,8 +620,8 @@ TEST(TestPages, PagePathReplacesOnlyTheFileNamesExtension) {
 TEST(TestPages, HeightThatIsNotANumberIsAnError) {
   TempDir dir;
   RecordingUserInterface ui;
-  EXPECT_THROW(ShowHTML(dir / "clip.swf", "320", "tall", 0, ui), PublishError);
-  EXPECT_THROW(ShowHTML2(dir / "clip.flv", "320", "", 20, "", "", ui), PublishError);
+  EXPECT_THROW(WriteSwfTestPage(dir / "clip.swf", "320", "tall", 0, ui), PublishError);
+  EXPECT_THROW(WritePlayerTestPage(dir / "clip.flv", "320", "", 20, "", "", ui), PublishError);
   EXPECT_FALSE(testing::Exists(dir / "clip.html"));
   EXPECT_TRUE(ui.opened.empty());
 }
@@ -629,7 +630,7 @@ TEST(TestPages, UnwritablePageIsAnErrorAndNothingIsOpened) {
   TempDir dir;
   WriteFile(dir / "file", "");
   RecordingUserInterface ui;
-  EXPECT_THROW(ShowHTML(dir / "file/clip.swf", "320", "240", 0, ui), PlatformError);
+  EXPECT_THROW(WriteSwfTestPage(dir / "file/clip.swf", "320", "240", 0, ui), PlatformError);
   EXPECT_TRUE(ui.opened.empty());
 }
 

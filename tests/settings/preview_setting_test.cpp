@@ -20,12 +20,12 @@ TEST(PreviewInBrowserSetting, IsOnUntilTurnedOffAndWrittenOnlyOnceChanged) {
   places.systemFile = temp / "etc/CLIPRAY.conf";
   places.trust = {temp / "trust/", temp / "no-system-trust/"};
   std::filesystem::create_directories(temp / "out");
-  EXPECT_TRUE(Readini(places).previewInBrowser);
+  EXPECT_TRUE(LoadSettings(places).previewInBrowser);
 
   SavedSettings saved{temp.path(), temp / "out", 1, 2, 3, 4, 50};
-  Writeini(saved, places);
+  SaveSettings(saved, places);
   EXPECT_EQ(ReadFile(places.userFile).find("PreviewInBrowser"), std::string::npos);
-  EXPECT_TRUE(Readini(places).previewInBrowser);
+  EXPECT_TRUE(LoadSettings(places).previewInBrowser);
 
   struct Step {
     bool on;
@@ -34,9 +34,9 @@ TEST(PreviewInBrowserSetting, IsOnUntilTurnedOffAndWrittenOnlyOnceChanged) {
   for (const Step& step : {Step{false, "PreviewInBrowser=0\n"}, Step{true, "PreviewInBrowser=1\n"},
                            Step{false, "PreviewInBrowser=0\n"}}) {
     saved.previewInBrowser = step.on;
-    Writeini(saved, places);
+    SaveSettings(saved, places);
     EXPECT_NE(ReadFile(places.userFile).find(step.line), std::string::npos) << step.line;
-    EXPECT_EQ(Readini(places).previewInBrowser, step.on) << step.line;
+    EXPECT_EQ(LoadSettings(places).previewInBrowser, step.on) << step.line;
   }
 }
 
@@ -47,10 +47,10 @@ TEST(RuffleSetting, IsPublicUntilChangedAndWrittenOnlyOnceChanged) {
   places.systemFile = temp / "etc/CLIPRAY.conf";
   places.trust = {temp / "trust/", temp / "no-system-trust/"};
   std::filesystem::create_directories(temp / "out");
-  EXPECT_EQ(Readini(places).ruffle, RuffleMode::Public);
+  EXPECT_EQ(LoadSettings(places).ruffle, RuffleMode::Public);
 
   SavedSettings saved{temp.path(), temp / "out", 1, 2, 3, 4, 50};
-  Writeini(saved, places);
+  SaveSettings(saved, places);
   EXPECT_EQ(ReadFile(places.userFile).find("Ruffle"), std::string::npos);
 
   struct Step {
@@ -61,14 +61,14 @@ TEST(RuffleSetting, IsPublicUntilChangedAndWrittenOnlyOnceChanged) {
        {Step{RuffleMode::Copy, "Ruffle=copy\n"}, Step{RuffleMode::None, "Ruffle=none\n"},
         Step{RuffleMode::Public, "Ruffle=public\n"}}) {
     saved.ruffle = step.mode;
-    Writeini(saved, places);
+    SaveSettings(saved, places);
     EXPECT_NE(ReadFile(places.userFile).find(step.line), std::string::npos) << step.line;
-    EXPECT_EQ(Readini(places).ruffle, step.mode) << step.line;
+    EXPECT_EQ(LoadSettings(places).ruffle, step.mode) << step.line;
   }
 
   // A value this version does not know counts as missing.
   testing::WriteFile(places.userFile, "[1.5]\nRuffle=everywhere\n");
-  EXPECT_EQ(Readini(places).ruffle, RuffleMode::Public);
+  EXPECT_EQ(LoadSettings(places).ruffle, RuffleMode::Public);
 }
 
 }  // namespace

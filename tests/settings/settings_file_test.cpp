@@ -43,7 +43,7 @@ TEST(SettingsFile, DamagedContentCountsAsMissing) {
     const char* title;
     std::string text;
     std::optional<int> width;
-    std::optional<std::string> lastDir;
+    std::optional<std::string> lastFolder;
   };
   const Case cases[] = {
       {"Empty", "", std::nullopt, std::nullopt},
@@ -61,7 +61,7 @@ TEST(SettingsFile, DamagedContentCountsAsMissing) {
   for (const Case& c : cases) {
     SettingsFile file = SettingsFile::Parse(c.text);
     EXPECT_EQ(file.Integer("W"), c.width) << c.title;
-    EXPECT_EQ(file.String("LastDir"), c.lastDir) << c.title;
+    EXPECT_EQ(file.String("LastDir"), c.lastFolder) << c.title;
   }
 }
 

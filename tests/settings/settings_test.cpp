@@ -72,10 +72,10 @@ class SettingsTest : public ::testing::Test {
 };
 
 TEST_F(SettingsTest, FirstRunStartsInTheUsersVideosFolder) {
-  RestoredSettings restored = Readini(places_);
+  RestoredSettings restored = LoadSettings(places_);
   const std::string programFolder = temp_ / "home/Filme/";
   EXPECT_EQ(DefaultUserFolder(), programFolder);
-  EXPECT_EQ(restored.lastDir, programFolder);
+  EXPECT_EQ(restored.lastFolder, programFolder);
   EXPECT_EQ(restored.outputFolder, programFolder);
   EXPECT_FALSE(restored.outputFolderSaved);
   EXPECT_EQ(restored.left, std::nullopt);
@@ -88,9 +88,9 @@ TEST_F(SettingsTest, FirstRunStartsInTheUsersVideosFolder) {
 
 TEST_F(SettingsTest, RestoresWhatWasSaved) {
   SavedSettings saved{temp_ / "videos", temp_ / "out", 10, -20, 900, 700, 42};
-  Writeini(saved, places_);
-  RestoredSettings restored = Readini(places_);
-  EXPECT_EQ(restored.lastDir, temp_ / "videos");
+  SaveSettings(saved, places_);
+  RestoredSettings restored = LoadSettings(places_);
+  EXPECT_EQ(restored.lastFolder, temp_ / "videos");
   EXPECT_EQ(restored.outputFolder, temp_ / "out");
   EXPECT_EQ(restored.left, 10);
   EXPECT_EQ(restored.top, -20);
@@ -104,19 +104,19 @@ TEST_F(SettingsTest, RestoresWhatWasSaved) {
 }
 
 TEST_F(SettingsTest, DeletedFoldersFallBackToTheVideosFolderElseHome) {
-  Writeini({temp_ / "videos", temp_ / "out", 0, 0, 800, 600, 90}, places_);
-  EXPECT_TRUE(Readini(places_).outputFolderSaved);
+  SaveSettings({temp_ / "videos", temp_ / "out", 0, 0, 800, 600, 90}, places_);
+  EXPECT_TRUE(LoadSettings(places_).outputFolderSaved);
   fs::remove(temp_ / "out");
   fs::remove(temp_ / "videos");
-  RestoredSettings restored = Readini(places_);
+  RestoredSettings restored = LoadSettings(places_);
   EXPECT_EQ(restored.outputFolder, temp_ / "home/Filme/");
   EXPECT_FALSE(restored.outputFolderSaved);
-  EXPECT_EQ(restored.lastDir, temp_ / "home/Filme/");
+  EXPECT_EQ(restored.lastFolder, temp_ / "home/Filme/");
   EXPECT_EQ(restored.width, 800);
   // Without a videos folder, the home folder.
   fs::remove(temp_ / "home/Filme");
-  EXPECT_EQ(Readini(places_).outputFolder, temp_ / "home/");
-  EXPECT_EQ(Readini(places_).lastDir, temp_ / "home/");
+  EXPECT_EQ(LoadSettings(places_).outputFolder, temp_ / "home/");
+  EXPECT_EQ(LoadSettings(places_).lastFolder, temp_ / "home/");
 }
 
 TEST_F(SettingsTest, TheFirstMissingPlacementValueEndsTheStep) {
@@ -139,7 +139,7 @@ TEST_F(SettingsTest, TheFirstMissingPlacementValueEndsTheStep) {
   };
   for (const Case& c : cases) {
     WriteUser(c.file);
-    RestoredSettings restored = Readini(places_);
+    RestoredSettings restored = LoadSettings(places_);
     EXPECT_EQ(restored.left, c.left) << c.title;
     EXPECT_EQ(restored.top, c.top) << c.title;
     EXPECT_EQ(restored.width, c.width) << c.title;
@@ -153,7 +153,7 @@ TEST_F(SettingsTest, ACorruptFileIsReadAsFarAsItIsValidAndSavedClean) {
     const char* title;
     std::string file;
     std::optional<int> left;
-    int language;  // what SetSysLanguage then chooses
+    int language;  // what StoredInterfaceLanguage then chooses
   };
   const std::string huge = "[1.5]\nL=3\nLanguage=12\n" + std::string(3 << 20, 'x') + "\nW=1\n";
   const Case cases[] = {
@@ -165,14 +165,14 @@ TEST_F(SettingsTest, ACorruptFileIsReadAsFarAsItIsValidAndSavedClean) {
   };
   for (const Case& c : cases) {
     WriteUser(c.file);
-    RestoredSettings restored = Readini(places_);
+    RestoredSettings restored = LoadSettings(places_);
     EXPECT_EQ(restored.left, c.left) << c.title;
     EXPECT_EQ(restored.width, std::nullopt) << c.title;
-    EXPECT_EQ(restored.lastDir, DefaultUserFolder()) << c.title;
+    EXPECT_EQ(restored.lastFolder, DefaultUserFolder()) << c.title;
     EXPECT_EQ(restored.quality, 90) << c.title;
-    EXPECT_EQ(SetSysLanguage(places_), c.language) << c.title;
+    EXPECT_EQ(StoredInterfaceLanguage(places_), c.language) << c.title;
 
-    Writeini({temp_ / "videos", temp_ / "out", 1, 2, 3, 4, 5}, places_);
+    SaveSettings({temp_ / "videos", temp_ / "out", 1, 2, 3, 4, 5}, places_);
     std::string expected = "[1.5]\nLastDir=" + temp_ / "videos" +
                            "\nOutputFolder=" + temp_ / "out" + "\nL=1\nT=2\nW=3\nH=4\nSWF_Q=5\n";
     if (c.language != 9) expected += "Language=" + std::to_string(c.language) + "\n";
@@ -182,8 +182,8 @@ TEST_F(SettingsTest, ACorruptFileIsReadAsFarAsItIsValidAndSavedClean) {
 
 TEST_F(SettingsTest, SavingKeepsTheStoredLanguageAndLeavesNoTemporaryFiles) {
   StoreLanguage(12, places_);
-  Writeini({temp_ / "videos", temp_ / "out", 1, 2, 3, 4, 5}, places_);
-  EXPECT_EQ(SetSysLanguage(places_), 12);
+  SaveSettings({temp_ / "videos", temp_ / "out", 1, 2, 3, 4, 5}, places_);
+  EXPECT_EQ(StoredInterfaceLanguage(places_), 12);
   int files = 0;
   for (const auto& entry : fs::directory_iterator(fs::path(places_.userFile).parent_path())) {
     EXPECT_EQ(entry.path().filename(), "CLIPRAY.conf");
@@ -203,26 +203,26 @@ TEST_F(SettingsTest, AFileThatCannotBeReadIsNotSavedOver) {
     fs::create_directories(fs::path(places_.userFile).parent_path());
     make(places_.userFile);
     const fs::file_type type = fs::symlink_status(places_.userFile).type();
-    RestoredSettings restored = Readini(places_);
+    RestoredSettings restored = LoadSettings(places_);
     EXPECT_EQ(restored.quality, 90);
     EXPECT_EQ(restored.outputFolder, DefaultUserFolder());
-    EXPECT_THROW(Writeini({temp_ / "videos", temp_ / "out", 1, 2, 3, 4, 5}, places_),
+    EXPECT_THROW(SaveSettings({temp_ / "videos", temp_ / "out", 1, 2, 3, 4, 5}, places_),
                  SettingsError);
     EXPECT_EQ(fs::symlink_status(places_.userFile).type(), type) << "left as it was";
-    EXPECT_EQ(SetSysLanguage(places_), 9);
+    EXPECT_EQ(StoredInterfaceLanguage(places_), 9);
   }
 }
 
 TEST_F(SettingsTest, AFailedSaveRaisesAndKeepsNothingHalfWritten) {
   WriteFile(temp_ / "config", "a file where the settings folder should be");
-  EXPECT_THROW(Writeini({"/a", "/b", 1, 2, 3, 4, 5}, places_), SettingsError);
+  EXPECT_THROW(SaveSettings({"/a", "/b", 1, 2, 3, 4, 5}, places_), SettingsError);
   EXPECT_EQ(ReadFile(temp_ / "config"), "a file where the settings folder should be");
   // The choice of a language still holds for the run.
   EXPECT_EQ(ChooseLanguage(7, places_), 7);
 }
 
 TEST_F(SettingsTest, AFullDiskKeepsThePreviousSettings) {
-  Writeini({temp_ / "videos", temp_ / "out", 1, 2, 3, 4, 5}, places_);
+  SaveSettings({temp_ / "videos", temp_ / "out", 1, 2, 3, 4, 5}, places_);
   const std::string before = ReadFile(places_.userFile);
   // A file size limit makes the write fail part way, as a full disk would.
   struct rlimit saved;
@@ -231,7 +231,8 @@ TEST_F(SettingsTest, AFullDiskKeepsThePreviousSettings) {
   struct rlimit tiny = saved;
   tiny.rlim_cur = 16;
   ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &tiny), 0);
-  EXPECT_THROW(Writeini({temp_ / "videos", temp_ / "out", 9, 9, 9, 9, 9}, places_), SettingsError);
+  EXPECT_THROW(SaveSettings({temp_ / "videos", temp_ / "out", 9, 9, 9, 9, 9}, places_),
+               SettingsError);
   ::setrlimit(RLIMIT_FSIZE, &saved);
   std::signal(SIGXFSZ, oldHandler);
   EXPECT_EQ(ReadFile(places_.userFile), before);
@@ -248,7 +249,7 @@ TEST_F(SettingsTest, SavingThroughASymbolicLinkKeepsTheLink) {
   fs::create_directories(fs::path(places_.userFile).parent_path());
   WriteFile(temp_ / "dotfiles/clipray.conf", "[1.5]\nLanguage=16\n");
   fs::create_symlink(temp_ / "dotfiles/clipray.conf", places_.userFile);
-  Writeini({temp_ / "videos", temp_ / "out", 1, 2, 3, 4, 5}, places_);
+  SaveSettings({temp_ / "videos", temp_ / "out", 1, 2, 3, 4, 5}, places_);
   EXPECT_TRUE(fs::is_symlink(places_.userFile));
   EXPECT_NE(ReadFile(temp_ / "dotfiles/clipray.conf").find("Language=16\n"), std::string::npos);
 }
@@ -277,7 +278,7 @@ TEST_F(SettingsTest, TheInterfaceLanguage) {
     fs::remove(places_.systemFile);
     if (c.user) WriteUser(*c.user);
     if (c.system) WriteSystem(*c.system);
-    EXPECT_EQ(SetSysLanguage(places_), c.active) << c.title;
+    EXPECT_EQ(StoredInterfaceLanguage(places_), c.active) << c.title;
     std::optional<int> stored;
     if (Exists(places_.userFile)) {
       std::string text = ReadFile(places_.userFile);
@@ -291,7 +292,7 @@ TEST_F(SettingsTest, TheInterfaceLanguage) {
 TEST_F(SettingsTest, ChoosingALanguageStoresIt) {
   WriteSystem("[1.5]\nStrLanguage=xxx07\n");
   EXPECT_EQ(ChooseLanguage(12, places_), 12);
-  EXPECT_EQ(SetSysLanguage(places_), 12);
+  EXPECT_EQ(StoredInterfaceLanguage(places_), 12);
   EXPECT_EQ(ChooseLanguage(9, places_), 9);
   EXPECT_EQ(ReadFile(places_.userFile), "[1.5]\nLanguage=9\n");
 }

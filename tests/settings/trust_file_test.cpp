@@ -22,7 +22,7 @@ struct TrustCase {
   std::optional<std::string> userFileBefore;
   bool systemFolderPresent;
   std::optional<std::string> systemFileBefore;
-  std::vector<std::string> folders;  // WriteTrust is called with each in turn
+  std::vector<std::string> folders;  // AddTrustedFolder is called with each in turn
   std::string userFileAfter;
   std::optional<std::string> systemFileAfter;
 };
@@ -112,7 +112,7 @@ TEST(TrustFile, KeepsTheFolderListed) {
     }
     if (c.systemFileBefore) WriteFile(where.system + "CLIPRAY.cfg", *c.systemFileBefore);
 
-    for (const std::string& folder : c.folders) WriteTrust(folder, where);
+    for (const std::string& folder : c.folders) AddTrustedFolder(folder, where);
 
     EXPECT_EQ(ReadFile(where.user + "CLIPRAY.cfg"), c.userFileAfter);
     if (c.systemFileAfter) {
@@ -133,7 +133,7 @@ TEST(TrustFile, DefaultFoldersFollowTheHomeFolder) {
   EXPECT_EQ(where.system, "/etc/adobe/FlashPlayerTrust/");
   // Only where the machine has no system-wide trust folder that this would touch.
   if (!Exists(where.system)) {
-    WriteTrust("/srv/out");
+    AddTrustedFolder("/srv/out");
     EXPECT_EQ(ReadFile(where.user + "CLIPRAY.cfg"), "/srv/out\r\n");
   }
   if (saved) {
@@ -146,20 +146,20 @@ TEST(TrustFile, DefaultFoldersFollowTheHomeFolder) {
 TEST(TrustFile, RefusesAFolderNameThatWouldAddLines) {
   TempDir home;
   TrustFolders where{home / "trust/", home / "absent/"};
-  EXPECT_THROW(WriteTrust("/srv/out\n/", where), TrustFileError);
-  EXPECT_THROW(WriteTrust("/srv/out\r", where), TrustFileError);
+  EXPECT_THROW(AddTrustedFolder("/srv/out\n/", where), TrustFileError);
+  EXPECT_THROW(AddTrustedFolder("/srv/out\r", where), TrustFileError);
   EXPECT_FALSE(Exists(where.user + "CLIPRAY.cfg"));
 }
 
 TEST(TrustFile, UnsavableTrustFileIsAnErrorAndKeepsTheOldLines) {
   TempDir home;
   WriteFile(home / "file", "");
-  EXPECT_ANY_THROW(WriteTrust("/srv/out", {home / "file/trust/", home / "absent/"}));
+  EXPECT_ANY_THROW(AddTrustedFolder("/srv/out", {home / "file/trust/", home / "absent/"}));
 
   // A trust file that cannot be read is not replaced by one without its lines.
   TrustFolders where{home / "trust/", home / "absent/"};
   std::filesystem::create_directories(where.user + "CLIPRAY.cfg");
-  EXPECT_ANY_THROW(WriteTrust("/srv/out", where));
+  EXPECT_ANY_THROW(AddTrustedFolder("/srv/out", where));
   EXPECT_TRUE(std::filesystem::is_directory(where.user + "CLIPRAY.cfg"));
 }
 

@@ -24,7 +24,7 @@ TEST(ButtonTags, LinkButtonWorkedExample) {
   EXPECT_EQ(Body(button),
             "02 00 00 18 00 09 03 00 01 00 00 00 0A 03 00 01 00 00 00 0C 03 00 01 00 00 00 00 "
             "00 00 08 00 83 11 00 " +
-                Hex("http://a/") + " 00 5F 62 6C 61 6E 6B 00 00");
+                HexOfBytes("http://a/") + " 00 5F 62 6C 61 6E 6B 00 00");
   EXPECT_EQ(button.RequiredVersion(), 3);
 }
 

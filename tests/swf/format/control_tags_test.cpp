@@ -51,7 +51,7 @@ TEST(ControlTags, TagsAndTheirHeaders) {
        6},
       {"FrameLabel", [] { return Label("Intro", false); }, "C6 0A 49 6E 74 72 6F 00", 3},
       {"62-byte body: short header", [] { return Label(std::string(61, 'a'), false); },
-       "FE 0A " + testing::Hex(std::string(61, 'a')) + " 00", 3},
+       "FE 0A " + testing::HexOfBytes(std::string(61, 'a')) + " 00", 3},
       {"character placed once at depth 2", [] { return Placement(2, 3); }, "85 06 02 02 00 03 00",
        3},
       {"first video frame at depth 1",

@@ -96,7 +96,7 @@ TEST(MediaTags, VideoAndSoundRecords) {
        "44 0B 0A 1A BE 05", 3},
       {"SoundStreamBlock of 20 bytes takes the long header",
        [] { return Block(6, std::string(20, 'n')); },
-       "FF 04 14 00 00 00 " + Hex(std::string(20, 'n')), 1},
+       "FF 04 14 00 00 00 " + HexOfBytes(std::string(20, 'n')), 1},
       {"empty Nellymoser block", [] { return Block(6, ""); }, "FF 04 00 00 00 00", 1},
       {"MP3 block with sample count and seek samples", [] { return Block(2, "mp"); },
        "FF 04 06 00 00 00 00 09 64 02 6D 70", 1},

@@ -12,7 +12,7 @@
 namespace clipray::testing {
 
 // "78 00 05": upper-case hex, one blank between bytes.
-inline std::string Hex(const std::string& bytes) {
+inline std::string HexOfBytes(const std::string& bytes) {
   std::string text;
   char byte[4];
   for (unsigned char c : bytes) {
@@ -27,7 +27,7 @@ inline std::string Written(const std::function<void(BitWriter&)>& write) {
   MemoryStream stream;
   BitWriter writer(stream);
   write(writer);
-  return Hex(stream.ToString());
+  return HexOfBytes(stream.ToString());
 }
 
 // The whole tag, header and body.

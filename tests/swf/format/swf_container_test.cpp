@@ -73,7 +73,7 @@ TEST(SwfStream, PlainHeaders) {
     TestMovie movie;
     c.setUp(movie);
     EXPECT_EQ(movie.HeaderSize(), c.headerSize) << c.what;
-    EXPECT_EQ(Hex(WriteToMemory(movie)), c.file) << c.what;
+    EXPECT_EQ(HexOfBytes(WriteToMemory(movie)), c.file) << c.what;
     EXPECT_EQ(movie.Signature(), "FWS");
   }
 }
@@ -121,7 +121,7 @@ TEST(SwfStream, CompressedFileInflatesToThePlainFile) {
   movie.SetCompressed(false);
   const std::string plain = WriteToMemory(movie);
 
-  EXPECT_EQ(Hex(compressed.substr(0, 8)), "43 57 53 06 " + Hex(plain.substr(4, 4)));
+  EXPECT_EQ(HexOfBytes(compressed.substr(0, 8)), "43 57 53 06 " + HexOfBytes(plain.substr(4, 4)));
   EXPECT_EQ(movie.FileLength(), plain.size());
   EXPECT_EQ(testing::InflateZlib(compressed.substr(8)), plain.substr(8));
   // Random bytes do not compress: about five full 64 KiB buffers, reported in rising order.

@@ -117,9 +117,9 @@ TEST(VideoPlacement, OneVideoFramePerMovieFrame) {
 
 TEST(VideoPlacement, LongerMovieShowsTheVideoAgain) {
   FlvBuilder flv = H263Flv(2);
-  flv.Audio(0, 0x2E, Hex("FFFB9064") + Bytes('m', 20));
-  flv.Audio(0, 0x2E, Hex("FFFB9064") + Bytes('n', 20));
-  flv.Audio(0, 0x2E, Hex("FFFB9064") + Bytes('o', 20));
+  flv.Audio(0, 0x2E, BytesFromHex("FFFB9064") + Bytes('m', 20));
+  flv.Audio(0, 0x2E, BytesFromHex("FFFB9064") + Bytes('n', 20));
+  flv.Audio(0, 0x2E, BytesFromHex("FFFB9064") + Bytes('o', 20));
   BuiltMovie built(flv.bytes);
   std::vector<SwfTag> tags = built.Build(25, true, 4);
   // The sound ends with the audio frames: 2 in the first frame, then the third stays unused.
@@ -154,7 +154,7 @@ TEST(VideoPlacement, Mp3SoundOf44kHzIn25FramesPerSecond) {
   for (int i = 0; i < 5; ++i) flv.Video(static_cast<uint32_t>(i * 40), 0x22, Bytes('v', 8));
   for (int i = 0; i < 9; ++i) {
     flv.Audio(static_cast<uint32_t>(i * 26), 0x2E,
-              Hex("FFFB9064") + Bytes(static_cast<char>('0' + i), 10 + i));
+              BytesFromHex("FFFB9064") + Bytes(static_cast<char>('0' + i), 10 + i));
   }
   BuiltMovie built(flv.bytes);
   std::vector<SwfTag> tags = built.Build(25, true);
@@ -184,7 +184,7 @@ TEST(VideoPlacement, Mp3SoundOf44kHzIn25FramesPerSecond) {
 TEST(VideoPlacement, Mp3SoundOf22kHzIn12FramesPerSecond) {
   FlvBuilder flv;
   flv.Video(0, 0x12, Bytes('v', 4));
-  flv.Audio(0, 0x2A, Hex("FFF39064") + Bytes('a', 4));
+  flv.Audio(0, 0x2A, BytesFromHex("FFF39064") + Bytes('a', 4));
   BuiltMovie built(flv.bytes);
   std::vector<SwfTag> tags = built.Build(12, true);
   // 22 kHz 16-bit mono; 1838 samples per frame (1837.5 to even); 1838 mod 576 = 110.
@@ -204,7 +204,7 @@ TEST(VideoPlacement, Mp3BlockNeedsAllItsFrames) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.audioFrames);
     FlvBuilder flv = H263Flv(3);
-    for (int i = 0; i < c.audioFrames; ++i) flv.Audio(0, 0x2E, Hex("FFFB9064") + Bytes('s', 6));
+    for (int i = 0; i < c.audioFrames; ++i) flv.Audio(0, 0x2E, BytesFromHex("FFFB9064") + Bytes('s', 6));
     BuiltMovie built(flv.bytes);
     EXPECT_EQ(Codes(built.Build(25, true)), c.codes);
   }
@@ -252,7 +252,7 @@ TEST(VideoPlacement, SoundThatIsNotStreamedGetsAHeadOnly) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     FlvBuilder flv = H263Flv(2);
-    if (c.audio) flv.Audio(0, 0xAF, Hex("0110") + Bytes('x', 5));
+    if (c.audio) flv.Audio(0, 0xAF, BytesFromHex("0110") + Bytes('x', 5));
     BuiltMovie built(flv.bytes);
     std::vector<SwfTag> tags = built.Build(25, c.soundOn);
     EXPECT_EQ(Codes(tags), c.codes);
@@ -280,8 +280,8 @@ TEST(VideoPlacement, PayloadsByCodec) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     FlvBuilder flv;
-    flv.Video(0, c.first, Hex(c.runs[0]));
-    flv.Video(40, c.later, Hex(c.runs[1]));
+    flv.Video(0, c.first, BytesFromHex(c.runs[0]));
+    flv.Video(40, c.later, BytesFromHex(c.runs[1]));
     BuiltMovie built(flv.bytes);
     std::vector<SwfTag> frames = OfCode(built.Build(25, false), 61);
     ASSERT_EQ(frames.size(), 2u);
@@ -297,9 +297,9 @@ TEST(VideoPlacement, PayloadsByCodec) {
 // frame takes the first tag's.
 TEST(VideoPlacement, ScreenVideoFrameOfAnEmptyTagTakesTheFirstFramesType) {
   FlvBuilder flv;
-  flv.Video(0, 0x13, Hex("014000F0"));
+  flv.Video(0, 0x13, BytesFromHex("014000F0"));
   flv.bytes += testing::FlvTag(kVideoTag, 40, "");
-  flv.Video(80, 0x23, Hex("01"));
+  flv.Video(80, 0x23, BytesFromHex("01"));
   BuiltMovie built(flv.bytes);
   std::vector<SwfTag> frames = OfCode(built.Build(25, false), 61);
   ASSERT_EQ(frames.size(), 3u);
@@ -322,7 +322,7 @@ TEST(VideoPlacement, SoundThatCannotBeStreamedFailsTheBuild) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     FlvBuilder flv = H263Flv(2);
-    flv.Audio(0, 0x2E, Hex(c.mp3Header) + Bytes('s', 6));
+    flv.Audio(0, 0x2E, BytesFromHex(c.mp3Header) + Bytes('s', 6));
     BuiltMovie built(flv.bytes);
     try {
       built.Build(c.rate, true);
@@ -342,8 +342,8 @@ TEST(VideoPlacement, NoVideoFramesFailTheBuild) {
 
 TEST(VideoPlacement, RunCutOffByTheEndOfTheFileFailsTheBuild) {
   FlvBuilder flv = H263Flv(1);
-  flv.Audio(0, 0x2E, Hex("FFFB9064") + Bytes('s', 100));
-  flv.Audio(0, 0x2E, Hex("FFFB9064") + Bytes('s', 100));
+  flv.Audio(0, 0x2E, BytesFromHex("FFFB9064") + Bytes('s', 100));
+  flv.Audio(0, 0x2E, BytesFromHex("FFFB9064") + Bytes('s', 100));
   flv.bytes.resize(flv.bytes.size() - 50);
   BuiltMovie built(flv.bytes);
   EXPECT_THROW(built.Build(25, true), FlvError);
@@ -351,7 +351,7 @@ TEST(VideoPlacement, RunCutOffByTheEndOfTheFileFailsTheBuild) {
 
 TEST(VideoPlacement, OnlyOneVideoStreamsItsSound) {
   FlvBuilder flv = H263Flv(1);
-  flv.Audio(0, 0x2E, Hex("FFFB9064"));
+  flv.Audio(0, 0x2E, BytesFromHex("FFFB9064"));
   BuiltMovie built(flv.bytes);
   VideoCharacter& first = built.movie.AddVideo(std::make_unique<FlvIndex>(built.input, "a.flv"));
   VideoCharacter& second = built.movie.AddVideo(std::make_unique<FlvIndex>(built.input, "b.flv"));
