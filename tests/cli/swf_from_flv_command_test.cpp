@@ -28,7 +28,7 @@ std::string FrameRect(int32_t width, int32_t height) {
   MemoryStream stream;
   BitWriter writer(stream);
   writer.PutRect(0, width * 20, 0, height * 20);
-  return testing::HexOf(stream.ToString());
+  return testing::HexOfBytes(stream.ToString());
 }
 
 testing::ProcessResult Convert(const std::vector<std::string>& args) {

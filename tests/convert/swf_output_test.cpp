@@ -29,8 +29,8 @@ namespace {
 using testing::Codes;
 using testing::FlvHeader;
 using testing::FlvTag;
-using testing::Hex;
-using testing::HexOf;
+using testing::BytesFromHex;
+using testing::HexOfBytes;
 using testing::ReadSwf;
 using testing::SwfFile;
 using testing::SwfTag;
@@ -117,16 +117,16 @@ TEST(BuildSwfFromFlv, LinkButtonCoversTheMovie) {
   ASSERT_EQ(Codes(movie.tags), "60 34 32 26 61 26 1 61 26 1 0");
   const std::string url = "HTTP://Example.com/?a=1&b=2";
   // Button 2: three records of shape 3 at depth 1, then the release action with the link.
-  EXPECT_EQ(HexOf(movie.tags[1].body.substr(0, 29)),
+  EXPECT_EQ(HexOfBytes(movie.tags[1].body.substr(0, 29)),
             "02 00 00 18 00 09 03 00 01 00 00 00 0A 03 00 01 00 00 00 0C 03 00 01 00 00 00 00 00 "
             "00");
   EXPECT_NE(movie.tags[1].body.find(url + '\0' + "_blank" + '\0'), std::string::npos);
   // Shape 3: bounds 0 to 6400 and 0 to 4800 twips, one transparent fill.
-  EXPECT_EQ(HexOf(movie.tags[2].body.substr(0, 16)),
+  EXPECT_EQ(HexOfBytes(movie.tags[2].body.substr(0, 16)),
             "03 00 70 00 0C 80 00 00 96 00 01 00 00 00 00 00");
   // The button at depth 2, above the video at depth 1.
-  EXPECT_EQ(HexOf(movie.tags[3].body), "02 02 00 02 00");
-  EXPECT_EQ(HexOf(movie.tags[5].body), "12 01 00 01 00 00 00");
+  EXPECT_EQ(HexOfBytes(movie.tags[3].body), "02 02 00 02 00");
+  EXPECT_EQ(HexOfBytes(movie.tags[5].body), "12 01 00 01 00 00 00");
 }
 
 TEST(BuildSwfFromFlv, SoundOnlyWhenWantedAndPresent) {

@@ -13,7 +13,7 @@ namespace {
 
 using testing::FlvHeader;
 using testing::FlvTag;
-using testing::Hex;
+using testing::BytesFromHex;
 using testing::OnMetaData;
 using testing::ScriptNumber;
 using testing::ScriptString;

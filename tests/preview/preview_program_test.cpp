@@ -414,7 +414,7 @@ TEST(PagesInBrowser, ScreenVideoPlaysBetweenKeyFrames) {
   for (const testing::SwfTag& tag : testing::ReadSwf(testing::ReadFile(swf)).tags) {
     if (tag.code == 61 && tag.body.size() > 4) leading += tag.body[4];
   }
-  EXPECT_EQ(testing::HexOf(leading), testing::HexOf(types));
+  EXPECT_EQ(testing::HexOfBytes(leading), testing::HexOfBytes(types));
 
   RecordingUserInterface ui;
   ASSERT_TRUE(CopyRuffle(RuffleFolder(), work / "out"));

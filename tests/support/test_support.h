@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/user_interface.h"
@@ -45,6 +46,9 @@ void WriteFile(const std::string& path, const std::string& bytes);
 // zlib's inflate of one whole zlib stream (its Adler-32 checked); fails the current test on any
 // error or on bytes after the stream's end.
 std::string InflateZlib(const std::string& compressed);
+
+// "78 00 05": the bytes as upper-case hex, one blank between bytes.
+std::string HexOfBytes(std::string_view bytes);
 std::string ReadFile(const std::string& path);
 bool Exists(const std::string& path);
 

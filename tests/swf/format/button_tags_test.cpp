@@ -12,7 +12,7 @@ namespace clipray {
 namespace {
 
 using testing::Body;
-using testing::Hex;
+using testing::HexOfBytes;
 using testing::Written;
 
 TEST(ButtonTags, LinkButtonWorkedExample) {

@@ -12,7 +12,7 @@
 namespace clipray {
 namespace {
 
-using testing::Hex;
+using testing::HexOfBytes;
 using testing::Tag;
 
 struct TagCase {

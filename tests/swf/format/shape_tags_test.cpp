@@ -13,7 +13,7 @@ namespace clipray {
 namespace {
 
 using testing::Body;
-using testing::Hex;
+using testing::HexOfBytes;
 using testing::Tag;
 using testing::Written;
 

@@ -5,22 +5,12 @@
 #include <functional>
 #include <string>
 
+#include "support/test_support.h"
 #include "swf/format/bit_writer.h"
 #include "swf/format/output_stream.h"
 #include "swf/format/tag.h"
 
 namespace clipray::testing {
-
-// "78 00 05": upper-case hex, one blank between bytes.
-inline std::string HexOfBytes(const std::string& bytes) {
-  std::string text;
-  char byte[4];
-  for (unsigned char c : bytes) {
-    std::snprintf(byte, sizeof byte, text.empty() ? "%02X" : " %02X", c);
-    text += byte;
-  }
-  return text;
-}
 
 // The bytes that `write` puts through a fresh writer over a memory stream.
 inline std::string Written(const std::function<void(BitWriter&)>& write) {

@@ -16,7 +16,7 @@
 namespace clipray {
 namespace {
 
-using testing::Hex;
+using testing::HexOfBytes;
 
 // A movie whose body the test writes itself.
 class TestMovie : public SwfContainer {

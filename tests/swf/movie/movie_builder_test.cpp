@@ -14,7 +14,7 @@
 namespace clipray {
 namespace {
 
-using testing::HexOf;
+using testing::HexOfBytes;
 
 std::string Body(MovieBuilder& movie) {
   movie.BuildBody();
@@ -49,21 +49,21 @@ TEST(MovieBuilder, ShowFramesOfZeroAddsOneFrame) {
 TEST(MovieBuilder, EmptyMovieIsTheEndTagAlone) {
   MovieBuilder movie;
   movie.SetFrameCount(5);
-  EXPECT_EQ(HexOf(Body(movie)), "00 00");
+  EXPECT_EQ(HexOfBytes(Body(movie)), "00 00");
   EXPECT_EQ(movie.FrameCount(), 0);
 }
 
 TEST(MovieBuilder, PlacementWithoutFrameGetsOneFrame) {
   MovieBuilder movie;
   movie.AppendObject(std::make_unique<Placement>(&movie, 1, nullptr));
-  EXPECT_EQ(HexOf(Body(movie)), "83 06 00 01 00 40 00 00 00");
+  EXPECT_EQ(HexOfBytes(Body(movie)), "83 06 00 01 00 40 00 00 00");
   EXPECT_EQ(movie.FrameCount(), 1);
 }
 
 TEST(MovieBuilder, FramesEndWithShowFrameAndEnd) {
   MovieBuilder movie;
   movie.ShowFrames(2);
-  EXPECT_EQ(HexOf(Body(movie)), "40 00 40 00 00 00");
+  EXPECT_EQ(HexOfBytes(Body(movie)), "40 00 40 00 00 00");
   EXPECT_EQ(movie.FrameCount(), 2);
 }
 
@@ -104,14 +104,14 @@ TEST(MovieBuilder, FrameActionsLastUntilTheFrameIsClosed) {
   EXPECT_NE(&second, &first);
   EXPECT_EQ(second.Actions().Count(), 0u);
   // DoAction with Stop, the frame, End.
-  EXPECT_EQ(HexOf(Body(movie)), "02 03 07 00 40 00 00 00");
+  EXPECT_EQ(HexOfBytes(Body(movie)), "02 03 07 00 40 00 00 00");
 }
 
 TEST(MovieBuilder, EmptyFrameActionsWriteAnEmptyDoAction) {
   MovieBuilder movie;
   movie.FrameActions();
   movie.ShowFrames(1);
-  EXPECT_EQ(HexOf(Body(movie)), "01 03 00 40 00 00 00");
+  EXPECT_EQ(HexOfBytes(Body(movie)), "01 03 00 40 00 00 00");
 }
 
 TEST(MovieBuilder, ProgressOncePerObject) {
@@ -219,7 +219,7 @@ TEST(MovieBuilder, FrameLabelAndProtectOnRequest) {
   movie.ShowFrames(1);
   movie.ShowFrames(1);
   // Protect, FrameLabel "go", two frames, End.
-  EXPECT_EQ(HexOf(Body(movie)), "00 06 C3 0A 67 6F 00 40 00 40 00 00 00");
+  EXPECT_EQ(HexOfBytes(Body(movie)), "00 06 C3 0A 67 6F 00 40 00 40 00 00 00");
 }
 
 TEST(Placement, TranslationOnlyWhenItMoves) {
@@ -240,7 +240,7 @@ TEST(Placement, TranslationOnlyWhenItMoves) {
     placement->SetTranslation(c.x, c.y);
     movie.AppendObject(std::move(placement));
     movie.ShowFrames(1);
-    EXPECT_EQ(HexOf(Body(movie)), std::string(c.tag) + " 40 00 00 00") << c.x << "," << c.y;
+    EXPECT_EQ(HexOfBytes(Body(movie)), std::string(c.tag) + " 40 00 00 00") << c.x << "," << c.y;
   }
 }
 
@@ -254,7 +254,7 @@ TEST(Placement, BlendModeChoosesPlaceObject3) {
   BitWriter writer(stream);
   placement.Write(writer);
   // PlaceObject3 (code 70): flags, flags 3 (blend mode), depth, blend mode.
-  EXPECT_EQ(HexOf(stream.ToString()), "85 11 00 02 01 00 03");
+  EXPECT_EQ(HexOfBytes(stream.ToString()), "85 11 00 02 01 00 03");
 }
 
 }  // namespace

@@ -14,20 +14,20 @@
 namespace clipray {
 namespace {
 
-using testing::HexOf;
+using testing::HexOfBytes;
 
 std::string TagOf(MovieObject& object) {
   MemoryStream stream;
   BitWriter writer(stream);
   object.Write(writer);
-  return HexOf(stream.ToString());
+  return HexOfBytes(stream.ToString());
 }
 
 std::string RectOf(int32_t xmin, int32_t xmax, int32_t ymin, int32_t ymax) {
   MemoryStream stream;
   BitWriter writer(stream);
   writer.PutRect(xmin, xmax, ymin, ymax);
-  return HexOf(stream.ToString());
+  return HexOfBytes(stream.ToString());
 }
 
 struct Edge {

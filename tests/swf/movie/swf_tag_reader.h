@@ -1,4 +1,4 @@
-// A small SWF reader for the tests: hex text of bytes, the tags of a movie body, and a whole
+// A small SWF reader for the tests: the tags of a movie body, and a whole
 // file (inflated when compressed) with its header fields.
 #pragma once
 
@@ -13,17 +13,6 @@
 #include "support/test_support.h"
 
 namespace clipray::testing {
-
-// "78 00 05": upper-case hex, one blank between bytes.
-inline std::string HexOf(std::string_view bytes) {
-  std::string text;
-  char byte[4];
-  for (unsigned char c : bytes) {
-    std::snprintf(byte, sizeof byte, text.empty() ? "%02X" : " %02X", c);
-    text += byte;
-  }
-  return text;
-}
 
 inline uint32_t LittleEndian(std::string_view bytes, size_t at, int count) {
   uint32_t value = 0;
@@ -106,7 +95,7 @@ inline SwfFile ReadSwf(const std::string& file) {
   EXPECT_EQ(swf.fileLength, plain.size());
   const int bits = static_cast<uint8_t>(plain[8]) >> 3;
   const size_t rectSize = static_cast<size_t>(5 + 4 * bits + 7) / 8;
-  swf.frameRect = HexOf(std::string_view(plain).substr(8, rectSize));
+  swf.frameRect = HexOfBytes(std::string_view(plain).substr(8, rectSize));
   swf.frameRate = static_cast<uint16_t>(LittleEndian(plain, 8 + rectSize, 2));
   swf.frameCount = static_cast<uint16_t>(LittleEndian(plain, 10 + rectSize, 2));
   swf.tags = ReadTags(std::string_view(plain).substr(12 + rectSize));

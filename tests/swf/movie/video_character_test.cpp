@@ -20,8 +20,8 @@ namespace {
 using testing::Codes;
 using testing::FlvHeader;
 using testing::FlvTag;
-using testing::Hex;
-using testing::HexOf;
+using testing::BytesFromHex;
+using testing::HexOfBytes;
 using testing::ReadTags;
 using testing::SwfTag;
 
@@ -100,8 +100,8 @@ TEST(VideoPlacement, OneVideoFramePerMovieFrame) {
   std::vector<SwfTag> tags = built.Build(25, false);
   EXPECT_EQ(Codes(tags), "60 61 26 1 61 26 1 61 26 1 0");
   // Id 1, 3 frames, ..., codec 2.
-  EXPECT_EQ(HexOf(tags[0].body.substr(0, 4)), "01 00 03 00");
-  EXPECT_EQ(HexOf(tags[0].body.substr(8)), "00 02");
+  EXPECT_EQ(HexOfBytes(tags[0].body.substr(0, 4)), "01 00 03 00");
+  EXPECT_EQ(HexOfBytes(tags[0].body.substr(8)), "00 02");
   std::vector<SwfTag> frames = OfCode(tags, 61);
   std::vector<SwfTag> places = OfCode(tags, 26);
   for (int k = 0; k < 3; ++k) {
@@ -109,9 +109,9 @@ TEST(VideoPlacement, OneVideoFramePerMovieFrame) {
     EXPECT_EQ(frames[k].body, VideoFrameBody(static_cast<uint16_t>(k), flv.videoRuns[k]));
     EXPECT_TRUE(frames[k].longHeader || frames[k].body.size() < 63);
   }
-  EXPECT_EQ(HexOf(places[0].body), "12 01 00 01 00 00 00");
-  EXPECT_EQ(HexOf(places[1].body), "13 01 00 01 00 01 00");
-  EXPECT_EQ(HexOf(places[2].body), "13 01 00 01 00 02 00");
+  EXPECT_EQ(HexOfBytes(places[0].body), "12 01 00 01 00 00 00");
+  EXPECT_EQ(HexOfBytes(places[1].body), "13 01 00 01 00 01 00");
+  EXPECT_EQ(HexOfBytes(places[2].body), "13 01 00 01 00 02 00");
   EXPECT_EQ(built.movie.FrameCount(), 3);
 }
 
@@ -131,7 +131,7 @@ TEST(VideoPlacement, LongerMovieShowsTheVideoAgain) {
   for (int k = 0; k < 4; ++k) {
     SCOPED_TRACE(k);
     EXPECT_EQ(frames[k].body, VideoFrameBody(static_cast<uint16_t>(k % 2), flv.videoRuns[k % 2]));
-    EXPECT_EQ(HexOf(places[k].body), expected[k]);
+    EXPECT_EQ(HexOfBytes(places[k].body), expected[k]);
   }
 }
 
@@ -160,7 +160,7 @@ TEST(VideoPlacement, Mp3SoundOf44kHzIn25FramesPerSecond) {
   std::vector<SwfTag> tags = built.Build(25, true);
   EXPECT_EQ(Codes(tags), "60 18 19 61 26 1 19 61 26 1 19 61 26 1 19 61 26 1 19 61 26 1 0");
   // 44 kHz, 16-bit, mono MP3; 1764 samples per frame; LatencySeek 612.
-  EXPECT_EQ(HexOf(OfCode(tags, 18)[0].body), "0E 2E E4 06 64 02");
+  EXPECT_EQ(HexOfBytes(OfCode(tags, 18)[0].body), "0E 2E E4 06 64 02");
   struct Block {
     int first, count;
     uint16_t sampleCount, seekSamples;
@@ -176,7 +176,7 @@ TEST(VideoPlacement, Mp3SoundOf44kHzIn25FramesPerSecond) {
         static_cast<char>(block.sampleCount & 0xFF), static_cast<char>(block.sampleCount >> 8),
         static_cast<char>(block.seekSamples & 0xFF), static_cast<char>(block.seekSamples >> 8)};
     for (int f = block.first; f < block.first + block.count; ++f) expected += flv.audioRuns[f];
-    EXPECT_EQ(HexOf(found[i].body), HexOf(expected));
+    EXPECT_EQ(HexOfBytes(found[i].body), HexOfBytes(expected));
     EXPECT_TRUE(found[i].longHeader);
   }
 }
@@ -188,7 +188,7 @@ TEST(VideoPlacement, Mp3SoundOf22kHzIn12FramesPerSecond) {
   BuiltMovie built(flv.bytes);
   std::vector<SwfTag> tags = built.Build(12, true);
   // 22 kHz 16-bit mono; 1838 samples per frame (1837.5 to even); 1838 mod 576 = 110.
-  EXPECT_EQ(HexOf(OfCode(tags, 18)[0].body), "0A 2A 2E 07 6E 00");
+  EXPECT_EQ(HexOfBytes(OfCode(tags, 18)[0].body), "0A 2A 2E 07 6E 00");
 }
 
 TEST(VideoPlacement, Mp3BlockNeedsAllItsFrames) {
@@ -225,7 +225,7 @@ TEST(VideoPlacement, NellymoserBlocksFollowTheVideoIndex) {
   std::vector<SwfTag> tags = built.Build(25, true);
   EXPECT_EQ(Codes(tags), "60 18 19 61 26 1 19 61 26 1 19 61 26 1 19 61 26 1 61 26 1 0");
   // Nellymoser 22 kHz 16-bit mono, 882 samples per frame, no LatencySeek.
-  EXPECT_EQ(HexOf(OfCode(tags, 18)[0].body), "0A 6A 72 03");
+  EXPECT_EQ(HexOfBytes(OfCode(tags, 18)[0].body), "0A 6A 72 03");
   std::vector<SwfTag> blocks = OfCode(tags, 19);
   ASSERT_EQ(blocks.size(), 4u);
   EXPECT_EQ(blocks[0].body, flv.audioRuns[0]);
@@ -234,7 +234,7 @@ TEST(VideoPlacement, NellymoserBlocksFollowTheVideoIndex) {
   EXPECT_EQ(blocks[3].body, flv.audioRuns[2] + flv.audioRuns[3]);
   // The empty block, as written: FF 04 00 00 00 00.
   const std::string body = built.movie.BodyStream().ToString();
-  EXPECT_NE(HexOf(body).find("01 00 40 00 FF 04 00 00 00 00 47 0F"), std::string::npos);
+  EXPECT_NE(HexOfBytes(body).find("01 00 40 00 FF 04 00 00 00 00 47 0F"), std::string::npos);
 }
 
 TEST(VideoPlacement, SoundThatIsNotStreamedGetsAHeadOnly) {
@@ -257,7 +257,7 @@ TEST(VideoPlacement, SoundThatIsNotStreamedGetsAHeadOnly) {
     std::vector<SwfTag> tags = built.Build(25, c.soundOn);
     EXPECT_EQ(Codes(tags), c.codes);
     if (c.audio && c.soundOn) {
-      EXPECT_EQ(HexOf(tags[1].body), "0F AF E4 06");
+      EXPECT_EQ(HexOfBytes(tags[1].body), "0F AF E4 06");
     }
   }
 }
@@ -288,7 +288,7 @@ TEST(VideoPlacement, PayloadsByCodec) {
     for (int k = 0; k < 2; ++k) {
       const std::string numbers = k == 0 ? "01 00 00 00" : "01 00 01 00";
       const std::string payload = c.payloads[k];
-      EXPECT_EQ(HexOf(frames[k].body), payload.empty() ? numbers : numbers + " " + payload);
+      EXPECT_EQ(HexOfBytes(frames[k].body), payload.empty() ? numbers : numbers + " " + payload);
     }
   }
 }
@@ -303,8 +303,8 @@ TEST(VideoPlacement, ScreenVideoFrameOfAnEmptyTagTakesTheFirstFramesType) {
   BuiltMovie built(flv.bytes);
   std::vector<SwfTag> frames = OfCode(built.Build(25, false), 61);
   ASSERT_EQ(frames.size(), 3u);
-  EXPECT_EQ(HexOf(frames[1].body), "01 00 01 00 13");
-  EXPECT_EQ(HexOf(frames[2].body), "01 00 02 00 23 01");
+  EXPECT_EQ(HexOfBytes(frames[1].body), "01 00 01 00 13");
+  EXPECT_EQ(HexOfBytes(frames[2].body), "01 00 02 00 23 01");
 }
 
 TEST(VideoPlacement, SoundThatCannotBeStreamedFailsTheBuild) {
