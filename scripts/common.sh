@@ -13,7 +13,7 @@ CLIPRAY_PACKAGES=(
 # browser for the window and page tests, and the tools that check the package.
 CLIPRAY_TEST_PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
-  ffmpeg clang libclang-rt-14-dev
+  ffmpeg clang clang-format libclang-rt-14-dev
   xvfb xauth x11-utils chromium
   dpkg-dev lintian
 )
