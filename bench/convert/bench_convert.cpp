@@ -26,25 +26,27 @@ int main(int argc, char** argv) {
   if (!::mkdtemp(folderName)) return 1;
   const std::string folder = folderName;
   const std::string clip = folder + "/sample.avi";
-  if (!Run({"ffmpeg", "-y", "-loglevel", "error", "-f", "lavfi", "-i",
-            "testsrc=size=640x480:rate=25:duration=60", "-f", "lavfi", "-i",
-            "sine=duration=60:sample_rate=44100", "-ac", "2", "-c:v", "mpeg4", "-q:v", "3",
-            "-c:a", "libmp3lame", "-b:a", "192k", clip})) {
+  if (!Run({"ffmpeg", "-y",    "-loglevel", "error",
+            "-f",     "lavfi", "-i",        "testsrc=size=640x480:rate=25:duration=60",
+            "-f",     "lavfi", "-i",        "sine=duration=60:sample_rate=44100",
+            "-ac",    "2",     "-c:v",      "mpeg4",
+            "-q:v",   "3",     "-c:a",      "libmp3lame",
+            "-b:a",   "192k",  clip})) {
     std::fprintf(stderr, "bench_convert: cannot make the sample\n");
     return 1;
   }
 
   bool ok = true;
   const double ours = MedianSeconds(runs, [&] {
-    ok = Run({programs + "/clipray-convert", "--format", "flv", "--quality", "90",
-              "--audio-quality", "best", "--stereo", "--overwrite", "--output-folder", folder,
-              clip}) &&
-         ok;
+    ok =
+        Run({programs + "/clipray-convert", "--format", "flv", "--quality", "90", "--audio-quality",
+             "best", "--stereo", "--overwrite", "--output-folder", folder, clip}) &&
+        ok;
   });
   const double reference = MedianSeconds(runs, [&] {
-    ok = Run({"ffmpeg", "-y", "-loglevel", "error", "-i", clip, "-c:v", "flv1", "-q:v", "6", "-g",
-              "20", "-c:a", "libmp3lame", "-ar", "44100", "-b:a", "128k", "-ac", "2",
-              folder + "/reference.flv"}) &&
+    ok = Run({"ffmpeg", "-y",    "-loglevel", "error", "-i",  clip,   "-c:v",
+              "flv1",   "-q:v",  "6",         "-g",    "20",  "-c:a", "libmp3lame",
+              "-ar",    "44100", "-b:a",      "128k",  "-ac", "2",    folder + "/reference.flv"}) &&
          ok;
   });
   std::filesystem::remove_all(folder);

@@ -226,8 +226,8 @@ void MainWindow::OnTranslateChosen() {
 
 void MainWindow::OnFirstShown() {
   // With no language chosen or set up, the locale's, when a file speaks it.
-  activeLanguage_ =
-      StoredInterfaceLanguage(DefaultSettingsPlaces(), languages_.InstalledOrEnglish(systemLanguage_));
+  activeLanguage_ = StoredInterfaceLanguage(DefaultSettingsPlaces(),
+                                            languages_.InstalledOrEnglish(systemLanguage_));
   ApplyLanguage();
   if (propertiesMemo_->toPlainText() == QStringLiteral("NO")) {
     propertiesMemo_->setPlainText(ToQt(texts_.Get("msgNoFileSelected")));
@@ -322,7 +322,7 @@ void MainWindow::ShowLastFolderInTree() {
 void MainWindow::SaveSettings() {
   try {
     clipray::SaveSettings({lastFolder_, outputFolder_, x(), y(), width(), height(), quality_,
-                       ui_->PreviewInBrowser(), ChosenRuffleMode()});
+                           ui_->PreviewInBrowser(), ChosenRuffleMode()});
   } catch (const SettingsError& error) {
     // Closing goes on: the settings of the previous run stay as they were.
     ui_->ShowMessage(error.what(), MessageIcon::kWarning);

@@ -459,7 +459,7 @@ class Conversion {
         WriteSwfTestPage(movie, paths_.widthText, paths_.heightText, 0, ui_, request_.ruffle);
       } else if (request_.format == OutputFormat::FlvPlayer) {
         WritePlayerTestPage(movie, paths_.widthText, paths_.heightText, 20, player.skinName,
-                  player.pictureName, ui_, request_.ruffle);
+                            player.pictureName, ui_, request_.ruffle);
       }
       return;
     }

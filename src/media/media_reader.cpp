@@ -76,12 +76,12 @@ struct MediaReader::State {
     }
   }
 
-  std::optional<RgbImage> ConvertFrame(const AVFrame& frame) {
-    const int width = frame.width;
-    const int height = frame.height;
+  std::optional<RgbImage> ConvertFrame(const AVFrame& picture) {
+    const int width = picture.width;
+    const int height = picture.height;
     if (width <= 0 || height <= 0 || int64_t{width} * height > kMaxImagePixels) return {};
     scaler.reset(sws_getCachedContext(scaler.release(), width, height,
-                                      static_cast<AVPixelFormat>(frame.format), width, height,
+                                      static_cast<AVPixelFormat>(picture.format), width, height,
                                       AV_PIX_FMT_RGB24, SWS_BILINEAR, nullptr, nullptr, nullptr));
     if (!scaler) return {};
     RgbImage image;
@@ -90,7 +90,7 @@ struct MediaReader::State {
     image.pixels.resize(static_cast<size_t>(width) * height * 3);
     uint8_t* planes[1] = {image.pixels.data()};
     const int strides[1] = {width * 3};
-    sws_scale(scaler.get(), frame.data, frame.linesize, 0, height, planes, strides);
+    sws_scale(scaler.get(), picture.data, picture.linesize, 0, height, planes, strides);
     if (orientation.Upright()) return image;
     RgbImage turned;
     turned.width = orientation.DisplayedWidth(width, height);

@@ -313,7 +313,7 @@ void PreviewServer::AcceptLoop() {
       Serve(started);
       FinishConnection(started.socket.Get());
       TouchActivity();
-      std::lock_guard lock(mutex_);
+      std::lock_guard finished(mutex_);
       started.socket.Reset();
       inFlight_.fetch_sub(1);
       started.done.store(true);

@@ -18,7 +18,8 @@ namespace {
 // enough MP3 sound for the first frame.
 std::string SmallFlv() {
   std::string flv = testing::FlvHeader();
-  for (int i = 0; i < 2; ++i) flv += testing::FlvTag(8, 0, testing::BytesFromHex("2EFFFB9064") + "sound");
+  for (int i = 0; i < 2; ++i)
+    flv += testing::FlvTag(8, 0, testing::BytesFromHex("2EFFFB9064") + "sound");
   for (uint32_t i = 0; i < 3; ++i) flv += testing::FlvTag(9, i * 40, testing::BytesFromHex("12"));
   return flv;
 }

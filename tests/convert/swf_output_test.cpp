@@ -26,10 +26,10 @@
 namespace clipray {
 namespace {
 
+using testing::BytesFromHex;
 using testing::Codes;
 using testing::FlvHeader;
 using testing::FlvTag;
-using testing::BytesFromHex;
 using testing::HexOfBytes;
 using testing::ReadSwf;
 using testing::SwfFile;
@@ -40,10 +40,12 @@ using testing::SwfTag;
 std::string Flv(int frames, int mp3Frames, const char* mp3Header = "FFFB9064") {
   std::string flv = FlvHeader();
   for (int i = 0; i < mp3Frames; ++i) {
-    flv += FlvTag(8, static_cast<uint32_t>(i * 26), BytesFromHex("2E") + BytesFromHex(mp3Header) + "sound");
+    flv += FlvTag(8, static_cast<uint32_t>(i * 26),
+                  BytesFromHex("2E") + BytesFromHex(mp3Header) + "sound");
   }
   for (int i = 0; i < frames; ++i) {
-    flv += FlvTag(9, static_cast<uint32_t>(i * 40), BytesFromHex("12") + "picture" + std::to_string(i));
+    flv += FlvTag(9, static_cast<uint32_t>(i * 40),
+                  BytesFromHex("12") + "picture" + std::to_string(i));
   }
   return flv;
 }
@@ -156,8 +158,8 @@ TEST(BuildSwfFromFlv, ReplacesAnExistingFile) {
 
 // The same FLV tags with their timestamps: a first frame at 0 and a last one 24 days later.
 std::string SlowFlv() {
-  return FlvHeader() + FlvTag(8, 0, BytesFromHex("2EFFFB9064")) + FlvTag(9, 0, BytesFromHex("12") + "a") +
-         FlvTag(9, 0x7FFFFFFF, BytesFromHex("22") + "b");
+  return FlvHeader() + FlvTag(8, 0, BytesFromHex("2EFFFB9064")) +
+         FlvTag(9, 0, BytesFromHex("12") + "a") + FlvTag(9, 0x7FFFFFFF, BytesFromHex("22") + "b");
 }
 
 std::string TooManyFrames() {

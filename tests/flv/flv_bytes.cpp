@@ -32,7 +32,8 @@ std::string BytesFromHex(std::string_view hex) {
 }
 
 std::string FlvHeader(uint32_t dataOffset, std::string_view padding) {
-  return "FLV" + BytesFromHex("01 05") + BigEndian(dataOffset, 4) + std::string(padding) + BytesFromHex("00000000");
+  return "FLV" + BytesFromHex("01 05") + BigEndian(dataOffset, 4) + std::string(padding) +
+         BytesFromHex("00000000");
 }
 
 std::string FlvTag(uint8_t tagType, uint32_t timestamp, std::string_view data) {
@@ -50,8 +51,8 @@ std::string ScriptNumber(double value) {
 }
 
 std::string OnMetaData(uint32_t count, std::string_view entries) {
-  return BytesFromHex("02") + ScriptString("onMetaData") + BytesFromHex("08") + BigEndian(count, 4) +
-         std::string(entries) + BytesFromHex("000009");
+  return BytesFromHex("02") + ScriptString("onMetaData") + BytesFromHex("08") +
+         BigEndian(count, 4) + std::string(entries) + BytesFromHex("000009");
 }
 
 }  // namespace clipray::testing

@@ -10,9 +10,9 @@
 namespace clipray {
 namespace {
 
+using testing::BytesFromHex;
 using testing::FlvHeader;
 using testing::FlvTag;
-using testing::BytesFromHex;
 using testing::OnMetaData;
 using testing::ScriptNumber;
 using testing::ScriptString;
@@ -87,7 +87,8 @@ TEST(FlvIndex, HeaderAndDataOffset) {
   std::string tag = FlvTag(kVideo, 0, kH263Frame);
   const Case cases[] = {
       {"DataOffset 9", FlvHeader(9) + tag, true, 1, 13 + 12},
-      {"DataOffset 13 skips 4 bytes", FlvHeader(13, BytesFromHex("DEADBEEF")) + tag, true, 1, 17 + 12},
+      {"DataOffset 13 skips 4 bytes", FlvHeader(13, BytesFromHex("DEADBEEF")) + tag, true, 1,
+       17 + 12},
       {"DataOffset 5 is taken as 9", FlvHeader(5) + tag, true, 1, 13 + 12},
       {"DataOffset past the end", FlvHeader(0xFFFFFFFF) + tag, true, 0, 0},
       {"wrong signature", "FLX" + BytesFromHex("01 05 00000009 00000000") + tag, false, 0, 0},
@@ -121,7 +122,8 @@ TEST(FlvIndex, PictureSizeOfTheFirstVideoTag) {
   std::string vp6 = video("14 00 0000 0F14 0000");  // 15 macroblock rows, 20 columns
   std::string vp6Metadata = MetadataTag(
       ScriptString("Width") + ScriptNumber(640) + ScriptString("height") + ScriptNumber(480), 2);
-  std::string otherScript = FlvTag(kScript, 0, BytesFromHex("02") + ScriptString("onCuePoint") + BytesFromHex("08"));
+  std::string otherScript =
+      FlvTag(kScript, 0, BytesFromHex("02") + ScriptString("onCuePoint") + BytesFromHex("08"));
   const Case cases[] = {
       // H.263: start code (17 bits), version (5), temporal reference (8),
       // PictureSize (3), then the custom size fields.
@@ -219,7 +221,8 @@ TEST(FlvIndex, SoundFormatAndAudioFrames) {
 }
 
 TEST(FlvIndex, Mp3SoundHeaderAndFrame) {
-  std::string bytes = FlvHeader() + FlvTag(kAudio, 0, BytesFromHex("2E FFFB9064") + std::string(413, '\0')) +
+  std::string bytes = FlvHeader() +
+                      FlvTag(kAudio, 0, BytesFromHex("2E FFFB9064") + std::string(413, '\0')) +
                       FlvTag(kAudio, 26, BytesFromHex("2E FFFB9064") + std::string(413, '\0'));
   FlvMemoryInput input(bytes);
   FlvIndex flv(input, "clip.flv");
@@ -265,8 +268,8 @@ TEST(FlvIndex, MetadataLastScriptTagWins) {
 
 TEST(FlvIndex, BadInputEndsTheWalkKeepingWhatWasFound) {
   std::string good = FlvHeader() + MetadataTag(ScriptString("width") + ScriptNumber(320)) +
-                     FlvTag(kAudio, 0, BytesFromHex("2E FFFB9064 00")) + FlvTag(kVideo, 0, kH263Frame) +
-                     FlvTag(kVideo, 83, kH263Frame);
+                     FlvTag(kAudio, 0, BytesFromHex("2E FFFB9064 00")) +
+                     FlvTag(kVideo, 0, kH263Frame) + FlvTag(kVideo, 83, kH263Frame);
   // Every prefix of a good file: no more than the whole file's frames.
   for (size_t length = 0; length <= good.size(); ++length) {
     std::string bytes = good.substr(0, length);
@@ -286,13 +289,16 @@ TEST(FlvIndex, BadInputEndsTheWalkKeepingWhatWasFound) {
   };
   const Case cases[] = {
       {"DataSize past the end",
-       FlvHeader() + FlvTag(kVideo, 0, kH263Frame) + BytesFromHex("09 FFFFFF 000028 00 000000 12 0000"), 2},
+       FlvHeader() + FlvTag(kVideo, 0, kH263Frame) +
+           BytesFromHex("09 FFFFFF 000028 00 000000 12 0000"),
+       2},
       {"zero-size tags",
        FlvHeader() + FlvTag(7, 0, "") + FlvTag(kVideo, 0, "") + FlvTag(kAudio, 0, "") +
            FlvTag(kScript, 0, "") + FlvTag(kVideo, 40, ""),
        2},
       {"garbage after the header", FlvHeader() + std::string(100, '\xFF'), 0},
-      {"a header cut off", FlvHeader() + FlvTag(kVideo, 0, kH263Frame) + BytesFromHex("09 0000"), 1},
+      {"a header cut off", FlvHeader() + FlvTag(kVideo, 0, kH263Frame) + BytesFromHex("09 0000"),
+       1},
   };
   for (const Case& c : cases) {
     FlvMemoryInput input(c.bytes);
@@ -304,8 +310,9 @@ TEST(FlvIndex, BadInputEndsTheWalkKeepingWhatWasFound) {
 TEST(FlvIndex, FileStaysOpenForCopyingRuns) {
   testing::TempDir folder;
   std::string path = folder / "clip.flv";
-  testing::WriteFile(path, FlvHeader() + FlvTag(kVideo, 0, BytesFromHex("12 0000 8402 80 AABBCC")) +
-                               FlvTag(kAudio, 0, BytesFromHex("2E FFFB9064") + std::string(100, '\0')));
+  testing::WriteFile(path,
+                     FlvHeader() + FlvTag(kVideo, 0, BytesFromHex("12 0000 8402 80 AABBCC")) +
+                         FlvTag(kAudio, 0, BytesFromHex("2E FFFB9064") + std::string(100, '\0')));
   FlvIndex flv(path);
   std::string run(flv.VideoFrameAt(0).size, '\0');
   flv.ReadBytes(flv.VideoFrameAt(0).offset,

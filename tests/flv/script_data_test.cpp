@@ -11,9 +11,9 @@
 namespace clipray {
 namespace {
 
+using testing::BytesFromHex;
 using testing::FlvHeader;
 using testing::FlvTag;
-using testing::BytesFromHex;
 using testing::OnMetaData;
 using testing::ScriptNumber;
 using testing::ScriptString;
@@ -87,33 +87,42 @@ TEST(FlvMetadata, WalkEndsKeepingEntriesAlreadyRead) {
       {"an object ends it",
        OnMetaData(3, width + ScriptString("keyframes") + BytesFromHex("03 0000 09") + height),
        {"width"}},
-      {"null ends it", OnMetaData(3, width + ScriptString("x") + BytesFromHex("05") + height), {"width"}},
+      {"null ends it",
+       OnMetaData(3, width + ScriptString("x") + BytesFromHex("05") + height),
+       {"width"}},
       {"a strict array (10) ends it",
-       OnMetaData(3, width + ScriptString("x") + BytesFromHex("0A 00000001") + ScriptNumber(1) + height),
+       OnMetaData(
+           3, width + ScriptString("x") + BytesFromHex("0A 00000001") + ScriptNumber(1) + height),
        {"width"}},
       {"a date (11) ends it",
        OnMetaData(3, width + ScriptString("x") + BytesFromHex("0B 0000000000000000 0000") + height),
        {"width"}},
       {"a string longer than the tag",
-       BytesFromHex("02") + ScriptString("onMetaData") + BytesFromHex("08 00000002") + width + ScriptString("title") +
-           BytesFromHex("02 FFFF") + "abc",
+       BytesFromHex("02") + ScriptString("onMetaData") + BytesFromHex("08 00000002") + width +
+           ScriptString("title") + BytesFromHex("02 FFFF") + "abc",
        {"width"}},
       {"a name longer than the tag",
-       BytesFromHex("02") + ScriptString("onMetaData") + BytesFromHex("08 00000002") + width + BytesFromHex("FFFF") + "ab",
+       BytesFromHex("02") + ScriptString("onMetaData") + BytesFromHex("08 00000002") + width +
+           BytesFromHex("FFFF") + "ab",
        {"width"}},
       {"a number cut by the tag's end",
        BytesFromHex("02") + ScriptString("onMetaData") + BytesFromHex("08 00000002") + width +
            ScriptString("height") + BytesFromHex("00 4070"),
        {"width"}},
       {"at most 3 bytes left end it",
-       BytesFromHex("02") + ScriptString("onMetaData") + BytesFromHex("08 00000002") + width + BytesFromHex("000000"),
+       BytesFromHex("02") + ScriptString("onMetaData") + BytesFromHex("08 00000002") + width +
+           BytesFromHex("000000"),
        {"width"}},
-      {"not onMetaData", BytesFromHex("02") + ScriptString("onCuePoint") + BytesFromHex("08 00000001") + width, {}},
+      {"not onMetaData",
+       BytesFromHex("02") + ScriptString("onCuePoint") + BytesFromHex("08 00000001") + width,
+       {}},
       {"name is case-sensitive",
        BytesFromHex("02") + ScriptString("onmetadata") + BytesFromHex("08 00000001") + width,
        {}},
       {"not a string first", BytesFromHex("00") + ScriptNumber(1), {}},
-      {"not an ECMA array", BytesFromHex("02") + ScriptString("onMetaData") + BytesFromHex("03") + width, {}},
+      {"not an ECMA array",
+       BytesFromHex("02") + ScriptString("onMetaData") + BytesFromHex("03") + width,
+       {}},
       {"empty", "", {}},
   };
   for (const Case& c : cases) {

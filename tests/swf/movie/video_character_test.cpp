@@ -17,10 +17,10 @@
 namespace clipray {
 namespace {
 
+using testing::BytesFromHex;
 using testing::Codes;
 using testing::FlvHeader;
 using testing::FlvTag;
-using testing::BytesFromHex;
 using testing::HexOfBytes;
 using testing::ReadTags;
 using testing::SwfTag;
@@ -204,7 +204,8 @@ TEST(VideoPlacement, Mp3BlockNeedsAllItsFrames) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.audioFrames);
     FlvBuilder flv = H263Flv(3);
-    for (int i = 0; i < c.audioFrames; ++i) flv.Audio(0, 0x2E, BytesFromHex("FFFB9064") + Bytes('s', 6));
+    for (int i = 0; i < c.audioFrames; ++i)
+      flv.Audio(0, 0x2E, BytesFromHex("FFFB9064") + Bytes('s', 6));
     BuiltMovie built(flv.bytes);
     EXPECT_EQ(Codes(built.Build(25, true)), c.codes);
   }
