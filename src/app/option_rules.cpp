@@ -1,14 +1,15 @@
 #include "app/option_rules.h"
 
 namespace clipray {
-OptionRules::OptionRules(int32_t sourceWidth, int32_t sourceHeight, int32_t frameCount)
-    : sourceWidth_(sourceWidth), sourceHeight_(sourceHeight), frameCount_(frameCount) {}
 
-OptionStates OptionRules::AtStart() {
+namespace {
+
+// Every option off but "Keep proportions": where the window starts, and where
+// it returns when nothing usable is chosen.
+OptionStates EverythingOff() {
   OptionStates states;
   states.preserveChecked = true;
   states.resizeChecked = false;
-  states.audioQualityItem = 0;
   states.sizeEnabled = false;
   states.resizeEnabled = false;
   states.linkEnabled = false;
@@ -22,23 +23,22 @@ OptionStates OptionRules::AtStart() {
   return states;
 }
 
+}  // namespace
+
+OptionRules::OptionRules(int32_t sourceWidth, int32_t sourceHeight, int32_t frameCount)
+    : sourceWidth_(sourceWidth), sourceHeight_(sourceHeight), frameCount_(frameCount) {}
+
+OptionStates OptionRules::AtStart() {
+  OptionStates states = EverythingOff();
+  states.audioQualityItem = 0;
+  return states;
+}
+
 OptionStates OptionRules::NothingChosen() {
-  OptionStates states;
-  states.preserveChecked = true;
-  states.resizeChecked = false;
+  OptionStates states = EverythingOff();
   states.audioChecked = false;
   states.sizeTexts = PictureSize{0, 0};
-  states.sizeEnabled = false;
-  states.resizeEnabled = false;
-  states.linkEnabled = false;
-  states.loopEnabled = false;
-  states.encodingEnabled = false;
-  states.qualitySliderOn = false;
   states.convertEnabled = false;
-  states.formatsEnabled = false;
-  states.audioEnabled = false;
-  states.audioOptionsEnabled = false;
-  states.looksShown = false;
   return states;
 }
 
