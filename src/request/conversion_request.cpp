@@ -1,15 +1,7 @@
 #include "request/conversion_request.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <charconv>
-#include <clocale>
-#include <cstdio>
-#include <cstring>
-#include <random>
+#include <ctime>
 
 namespace clipray {
 
