@@ -6,7 +6,7 @@ CLIPRAY_PACKAGES=(
   zlib1g-dev libisal-dev libpng-dev
   libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev
   qt6-base-dev qt6-translations-l10n libcli11-dev nlohmann-json3-dev help2man
-  nodejs npm xdg-utils
+  nodejs npm xdg-utils ccache
 )
 # What the tests need besides (./test): GoogleTest, the benchmark library, the
 # ffmpeg program for samples, clang for the fuzzers, a virtual display and a
@@ -41,9 +41,18 @@ clipray_install_missing() {
   DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
 }
 
+# Compiled objects are kept in the user's ccache, keyed by paths relative to the
+# checkout (the scripts run from its root), so another clone or worktree on this
+# machine reuses them.
+export CCACHE_BASEDIR=$PWD CCACHE_NOHASHDIR=1
+
 clipray_build() {
   local dir=$1
   shift
-  cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release "$@" >/dev/null
+  local launcher=()
+  if command -v ccache >/dev/null; then
+    launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+  fi
+  cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release "${launcher[@]}" "$@" >/dev/null
   cmake --build "$dir" -j "$(nproc)"
 }
