@@ -63,10 +63,12 @@ int main(int argc, char** argv) {
   });
   const double batchConversions =
       MedianSeconds(runs, [&] { ok = convert(clips, "--overwrite") && ok; });
-  const double batchSkips = MedianSeconds(runs, [&] { ok = convert(clips, "--no-overwrite") && ok; });
+  const double batchSkips =
+      MedianSeconds(runs, [&] { ok = convert(clips, "--no-overwrite") && ok; });
   std::filesystem::remove_all(folder);
-  std::printf("%d files of 2 s 320x240 MPEG-4 AVI with stereo sound, player output, median of %d runs\n",
-              kFiles, runs);
+  std::printf(
+      "%d files of 2 s 320x240 MPEG-4 AVI with stereo sound, player output, median of %d runs\n",
+      kFiles, runs);
   std::printf("a process a file:  %d conversions %7.2f s, %d skips %6.3f s, ratio %.4f\n", kFiles,
               conversions, kFiles, skips, skips / conversions);
   std::printf("one batch:         %d conversions %7.2f s, %d skips %6.3f s, ratio %.4f\n", kFiles,

@@ -355,9 +355,9 @@ FileResult ProcessOne(size_t index, Batch& batch, int job) {
   }
   std::string problem;
   if (!MakeFolders(planned.outputFolder, batch, problem)) {
-    ui.ShowMessage(texts.Get("msgError") + " 6. " + texts.Get("msgCouldNotWrite") + " (" +
-                       problem + ")",
-                   MessageIcon::kError);
+    ui.ShowMessage(
+        texts.Get("msgError") + " 6. " + texts.Get("msgCouldNotWrite") + " (" + problem + ")",
+        MessageIcon::kError);
     return fail(ResultCode::CouldNotWrite, true);
   }
   result = ConvertOne(file, planned, batch, ui, job);
@@ -538,8 +538,8 @@ int ConvertCommand(const Arguments& args) {
   // reported failed, as one a later run may convert.
   std::string folderProblem;
   if (!MakeOutputFolder(outputFolder, batch, folderProblem)) {
-    const std::string message = texts.Get("msgError") + " 6. " + texts.Get("msgCouldNotWrite") +
-                                " (" + folderProblem + ")";
+    const std::string message =
+        texts.Get("msgError") + " 6. " + texts.Get("msgCouldNotWrite") + " (" + folderProblem + ")";
     std::cerr << message << std::endl;
     for (size_t i = 0; i < count; ++i) {
       FileResult result;

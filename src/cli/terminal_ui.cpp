@@ -157,8 +157,8 @@ void TerminalUserInterface::DrawBar() {
   }
   std::lock_guard lock(outputMutex);
   std::fprintf(stderr, "\r\033[K%s%s[%s%s] %3d%%%s%s%s", options_.prefix.c_str(), hint_.c_str(),
-               std::string(filled, '#').c_str(), std::string(kWidth - filled, '.').c_str(),
-               percent, times.c_str(), stopHint_.empty() ? "" : "  ", stopHint_.c_str());
+               std::string(filled, '#').c_str(), std::string(kWidth - filled, '.').c_str(), percent,
+               times.c_str(), stopHint_.empty() ? "" : "  ", stopHint_.c_str());
   std::fflush(stderr);
   lineDrawn_ = true;
 }

@@ -23,8 +23,7 @@ std::string ClaimSubFolder(OutputFormat format, const std::string& sourceName,
   std::string folder = outputFolder;
   if (folder.empty() || folder.back() != '/') folder += '/';
   for (int suffix = 1; suffix <= kMostSuffixes; ++suffix) {
-    const std::string stamp =
-        suffix == 1 ? timeStamp : timeStamp + "_" + std::to_string(suffix);
+    const std::string stamp = suffix == 1 ? timeStamp : timeStamp + "_" + std::to_string(suffix);
     const std::string name = SubFolderName(format, sourceName, stamp);
     // mkdir is atomic: of two conversions in the same second only one makes it.
     if (::mkdir((folder + name).c_str(), 0777) == 0) return name;

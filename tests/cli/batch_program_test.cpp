@@ -69,10 +69,10 @@ class BatchProgramTest : public ::testing::Test {
   std::string Clip(const std::string& name, int width) {
     const std::string path = media_ / name;
     fs::create_directories(fs::path(path).parent_path());
-    testing::MakeMedia({"-f", "lavfi", "-i",
-                        "testsrc=size=" + std::to_string(width) + "x120:rate=25:duration=0.4",
-                        "-c:v", "mpeg4"},
-                       path);
+    testing::MakeMedia(
+        {"-f", "lavfi", "-i", "testsrc=size=" + std::to_string(width) + "x120:rate=25:duration=0.4",
+         "-c:v", "mpeg4"},
+        path);
     return path;
   }
 
@@ -140,7 +140,8 @@ class BatchProgramTest : public ::testing::Test {
       // clearing before a line.
       if (!line.empty() && line.back() == '\r') line.pop_back();
       const size_t json = line.find("{\"");
-      if (json != std::string::npos) outcome.lines.push_back(nlohmann::json::parse(line.substr(json)));
+      if (json != std::string::npos)
+        outcome.lines.push_back(nlohmann::json::parse(line.substr(json)));
     }
     return outcome;
   }
@@ -219,8 +220,10 @@ TEST_F(BatchProgramTest, EverySourceGetsItsOwnCompleteResult) {
   testing::WriteFile(media_ / "bad.avi", "not a video at all");
   testing::WriteFile(media_ / "a file", "");
   fs::create_directories(media_ / "lists");
-  testing::WriteFile(media_ / "lists/null.list", std::string("../d1/clip.avi\0../d2/clip.avi\0", 30));
-  testing::WriteFile(media_ / "lists/three.list", "../d1/clip.avi\n../d2/clip.avi\r\n\n../upper/clip.avi\n");
+  testing::WriteFile(media_ / "lists/null.list",
+                     std::string("../d1/clip.avi\0../d2/clip.avi\0", 30));
+  testing::WriteFile(media_ / "lists/three.list",
+                     "../d1/clip.avi\n../d2/clip.avi\r\n\n../upper/clip.avi\n");
   const auto convertFirst = [&](const Strings& options) {
     return [this, options, out] {
       Strings args = options;
@@ -347,8 +350,9 @@ TEST_F(BatchProgramTest, EverySourceGetsItsOwnCompleteResult) {
     Strings folders;
     for (const Expected& expected : c.files) {
       SCOPED_TRACE(expected.file);
-      auto line = std::find_if(outcome.lines.begin(), outcome.lines.end(),
-                               [&](const nlohmann::json& j) { return j.value("file", "") == expected.file; });
+      auto line = std::find_if(
+          outcome.lines.begin(), outcome.lines.end(),
+          [&](const nlohmann::json& j) { return j.value("file", "") == expected.file; });
       ASSERT_NE(line, outcome.lines.end()) << outcome.out;
       EXPECT_EQ((*line)["ending"], expected.ending) << (*line)["message"];
       EXPECT_EQ((*line)["retry"], expected.retry);
@@ -383,10 +387,10 @@ TEST_F(BatchProgramTest, EverySourceGetsItsOwnCompleteResult) {
 TEST_F(BatchProgramTest, EachStopEndsTheWholeBatchAndLeavesNothing) {
   const std::string longer = media_ / "in/long.avi";
   fs::create_directory(media_ / "in");
-  testing::MakeMedia({"-f", "lavfi", "-i", "testsrc=size=640x480:rate=25:duration=60", "-f",
-                      "lavfi", "-i", "sine=duration=60", "-c:v", "mpeg4", "-q:v", "2", "-c:a",
-                      "pcm_s16le"},
-                     longer);
+  testing::MakeMedia(
+      {"-f", "lavfi", "-i", "testsrc=size=640x480:rate=25:duration=60", "-f", "lavfi", "-i",
+       "sine=duration=60", "-c:v", "mpeg4", "-q:v", "2", "-c:a", "pcm_s16le"},
+      longer);
   fs::copy_file(longer, media_ / "in/second.avi");
   struct StopCase {
     Stop stop;
