@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <iostream>
@@ -157,12 +159,22 @@ struct FileResult {
   double seconds = 0;
 };
 
+// True when `message` names a cause that may pass: no permission, a
+// read-only or full file system, an input or output error. A name too long or
+// a file where a folder should be stays as it is.
+bool PassingCause(const std::string& message) {
+  for (int error : {EACCES, EPERM, EROFS, ENOSPC, EDQUOT, EIO, EAGAIN, EBUSY, ETXTBSY}) {
+    if (message.find(std::string(": ") + std::strerror(error)) != std::string::npos) return true;
+  }
+  return false;
+}
+
 // Failures that say nothing against the file: an output that could not be
-// written (a full disk, a folder without permission) and an encoder killed
-// from outside.
+// written for a cause that may pass, a full temporary folder, an encoder
+// killed from outside.
 bool RetryMayHelp(const ConversionOutcome& outcome) {
-  return outcome.code == ResultCode::NotEnoughSpace || outcome.code == ResultCode::CouldNotWrite ||
-         outcome.encoderKilled;
+  return outcome.code == ResultCode::NotEnoughSpace || outcome.encoderKilled ||
+         (outcome.code == ResultCode::CouldNotWrite && PassingCause(outcome.message));
 }
 
 // What a whole run shares: the options, the files and their planned results.
@@ -307,6 +319,7 @@ FileResult ProcessOne(size_t index, Batch& batch, int job) {
   TerminalUserInterface::Options uiOptions;
   uiOptions.overwrite = options.overwrite;
   uiOptions.showProgress = options.jobs == 1;
+  uiOptions.progressLines = true;
   uiOptions.quiet = options.quiet;
   uiOptions.printPaths = !options.json;
   if (batch.files.size() > 1) uiOptions.prefix = file + ": ";
@@ -358,7 +371,7 @@ FileResult ProcessOne(size_t index, Batch& batch, int job) {
     ui.ShowMessage(
         texts.Get("msgError") + " 6. " + texts.Get("msgCouldNotWrite") + " (" + problem + ")",
         MessageIcon::kError);
-    return fail(ResultCode::CouldNotWrite, true);
+    return fail(ResultCode::CouldNotWrite, PassingCause(problem));
   }
   result = ConvertOne(file, planned, batch, ui, job);
   result.messages = ui.Messages();
@@ -526,7 +539,7 @@ int ConvertCommand(const Arguments& args) {
   };
   auto finish = [&](int status) {
     if (count > 1 && !options.quiet) std::cerr << SummaryLine(tally, count) << std::endl;
-    if (options.json) {
+    if (options.json && count > 1) {
       const double seconds =
           std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
       std::cout << SummaryJson(tally, count, status, seconds) << std::endl;
@@ -535,7 +548,7 @@ int ConvertCommand(const Arguments& args) {
   };
 
   // What would fail every file is found before the first one: each file is
-  // reported failed, as one a later run may convert.
+  // reported failed.
   std::string folderProblem;
   if (!MakeOutputFolder(outputFolder, batch, folderProblem)) {
     const std::string message =
@@ -545,7 +558,7 @@ int ConvertCommand(const Arguments& args) {
       FileResult result;
       result.ending = FileEnding::Failed;
       result.code = ResultCode::CouldNotWrite;
-      result.retry = true;
+      result.retry = PassingCause(folderProblem);
       result.messages = {message};
       report(i, result);
     }

@@ -139,7 +139,7 @@ void TerminalUserInterface::Draw() {
   if (!options_.showProgress) return;
   if (terminal_) {
     DrawBar();
-  } else {
+  } else if (options_.progressLines) {
     DrawLine();
   }
 }

@@ -20,10 +20,11 @@ class TerminalUserInterface : public UserInterface {
  public:
   struct Options {
     OverwriteAnswer overwrite = OverwriteAnswer::Ask;
-    bool showProgress = true;  // a bar on a terminal, lines otherwise
-    bool quiet = false;        // only the error messages are shown
-    bool printPaths = true;    // folders and pages that the window would open
-    std::string prefix;        // put before each message (the file, when several run at once)
+    bool showProgress = true;    // a bar on a terminal
+    bool progressLines = false;  // elsewhere a line per stage and per 10 %, else nothing
+    bool quiet = false;          // only the error messages are shown
+    bool printPaths = true;      // folders and pages that the window would open
+    std::string prefix;          // put before each message (the file, when several run at once)
   };
   explicit TerminalUserInterface(Options options);
   ~TerminalUserInterface() override;

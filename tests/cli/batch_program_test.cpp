@@ -324,12 +324,12 @@ TEST_F(BatchProgramTest, EverySourceGetsItsOwnCompleteResult) {
        "",
        1,
        {{"bad.avi", "failed"}, {"d1/clip.avi", "converted"}}},
-      {"an output folder that cannot be written",
+      {"a file where the output folder goes",
        {},
        {"--format", "flv", "--output-folder", media_ / "a file/out", "d1/clip.avi", "d2/clip.avi"},
        "",
-       75,
-       {{"d1/clip.avi", "failed", true}, {"d2/clip.avi", "failed", true}}},
+       1,
+       {{"d1/clip.avi", "failed"}, {"d2/clip.avi", "failed"}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -345,8 +345,12 @@ TEST_F(BatchProgramTest, EverySourceGetsItsOwnCompleteResult) {
       EXPECT_TRUE(fs::is_empty(out));
       continue;
     }
-    ASSERT_EQ(outcome.lines.size(), c.files.size() + 1) << outcome.out << outcome.err;
-    EXPECT_EQ(outcome.lines.back()["summary"]["status"], c.status);
+    // A batch of more than one file ends with its summary.
+    const size_t summaries = c.files.size() > 1 ? 1 : 0;
+    ASSERT_EQ(outcome.lines.size(), c.files.size() + summaries) << outcome.out << outcome.err;
+    if (summaries) {
+      EXPECT_EQ(outcome.lines.back()["summary"]["status"], c.status);
+    }
     Strings folders;
     for (const Expected& expected : c.files) {
       SCOPED_TRACE(expected.file);
@@ -382,6 +386,38 @@ TEST_F(BatchProgramTest, EverySourceGetsItsOwnCompleteResult) {
     EXPECT_EQ(std::unique(folders.begin(), folders.end()), folders.end()) << "shared folders";
     EXPECT_EQ(TemporaryFiles(), Strings{});
   }
+}
+
+// A read-only file system as the output folder, in a mount namespace of our
+// own: every file fails as one that a later run may convert.
+TEST_F(BatchProgramTest, UnwritableOutputFolderIsATemporaryFailure) {
+  Clip("d1/clip.avi", 160);
+  Clip("d2/clip.avi", 176);
+  const std::string out = output_ / "read-only";
+  fs::create_directory(out);
+  Strings argv{
+      "unshare", "-r",
+      "-m",      "sh",
+      "-c",      "mount -t tmpfs -o ro none \"$0\" || exit 99; cd \"$1\" && shift && exec \"$@\"",
+      out,       media_.path()};
+  const Strings command =
+      Command({"--json", "--format", "flv", "--output-folder", out, "d1/clip.avi", "d2/clip.avi"});
+  argv.insert(argv.end(), command.begin(), command.end());
+  const testing::ProcessResult result = testing::RunProgram(argv);
+  if (result.exitCode == 99 || result.output.find("unshare:") != std::string::npos) {
+    GTEST_SKIP() << "no private mount namespace here: " << result.output;
+  }
+  EXPECT_EQ(result.exitCode, 75) << result.output;
+  std::istringstream lines(result.output);
+  int retries = 0;
+  for (std::string line; std::getline(lines, line);) {
+    if (!line.starts_with("{\"file\"")) continue;
+    const nlohmann::json json = nlohmann::json::parse(line);
+    EXPECT_EQ(json["ending"], "failed");
+    retries += json["retry"] == true;
+  }
+  EXPECT_EQ(retries, 2) << result.output;
+  EXPECT_NE(result.output.find(R"("status":75)"), std::string::npos) << result.output;
 }
 
 TEST_F(BatchProgramTest, EachStopEndsTheWholeBatchAndLeavesNothing) {

@@ -245,7 +245,7 @@ TEST_F(ConvertProgramTest, MissingCodecIsNamed) {
 TEST_F(ConvertProgramTest, UnwritableOutputFolderIsErrorSix) {
   testing::WriteFile(output_ / "Clip One_avi_FLV", "a file where the folder would go");
   const testing::ProcessResult result = Convert({"--format", "flv", source_});
-  EXPECT_EQ(result.exitCode, 75) << "a retry may help";
+  EXPECT_EQ(result.exitCode, 1) << "a file where the folder goes stays there";
   EXPECT_NE(result.output.find("Error 6. Could not write the file to the output folder. Check "
                                "permissions or disk space."),
             std::string::npos)
@@ -257,7 +257,7 @@ TEST_F(ConvertProgramTest, MessagesFollowTheChosenLanguage) {
   testing::WriteFile(home_ / "config/Tervasto/CLIPRAY.conf", "[1.5]\nLanguage=7\n");
   testing::WriteFile(output_ / "Clip One_avi_FLV", "a file where the folder would go");
   const testing::ProcessResult result = Convert({"--format", "flv", source_});
-  EXPECT_EQ(result.exitCode, 75);
+  EXPECT_EQ(result.exitCode, 1);
   EXPECT_NE(result.output.find("Fehler 6. Die Datei konnte nicht in den Ausgabeordner "
                                "geschrieben werden."),
             std::string::npos)
