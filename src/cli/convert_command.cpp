@@ -564,6 +564,7 @@ int ConvertCommand(const Arguments& args) {
     }
     return finish(tally.Status());
   }
+  const size_t outputFolders = batch.madeFolders.size();
   try {
     AddTrustedFolder(outputFolder + "/");
   } catch (const std::exception& failure) {
@@ -599,12 +600,16 @@ int ConvertCommand(const Arguments& args) {
   for (int job = 2; job <= jobs; ++job) workers.emplace_back(work, job);
   work(1);
   for (std::thread& worker : workers) worker.join();
-  if (TerminalUserInterface::Interrupted()) {
+  // The folders this run made and left empty go, innermost first: the
+  // mirrored source folders always, the output folder after a stop.
+  const bool stopped = TerminalUserInterface::Interrupted();
+  std::vector<std::string> empty(batch.madeFolders.begin() + (stopped ? 0 : outputFolders),
+                                 batch.madeFolders.end());
+  std::sort(empty.begin(), empty.end(),
+            [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
+  for (const std::string& folder : empty) ::rmdir(folder.c_str());
+  if (stopped) {
     if (!abortSaid) std::cerr << texts.Get("msgAborted") << std::endl;
-    // The folders this run made and left empty go, innermost first.
-    std::sort(batch.madeFolders.begin(), batch.madeFolders.end(),
-              [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
-    for (const std::string& folder : batch.madeFolders) ::rmdir(folder.c_str());
     return finish(TerminalUserInterface::StopStatus());
   }
   return finish(tally.Status());

@@ -200,6 +200,7 @@ bool TerminalUserInterface::Ask(const std::string& text) {
   ClearLine();
   std::lock_guard lock(outputMutex);
   if (!::isatty(STDIN_FILENO)) {
+    if (options_.quiet) return false;
     std::cerr << options_.prefix << text << " No (not asked: no terminal; see --overwrite)"
               << std::endl;
     return false;
