@@ -266,9 +266,9 @@ FileResult ConvertOne(const std::string& file, const PlannedResult& planned, Bat
       ui.ShowMessage(inspection.propertyLines.empty() ? file : inspection.propertyLines.back(),
                      MessageIcon::kError);
     } else {
-      ConvertOptions fileOptions = options;
-      fileOptions.outputFolder = planned.outputFolder;
-      outcome = ConvertFile(RequestFor(file, fileOptions, inspection, windowId), ui, texts);
+      ConversionRequest request = RequestFor(file, options, inspection, windowId);
+      request.outputFolder = planned.outputFolder;
+      outcome = ConvertFile(request, ui, texts);
     }
   } catch (const std::exception& failure) {
     // What the window's last-resort handler does, for this file alone.
@@ -336,10 +336,10 @@ FileResult ProcessOne(size_t index, Batch& batch, int job) {
   };
   // A file that cannot be read is named with its cause before any encoder runs.
   if (auto refused = RefuseUnreadableSource(file, ui, texts)) return fail(refused->code, false);
-  if (planned.clashesWith) {
-    ui.ShowMessage(texts.Get("msgError") + " 6. " + file + " and " +
-                       batch.files[*planned.clashesWith] + " would have the same result " +
-                       planned.folder + " (--keep-folders keeps the sources' folders apart)",
+  if (!planned.clashesWith.empty()) {
+    ui.ShowMessage(texts.Get("msgError") + " 6. " + file + " and " + planned.clashesWith +
+                       " would have the same result " + planned.folder +
+                       " (--keep-folders keeps the sources' folders apart)",
                    MessageIcon::kError);
     return fail(ResultCode::CouldNotWrite, false);
   }
@@ -503,7 +503,7 @@ int ConvertCommand(const Arguments& args) {
   app->footer(kOtherCommands);
   if (auto status = Parse(*app, args, options.files)) return *status;
   if (auto problem = CheckConvertOptions(options)) return UsageError(*problem);
-  auto files = FilesToConvert(options);
+  auto files = BatchFiles(options);
   if (auto* problem = std::get_if<std::string>(&files)) return UsageError(*problem);
   ApplySavedSettings(options);
   const LocalizedTexts texts = StartInterfaceLanguage().texts;
@@ -519,6 +519,10 @@ int ConvertCommand(const Arguments& args) {
   if (auto* problem = std::get_if<std::string>(&plan)) return UsageError(*problem);
   Batch batch{options, texts, std::move(std::get<std::vector<std::string>>(files)),
               std::move(std::get<std::vector<PlannedResult>>(plan))};
+  if (options.index) {
+    batch.files = {batch.files[*options.index]};
+    batch.plan = {batch.plan[*options.index]};
+  }
   const size_t count = batch.files.size();
 
   std::mutex printMutex;

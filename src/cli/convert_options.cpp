@@ -170,7 +170,7 @@ std::vector<std::string> ParseFileList(std::istream& in, bool nullSeparated,
   return files;
 }
 
-std::variant<std::vector<std::string>, std::string> FilesToConvert(const ConvertOptions& options) {
+std::variant<std::vector<std::string>, std::string> BatchFiles(const ConvertOptions& options) {
   std::vector<std::string> files = options.files;
   if (options.filesFrom) {
     const std::string& list = *options.filesFrom;
@@ -193,7 +193,6 @@ std::variant<std::vector<std::string>, std::string> FilesToConvert(const Convert
              std::to_string(files.size()) + " files (0 to " + std::to_string(files.size() - 1) +
              ")";
     }
-    files = {files[*options.index]};
   }
   return files;
 }

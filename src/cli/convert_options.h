@@ -56,10 +56,11 @@ std::optional<std::string> CheckConvertOptions(const ConvertOptions& options);
 std::vector<std::string> ParseFileList(std::istream& in, bool nullSeparated,
                                        const std::string& listFolder);
 
-// The files to convert: those of the command line, then those of the list,
-// and of them only the entry of --index. The usage problem when the list
-// cannot be read, holds nothing, or has no such entry.
-std::variant<std::vector<std::string>, std::string> FilesToConvert(const ConvertOptions& options);
+// The files of the whole batch: those of the command line, then those of the
+// list. --index picks one of them only after the whole batch is planned, so
+// that the tasks of a job array name results as one run would. The usage
+// problem when the list cannot be read, holds nothing, or has no entry of --index.
+std::variant<std::vector<std::string>, std::string> BatchFiles(const ConvertOptions& options);
 
 // The options, or the usage problem to report.
 std::variant<ConvertOptions, std::string> ParseConvertOptions(const Arguments& args);

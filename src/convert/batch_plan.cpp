@@ -76,7 +76,7 @@ std::variant<std::vector<PlannedResult>, std::string> PlanBatch(
       result.folder = result.outputFolder + "/" + SubFolderName(options.format, name, "") + "/";
       result.movie = OutputFileName(result.folder, name, options.format);
       const auto [first, fresh] = taken.emplace(result.folder, i);
-      if (!fresh) result.clashesWith = first->second;
+      if (!fresh) result.clashesWith = sources[first->second];
     }
     plan.push_back(std::move(result));
   }

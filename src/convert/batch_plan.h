@@ -2,7 +2,6 @@
 // converts, so that two sources never share one result.
 #pragma once
 
-#include <optional>
 #include <string>
 #include <variant>
 #include <vector>
@@ -26,8 +25,8 @@ struct PlannedResult {
   // time-stamped sub-folder, which is named when its conversion starts.
   std::string folder;
   std::string movie;
-  // The earlier source whose result this one would replace.
-  std::optional<size_t> clashesWith;
+  // The earlier source whose result this one would replace, empty when none.
+  std::string clashesWith;
 };
 
 // One planned result a source, in the sources' order; or the problem when

@@ -196,6 +196,7 @@ struct Expected {
   std::string file;    // as the JSON line names it
   std::string ending;  // converted, skipped, failed, aborted
   bool retry = false;
+  std::string folder = "";  // the result's folder below the output folder, when it matters
 };
 
 struct Case {
@@ -223,7 +224,7 @@ TEST_F(BatchProgramTest, EverySourceGetsItsOwnCompleteResult) {
   testing::WriteFile(media_ / "lists/null.list",
                      std::string("../d1/clip.avi\0../d2/clip.avi\0", 30));
   testing::WriteFile(media_ / "lists/three.list",
-                     "../d1/clip.avi\n../d2/clip.avi\r\n\n../upper/clip.avi\n");
+                     "../d1/clip.avi\n../d2/clip.avi\r\n\n../upper/clip.AVI\n");
   const auto convertFirst = [&](const Strings& options) {
     return [this, options, out] {
       Strings args = options;
@@ -316,7 +317,19 @@ TEST_F(BatchProgramTest, EverySourceGetsItsOwnCompleteResult) {
        {"--format", "flv", "--files-from", "lists/three.list", "--index", "2"},
        "",
        0,
-       {{"lists/../upper/clip.avi", "converted"}}},
+       {{"lists/../upper/clip.AVI", "converted"}}},
+      {"--index in a job array: a clash with an entry another task converts",
+       {},
+       {"--format", "flv", "--files-from", "lists/three.list", "--index", "1"},
+       "",
+       1,
+       {{"lists/../d2/clip.avi", "failed"}}},
+      {"--index in a job array with --keep-folders",
+       {},
+       {"--format", "flv", "--keep-folders", "--files-from", "lists/three.list", "--index", "1"},
+       "",
+       0,
+       {{"lists/../d2/clip.avi", "converted", false, "d2/clip_avi_FLV/"}}},
       {"--index past the end", {}, {"--files-from", "lists/three.list", "--index", "3"}, "", 2, {}},
       {"a bad file beside a good one",
        {},
@@ -366,6 +379,9 @@ TEST_F(BatchProgramTest, EverySourceGetsItsOwnCompleteResult) {
         continue;
       }
       EXPECT_EQ(out + "/" + (*line)["output_relative"].get<std::string>(), output);
+      if (!expected.folder.empty()) {
+        EXPECT_EQ((*line)["folder_relative"], expected.folder);
+      }
       folders.push_back((*line)["folder"]);
       // The format and look of the run, for the conversion alone.
       Strings options;

@@ -141,7 +141,7 @@ TEST(ConvertOptions, FileListsTakePathsRelativeToTheirFolder) {
   }
 }
 
-TEST(ConvertOptions, IndexPicksOneEntryOfTheFilesAndTheList) {
+TEST(ConvertOptions, BatchHoldsTheFilesAndTheListWithinReachOfIndex) {
   const std::string list = ::testing::TempDir() + "/convert-options-list";
   {
     std::ofstream out(list);
@@ -155,15 +155,14 @@ TEST(ConvertOptions, IndexPicksOneEntryOfTheFilesAndTheList) {
   const Case cases[] = {
       {{"a.avi", "--files-from", list},
        std::vector<std::string>{"a.avi", folder + "/x.avi", folder + "/y.avi"}},
-      {{"a.avi", "--files-from", list, "--index", "0"}, std::vector<std::string>{"a.avi"}},
       {{"a.avi", "--files-from", list, "--index", "2"},
-       std::vector<std::string>{folder + "/y.avi"}},
+       std::vector<std::string>{"a.avi", folder + "/x.avi", folder + "/y.avi"}},
       {{"a.avi", "--files-from", list, "--index", "3"},
        "--index 3 is past the end: there are 3 files (0 to 2)"},
       {{"--files-from", list + ".missing"}, "--files-from " + list + ".missing: cannot be read"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(FilesToConvert(Parsed(c.args)), c.files) << ::testing::PrintToString(c.args);
+    EXPECT_EQ(BatchFiles(Parsed(c.args)), c.files) << ::testing::PrintToString(c.args);
   }
   std::filesystem::remove(list);
 }

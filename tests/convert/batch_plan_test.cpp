@@ -12,8 +12,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The planned folder of each source below the output folder ("" for a
-// stamped one), with "!N" when it clashes with source N; or the problem.
+// The planned folder of each source below the output folder (" stamped" for a
+// stamped one) and the source it clashes with; or the problem.
 std::vector<std::string> Planned(const std::vector<std::string>& sources,
                                  const BatchPlanOptions& options) {
   auto plan = PlanBatch(sources, options);
@@ -23,7 +23,7 @@ std::vector<std::string> Planned(const std::vector<std::string>& sources,
     std::string folder = result.folder.empty()
                              ? result.outputFolder.substr(options.outputFolder.size()) + " stamped"
                              : result.folder.substr(options.outputFolder.size());
-    if (result.clashesWith) folder += " !" + std::to_string(*result.clashesWith);
+    if (!result.clashesWith.empty()) folder += " clashes with " + result.clashesWith;
     folders.push_back(folder);
   }
   return folders;
@@ -44,13 +44,13 @@ TEST(BatchPlan, EachSourceGetsItsOwnResultOrNamesTheClash) {
        OutputFormat::Flv,
        false,
        "",
-       {"/clip_avi_FLV/", "/clip_avi_FLV/ !0"}},
+       {"/clip_avi_FLV/", "/clip_avi_FLV/ clashes with /in/d1/clip.avi"}},
       {"the same file twice",
        {"/in/a.avi", "/in/./a.avi"},
        OutputFormat::Swf,
        false,
        "",
-       {"/a_avi_SWF/", "/a_avi_SWF/ !0"}},
+       {"/a_avi_SWF/", "/a_avi_SWF/ clashes with /in/a.avi"}},
       {"case tells names apart",
        {"/in/clip.avi", "/in/clip.AVI"},
        OutputFormat::FlvPlayer,
