@@ -116,13 +116,14 @@ void AddConvertOptions(CLI::App& app, ConvertOptions& options) {
       "replace earlier results");
   app.add_flag_callback(
          "--no-overwrite", [&options] { options.overwrite = OverwriteAnswer::No; },
-         "skip a file whose result exists (without either, the question is asked)")
+         "skip a file whose complete result exists (without either, the question is asked)")
       ->excludes(overwrite);
   app.add_option("--jobs", options.jobs, "convert N files at once; default 1")
       ->check(CLI::Range(1, 64).description(""))
       ->type_name("N");
   app.add_flag("--json", options.json,
-               "one JSON object per file on standard output, then a summary object");
+               "one JSON object per file on standard output, and a summary object after a batch "
+               "of more than one file");
   app.add_flag("-q,--quiet", options.quiet, "show only errors on standard error");
   CLI::Option* keepFolders = app.add_flag(
       "--keep-folders", options.keepFolders,
