@@ -15,6 +15,7 @@
 #include "cli/json_writer.h"
 #include "cli/terminal_ui.h"
 #include "convert/conversion_driver.h"
+#include "convert/file_checks.h"
 #include "encoder_client/encoder_command.h"
 #include "encoder_client/process_runner.h"
 #include "inspect/preview.h"
@@ -152,6 +153,29 @@ ConversionRequest RequestFor(const std::string& file, const ConvertOptions& opti
   return MakeRequest(request, source);
 }
 
+// Why the encoder could not read `file`, in its own words where it said
+// something of the file ("moov atom not found"), else from what was found.
+std::string DecodeFailureCause(const std::string& file, const InspectionResult& inspection) {
+  const std::string name = FileNamePart(file);
+  std::string cause;
+  size_t start = 0;
+  const std::string& output = inspection.probeOutput;
+  while (start < output.size()) {
+    size_t end = output.find_first_of("\r\n", start);
+    if (end == std::string::npos) end = output.size();
+    const std::string line = output.substr(start, end - start);
+    const size_t at = line.find(name + ": ");
+    if (at != std::string::npos) cause = line.substr(at + name.size() + 2);
+    start = end + 1;
+  }
+  if (!cause.empty()) return cause;
+  const SourceState& source = inspection.source;
+  if (source.videoWidth <= 0 && inspection.sound.soundFound) return "no video, only sound";
+  if (source.videoWidth <= 0) return "no video stream found";
+  return "no frame of " + std::to_string(source.videoWidth) + " x " +
+         std::to_string(source.videoHeight) + " pixels could be decoded";
+}
+
 enum class FileEnding { Converted, Failed, Skipped, Aborted, Cancelled };
 
 const char* EndingName(FileEnding ending) {
@@ -214,7 +238,10 @@ FileResult ConvertOne(const std::string& file, const ConvertOptions& options, in
       // Inspection's codes are those of the conversion's messages.
       outcome.code = inspection.errorCode != 0 ? static_cast<ResultCode>(inspection.errorCode)
                                                : ResultCode::UnknownFormat;
-      ui.ShowMessage(inspection.propertyLines.empty() ? file : inspection.propertyLines.back(),
+      // The error with the file and the cause, which the window's properties show beside it.
+      const std::string error =
+          inspection.propertyLines.empty() ? std::string() : inspection.propertyLines.back() + " ";
+      ui.ShowMessage(error + "(" + file + ": " + DecodeFailureCause(file, inspection) + ")",
                      MessageIcon::kError);
     } else {
       outcome = ConvertFile(RequestFor(file, options, inspection, windowId), ui, texts);
@@ -241,7 +268,10 @@ FileResult ConvertOne(const std::string& file, const ConvertOptions& options, in
             .string() +
         "/";
     std::error_code error;
-    if (fs::is_directory(folder, error)) result.folder = folder;
+    // Never a link: a folder refused as one is not this file's.
+    if (fs::is_directory(fs::symlink_status(folder.substr(0, folder.size() - 1), error))) {
+      result.folder = folder;
+    }
   }
   std::string output = outcome.paths.outputFile;
   if (output.empty() && !result.folder.empty()) {
@@ -318,6 +348,15 @@ int ConvertCommand(const Arguments& args) {
               << folderProblem << ")" << std::endl;
     return 1;
   }
+  // Every conversion keeps its temporary files in a folder of its own there.
+  try {
+    RemoveFolderTree(MakeConversionFolder(SpecialFolder("temp"), std::to_string(::getpid())));
+  } catch (const PlatformError& failure) {
+    std::cerr << texts.Get("msgError") << " 1. " << texts.Get("msgNotEnoughSpace") << " ("
+              << failure.what() << ")" << std::endl;
+    for (const std::string& folder : *madeFolders) ::rmdir(folder.c_str());
+    return 1;
+  }
   if (!EncoderRuns()) {
     std::cerr << texts.Get("msgFatalError") << std::endl;
     return 1;
@@ -329,7 +368,7 @@ int ConvertCommand(const Arguments& args) {
     std::cerr << "clipray-convert: " << failure.what() << std::endl;
   }
 
-  std::atomic<size_t> next{0};
+  std::atomic<size_t> next{0}, ended{0};
   std::atomic<bool> anyFailed{false}, abortSaid{false};
   std::mutex printMutex;
   auto work = [&](int job) {
@@ -350,6 +389,7 @@ int ConvertCommand(const Arguments& args) {
         anyFailed = true;
       }
       if (options.json) std::cout << ResultJson(file, result) << std::endl;
+      ++ended;
     }
   };
   const int jobs = std::min<int>(options.jobs, static_cast<int>(options.files.size()));
@@ -357,9 +397,11 @@ int ConvertCommand(const Arguments& args) {
   for (int job = 2; job <= jobs; ++job) workers.emplace_back(work, job);
   work(1);
   for (std::thread& worker : workers) worker.join();
-  if (TerminalUserInterface::Interrupted()) {
+  // Folders made for results that did not come go (only empty ones can).
+  for (const std::string& folder : *madeFolders) ::rmdir(folder.c_str());
+  // A Ctrl+C after every file had its ending changes none of them.
+  if (TerminalUserInterface::Interrupted() && (abortSaid || ended < options.files.size())) {
     if (!abortSaid) std::cerr << texts.Get("msgAborted") << std::endl;
-    for (const std::string& folder : *madeFolders) ::rmdir(folder.c_str());
     return kInterruptedStatus;
   }
   return anyFailed ? 1 : 0;

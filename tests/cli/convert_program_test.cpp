@@ -7,6 +7,7 @@
 #include <zlib.h>
 
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -360,6 +361,94 @@ TEST_F(ConvertProgramTest, FullTemporaryFolderIsAnErrorNotASuccess) {
               result.output.find("Error 9. ") != std::string::npos)
       << result.output;
   EXPECT_TRUE(FilesIn(output_ / "Longer Clip_avi_FLV").empty());
+}
+
+// Every file and folder of every result gets the mode of a new one under the
+// user's umask, whatever the format, the link and the Ruffle copy.
+TEST_F(ConvertProgramTest, ResultFilesHaveTheModeOfTheUmask) {
+  struct Case {
+    std::vector<std::string> options;
+    std::string folder;
+  };
+  const Case cases[] = {
+      {{"--format", "flv"}, "Clip One_avi_FLV"},
+      {{"--format", "flv-player", "--ruffle", "copy"}, "Clip One_avi_FLV_player"},
+      {{"--format", "swf"}, "Clip One_avi_SWF"},
+      {{"--format", "swf", "--link", "http://example.org/", "--ruffle", "copy"},
+       "Clip One_avi_SWF"},
+  };
+  for (const std::string mask : {"022", "027"}) {
+    const auto fileMode = static_cast<fs::perms>(0666 & ~std::stoi(mask, nullptr, 8));
+    const auto folderMode = static_cast<fs::perms>(0777 & ~std::stoi(mask, nullptr, 8));
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.folder + " umask " + mask);
+      fs::remove_all(output_ / c.folder);
+      const testing::ProcessResult result = testing::RunProgram(
+          Join({"sh", "-c", "umask " + mask + " && exec \"$@\"", "sh"},
+               Command(Join(Join(c.options, {"--size", "160x", "--overwrite"}), {source_}))));
+      ASSERT_EQ(result.exitCode, 0) << result.output;
+      EXPECT_EQ(fs::status(output_ / c.folder).permissions(), folderMode);
+      int files = 0;
+      for (const auto& entry : fs::recursive_directory_iterator(output_ / c.folder)) {
+        EXPECT_EQ(entry.status().permissions(), entry.is_directory() ? folderMode : fileMode)
+            << entry.path();
+        files += entry.is_regular_file();
+      }
+      EXPECT_GE(files, 1);
+    }
+  }
+}
+
+TEST_F(ConvertProgramTest, TemporaryFolderThatCannotBeUsedIsNamedWithItsCause) {
+  testing::WriteFile(home_ / "a-file", "");
+  struct Case {
+    std::string tmpdir, cause;
+  };
+  const Case cases[] = {
+      {home_ / "missing", "temporary folder " + home_ / "missing" + ": No such file or directory"},
+      {home_ / "a-file", "temporary folder " + home_ / "a-file" + ": not a folder"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> command = Command({"--format", "flv", source_});
+    command[3] = "TMPDIR=" + c.tmpdir;
+    const testing::ProcessResult result = testing::RunProgram(command);
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_NE(result.output.find("Error 1. "), std::string::npos) << result.output;
+    EXPECT_NE(result.output.find("(" + c.cause + ")"), std::string::npos) << result.output;
+    EXPECT_EQ(result.output.find("Error 23"), std::string::npos) << result.output;
+    EXPECT_TRUE(FilesIn(output_.path()).empty());
+  }
+}
+
+TEST_F(ConvertProgramTest, SourcesThatCannotBeDecodedAreNamedWithTheCause) {
+  testing::MakeMedia(Join(kPicture, {"-c:v", "mpeg4"}), media_ / "whole.mp4");
+  const std::string whole = testing::ReadFile(media_ / "whole.mp4");
+  testing::WriteFile(media_ / "truncated.mp4", whole.substr(0, whole.size() / 3));
+  testing::WriteFile(media_ / "zeros.mp4", std::string(100000, '\0'));
+  testing::MakeMedia(kStereoSound, media_ / "sound only.wav");
+  // An AVI whose headers declare 16000 x 16000 pixels.
+  std::string huge = testing::ReadFile(source_);
+  for (size_t at = huge.find("strf"); at != std::string::npos && at + 20 < huge.size();) {
+    for (int i = 0; i < 2; ++i) {
+      const uint32_t value = 16000;
+      std::memcpy(&huge[at + 12 + i * 4], &value, 4);
+    }
+    break;
+  }
+  testing::WriteFile(media_ / "huge.avi", huge);
+  const std::string folder = output_ / "failures";
+  for (const std::string name : {"truncated.mp4", "zeros.mp4", "sound only.wav", "huge.avi"}) {
+    SCOPED_TRACE(name);
+    std::vector<std::string> command = Command({"--format", "flv", media_ / name});
+    command[6] = folder;
+    const testing::ProcessResult result = testing::RunProgram(command);
+    EXPECT_EQ(result.exitCode, 1);
+    const size_t named = result.output.find("(" + media_ / name + ": ");
+    ASSERT_NE(named, std::string::npos) << result.output;
+    EXPECT_GT(result.output.find(')', named), named + media_.path().size() + name.size() + 4)
+        << "a cause follows the name: " << result.output;
+  }
+  EXPECT_FALSE(fs::exists(folder)) << "the output folder made for failures alone goes";
 }
 
 }  // namespace
