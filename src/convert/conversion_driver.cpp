@@ -383,9 +383,12 @@ class Conversion {
                          std::max(request_.frameRateRounded, 1));
         WriteFrames(reader, writer);
         writer.Close();
-      } catch (const PlatformError&) {
-        code_ = ResultCode::FrameUnreadable;
+      } catch (const PlatformError& error) {
+        // The source's frames cannot be rewritten (a size no AVI holds, say).
+        Fail(ResultCode::FrameUnreadable, request_.sourcePath + ": " + error.what());
       }
+    } else {
+      detail_ = reader.Error();  // names the source and the cause
     }
     // An abort or a write failure keeps its code; a file that is missing or
     // empty gives 4 whatever came before.
@@ -404,7 +407,9 @@ class Conversion {
       }
       std::optional<RgbImage> frame = reader.ReadFrame(i);
       if (!frame) {
-        code_ = ResultCode::FrameUnreadable;
+        Fail(ResultCode::FrameUnreadable, request_.sourcePath + ": frame " + std::to_string(i + 1) +
+                                              " of " + std::to_string(frames) +
+                                              " cannot be decoded");
         return;
       }
       if (frame->width != paths_.width || frame->height != paths_.height) {

@@ -426,14 +426,17 @@ TEST_F(ConvertProgramTest, SourcesThatCannotBeDecodedAreNamedWithTheCause) {
   testing::WriteFile(media_ / "truncated.mp4", whole.substr(0, whole.size() / 3));
   testing::WriteFile(media_ / "zeros.mp4", std::string(100000, '\0'));
   testing::MakeMedia(kStereoSound, media_ / "sound only.wav");
-  // An AVI whose headers declare 16000 x 16000 pixels.
-  std::string huge = testing::ReadFile(source_);
-  for (size_t at = huge.find("strf"); at != std::string::npos && at + 20 < huge.size();) {
-    for (int i = 0; i < 2; ++i) {
-      const uint32_t value = 16000;
-      std::memcpy(&huge[at + 12 + i * 4], &value, 4);
-    }
-    break;
+  // An AVI of uncompressed frames whose headers declare 16000 x 16000 pixels.
+  testing::MakeMedia({"-f", "lavfi", "-i", "testsrc=size=64x48:rate=5:duration=1", "-c:v",
+                      "rawvideo", "-pix_fmt", "bgr24"},
+                     media_ / "raw.avi");
+  std::string huge = testing::ReadFile(media_ / "raw.avi");
+  const uint32_t side = 16000;
+  for (const auto& [chunk, offset] : {std::pair{"avih", 8 + 32}, std::pair{"strf", 8 + 4}}) {
+    const size_t at = huge.find(chunk);
+    ASSERT_NE(at, std::string::npos) << chunk;
+    std::memcpy(&huge[at + offset], &side, 4);
+    std::memcpy(&huge[at + offset + 4], &side, 4);
   }
   testing::WriteFile(media_ / "huge.avi", huge);
   const std::string folder = output_ / "failures";
@@ -443,9 +446,10 @@ TEST_F(ConvertProgramTest, SourcesThatCannotBeDecodedAreNamedWithTheCause) {
     command[6] = folder;
     const testing::ProcessResult result = testing::RunProgram(command);
     EXPECT_EQ(result.exitCode, 1);
-    const size_t named = result.output.find("(" + media_ / name + ": ");
+    const std::string path = media_ / name;
+    const size_t named = result.output.find(std::string("(").append(path).append(": "));
     ASSERT_NE(named, std::string::npos) << result.output;
-    EXPECT_GT(result.output.find(')', named), named + media_.path().size() + name.size() + 4)
+    EXPECT_GT(result.output.find(')', named), named + path.size() + 4)
         << "a cause follows the name: " << result.output;
   }
   EXPECT_FALSE(fs::exists(folder)) << "the output folder made for failures alone goes";

@@ -377,9 +377,12 @@ TEST_F(FrameTranscode, UnreadableSourceIsCodeFour) {
   testing::WriteFile(request_.sourcePath, "RIFF but nothing else");
   ConversionOutcome outcome = Convert();
   EXPECT_EQ(ErrorNumber(outcome.code), 4);
-  EXPECT_EQ(ui_.messages, (std::vector<std::string>{"Error 4. There was an error while "
-                                                    "converting the file. Conversion has been "
-                                                    "terminated."}));
+  EXPECT_EQ(ui_.messages,
+            (std::vector<std::string>{"Error 4. There was an error while "
+                                      "converting the file. Conversion has been "
+                                      "terminated. (" +
+                                      request_.sourcePath +
+                                      ": Invalid data found when processing input)"}));
   EXPECT_TRUE(Calls().empty());
   EXPECT_TRUE(TemporaryFiles().empty());
 }
