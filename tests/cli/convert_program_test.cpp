@@ -1,7 +1,9 @@
 // clipray-convert with the real encoder on samples made by ffmpeg, the outputs
 // read back with ffprobe.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -453,6 +455,44 @@ TEST_F(ConvertProgramTest, SourcesThatCannotBeDecodedAreNamedWithTheCause) {
         << "a cause follows the name: " << result.output;
   }
   EXPECT_FALSE(fs::exists(folder)) << "the output folder made for failures alone goes";
+}
+
+// A run whose result folder another conversion holds says whom it waits for,
+// and Ctrl+C stops the wait.
+TEST_F(ConvertProgramTest, WaitForAnotherConversionsFolderIsToldAndCanBeStopped) {
+  const std::string work = output_ / "Clip One_avi_FLV";
+  fs::create_directory(work);
+  const int held = ::open(work.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_EQ(::flock(held, LOCK_EX), 0);
+  const std::string log = home_ / "log.txt";
+  const std::vector<std::string> argv = Command({"--format", "flv", source_});
+  const pid_t child = ::fork();
+  if (child == 0) {
+    const int out = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ::dup2(out, 1);
+    ::dup2(out, 2);
+    std::vector<char*> raw;
+    for (const std::string& arg : argv) raw.push_back(const_cast<char*>(arg.c_str()));
+    raw.push_back(nullptr);
+    ::execvp(raw[0], raw.data());
+    ::_exit(127);
+  }
+  const std::string told = work + "/: waiting for another conversion into this folder (process " +
+                           std::to_string(::getpid()) + ") to end (Press Ctrl+C to abort)";
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (std::chrono::steady_clock::now() < deadline &&
+         testing::ReadFile(log).find(told) == std::string::npos) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  ::kill(child, SIGINT);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  ::close(held);
+  const std::string output = testing::ReadFile(log);
+  EXPECT_NE(output.find(told), std::string::npos) << output;
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 130) << output;
+  EXPECT_NE(output.find("File conversion has been aborted."), std::string::npos) << output;
 }
 
 }  // namespace

@@ -459,6 +459,7 @@ TEST_F(ConversionProgramTest, FilesPlantedByAnotherUserInTheTemporaryFolderAreNe
     const pid_t run =
         Start(Command(Join(Join(c.options, {"--size", "160x120"}), {source_}), outputs_.path()),
               home_ / "log.txt");
+    ASSERT_LT(run, last + 1500) << "the run's names were not among those planted";
     int status = -1;
     for (auto deadline = Clock::now() + 120s; Clock::now() < deadline;) {
       int raw = 0;
