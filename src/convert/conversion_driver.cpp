@@ -447,7 +447,9 @@ class Conversion {
     if (result.aborted) {
       code_ = ResultCode::Aborted;
     } else if (!result.ok) {
-      Fail(ResultCode::CouldNotWrite, result.error);
+      // The user knows the output by its name, not by the hidden one it is built under.
+      Fail(ResultCode::CouldNotWrite,
+           ReplaceAll(result.error, options.outputFile, paths_.outputFile));
     } else if (::chmod(options.outputFile.c_str(), ResultFileMode(paths_.outputFile)) != 0) {
       Fail(ResultCode::CouldNotWrite, options.outputFile + ": " + std::strerror(errno));
     } else if (std::string failure =

@@ -908,7 +908,8 @@ TEST_F(ConversionDriver, ResultFilesHaveTheModeOfTheUmask) {
 }
 
 // A tmpfs of ten pages as the output folder, with nine taken: the movie fits,
-// the page (or the player) does not.
+// the page (or the player) does not; with all ten taken, the SWF being built
+// does not, and is named as the output rather than by its hidden name.
 TEST_F(ConversionDriver, FullDiskAfterTheMovieIsAWriteFailureNamingTheFile) {
   if (::geteuid() != 0) GTEST_SKIP() << "mounting a small tmpfs needs the superuser";
   testing::TempDir disk;
@@ -918,20 +919,28 @@ TEST_F(ConversionDriver, FullDiskAfterTheMovieIsAWriteFailureNamingTheFile) {
   AddPlayers(program_.path());
   request_.outputFolder = disk.path();
   request_.audioEnabled = false;
+  testing::MakeMedia({"-f", "lavfi", "-i", "testsrc=size=64x48:rate=25", "-t", "1", "-c:v", "flv1"},
+                     program_ / "real.flv");
+  request_.widthText = "64";
+  request_.heightText = "48";
   struct Case {
     OutputFormat format;
-    std::string behaviour, folder, failedFile;
+    std::string link, behaviour, folder, failedFile;
+    int pagesTaken;
   };
   const Case cases[] = {
-      {OutputFormat::Swf, "swf", "Holiday_2009_avi_SWF/", "Holiday.2009.html"},
-      {OutputFormat::FlvPlayer, "flv", "Holiday_2009_avi_FLV_player/", "player.swf"},
+      {OutputFormat::Swf, "http://", "swf", "Holiday_2009_avi_SWF/", "Holiday.2009.html", 9},
+      {OutputFormat::FlvPlayer, "http://", "flv", "Holiday_2009_avi_FLV_player/", "player.swf", 9},
+      {OutputFormat::Swf, "http://example.org/", "real-flv", "Holiday_2009_avi_SWF/",
+       "Holiday.2009.swf", 10},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.folder);
     for (const auto& entry : fs::directory_iterator(disk.path())) fs::remove_all(entry.path());
-    testing::WriteFile(disk / "filler", std::string(9 * 4096, 'f'));
+    testing::WriteFile(disk / "filler", std::string(c.pagesTaken * 4096, 'f'));
     Behave(c.behaviour);
     request_.format = c.format;
+    request_.linkUrl = c.link;
     testing::RecordingUserInterface ui;
     ConversionOutcome outcome = ConvertFile(request_, ui, texts_);
     EXPECT_EQ(outcome.ending, ConversionOutcome::Ending::Failed);
@@ -940,6 +949,7 @@ TEST_F(ConversionDriver, FullDiskAfterTheMovieIsAWriteFailureNamingTheFile) {
     EXPECT_NE(ui.messages[0].find(disk / c.folder + c.failedFile + ": No space left on device"),
               std::string::npos)
         << ui.messages[0];
+    EXPECT_EQ(ui.messages[0].find(".clipray-"), std::string::npos) << ui.messages[0];
     EXPECT_TRUE(ui.opened.empty());
   }
   ::system(("umount '" + disk.path() + "'").c_str());
