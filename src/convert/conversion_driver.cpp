@@ -181,16 +181,24 @@ class Conversion {
     auto work = PrepareWorkFolder(request_.outputFolder, subFolder, &problem);
     if (!work) return Fail(ResultCode::CouldNotWrite, problem);
     paths_.workFolder = *work;
-    if (!LockWorkFolder()) return true;
     paths_.workFolderShort = ExistingAbsolutePath(*work);
     if (paths_.workFolderShort.empty() || paths_.workFolderShort.back() != '/') {
       paths_.workFolderShort += '/';
     }
     paths_.outputFile = OutputFileName(paths_.workFolderShort, sourceName, request_.format);
     if (!CheckOutputNames()) return true;
-    replacing_ = Exists(paths_.outputFile);
-    if (!ConfirmOverwrite(paths_.outputFile, ui_, texts_)) {
+    // The question waits for the user: it comes before the folder is held, so
+    // that another conversion into the folder does not wait on the answer.
+    const bool confirmed = Exists(paths_.outputFile);
+    if (confirmed && !ConfirmOverwrite(paths_.outputFile, ui_, texts_)) {
       outcome_.paths = paths_;  // the caller may say which output was kept
+      return false;
+    }
+    if (!LockWorkFolder() || !CheckOutputNames()) return true;
+    replacing_ = Exists(paths_.outputFile);
+    // Made by another conversion while this one waited: asked now.
+    if (replacing_ && !confirmed && !ConfirmOverwrite(paths_.outputFile, ui_, texts_)) {
+      outcome_.paths = paths_;
       return false;
     }
     const int32_t width = TextToInt(request_.widthText);

@@ -671,7 +671,8 @@ TEST_F(ConversionDriver, SecondConversionIntoTheSameFolderWaitsForTheFirst) {
   stopping.atWait = [&] { stopping.RequestStop(); };
   ConversionOutcome stopped = ConvertFile(request_, stopping, texts_);
   EXPECT_EQ(ErrorNumber(stopped.code), 3);
-  EXPECT_TRUE(stopping.questions.empty());
+  // The output of the first is there: asked before the wait, not while the folder is held.
+  EXPECT_EQ(stopping.questions.size(), 1u);
   EXPECT_EQ(Calls().size(), 1u);
 }
 
@@ -815,6 +816,27 @@ TEST_F(ConversionDriver, EveryFileIsWrittenAndTheFolderFreeWhileTheSuccessMessag
   EXPECT_EQ(ui.filesSeen, (std::vector<std::string>{"Holiday.2009.flv", "Holiday.2009.html",
                                                     "player.swf", "skin3.swf"}));
   EXPECT_EQ(ui.opened, (std::vector<std::string>{work, work + "Holiday.2009.html"}));
+}
+
+TEST_F(ConversionDriver, TheFolderIsFreeWhileTheOverwriteQuestionWaits) {
+  Behave("flv");
+  const std::string work = output_ / "Holiday_2009_avi_FLV";
+  fs::create_directory(work);
+  testing::WriteFile(work + "/Holiday.2009.flv", "old");
+  class Asking : public testing::RecordingUserInterface {
+   public:
+    std::string work;
+    bool folderFree = false;
+    bool AskYesNo(const std::string& text) override {
+      FolderLock other;
+      folderFree = other.TryLock(work);
+      return RecordingUserInterface::AskYesNo(text);
+    }
+  } ui;
+  ui.work = work;
+  ASSERT_EQ(ConvertFile(request_, ui, texts_).ending, ConversionOutcome::Ending::Converted);
+  EXPECT_EQ(ui.questions.size(), 1u);
+  EXPECT_TRUE(ui.folderFree);
 }
 
 TEST_F(ConversionDriver, StopJustAfterTheMovieIsInPlaceClaimsNothing) {
