@@ -238,7 +238,7 @@ FileResult ConvertOne(const std::string& file, const ConvertOptions& options, in
       // Inspection's codes are those of the conversion's messages.
       outcome.code = inspection.errorCode != 0 ? static_cast<ResultCode>(inspection.errorCode)
                                                : ResultCode::UnknownFormat;
-      // The error with the file and the cause, which the window's properties show beside it.
+      // The error, with the file and why it cannot be converted.
       const std::string error =
           inspection.propertyLines.empty() ? std::string() : inspection.propertyLines.back() + " ";
       ui.ShowMessage(error + "(" + file + ": " + DecodeFailureCause(file, inspection) + ")",
