@@ -511,6 +511,17 @@ class Conversion {
     return PagePath(movie);
   }
 
+  // Removes the movie and the page of a new result, or the whole result
+  // folder when this run made it (and so wrote everything in it).
+  void TakeBack(const std::string& page) {
+    if (madeFolder_ && folderLock_.Held()) {
+      RemoveFolderTree(paths_.workFolder);
+      return;
+    }
+    ::unlink(paths_.outputFile.c_str());
+    if (!page.empty()) ::unlink(page.c_str());
+  }
+
   // A result folder this run made and left empty goes; only while its lock is
   // held, since another conversion may be about to write into it.
   void RemoveMadeFolder() {
@@ -528,10 +539,14 @@ class Conversion {
       } catch (const PlatformError& error) {
         Fail(ResultCode::CouldNotWrite, error.what());
       }
-      // A stop that came while the result was completed ends it as stopped:
-      // nothing is claimed.
+      // A stop that came while the result was completed takes a new result
+      // back: nothing is claimed. One that replaced an older output stands,
+      // since the older one is gone already.
       ui_.ProcessEvents();
-      if (code_ == ResultCode::Success && ui_.StopRequested()) code_ = ResultCode::Aborted;
+      if (code_ == ResultCode::Success && ui_.StopRequested() && !replacing_) {
+        code_ = ResultCode::Aborted;
+        TakeBack(page);
+      }
     }
     if (code_ != ResultCode::Success || !produced) RemoveMadeFolder();
     // Nothing waits for the user while the folder is held.

@@ -839,21 +839,35 @@ TEST_F(ConversionDriver, TheFolderIsFreeWhileTheOverwriteQuestionWaits) {
   EXPECT_TRUE(ui.folderFree);
 }
 
-TEST_F(ConversionDriver, StopJustAfterTheMovieIsInPlaceClaimsNothing) {
+TEST_F(ConversionDriver, StopJustAfterTheMovieIsInPlaceTakesANewResultBack) {
   Behave("flv");
   request_.audioEnabled = false;
+  request_.format = OutputFormat::FlvPlayer;
+  const std::string work = output_ / "Holiday_2009_avi_FLV_player/";
   // The gauge is hidden once the movie is in place: the stop comes right then.
   class Stopping : public testing::RecordingUserInterface {
     void ShowGauge(bool visible) override {
       RecordingUserInterface::ShowGauge(visible);
       if (!visible) RequestStop();
     }
-  } ui;
+  };
+  Stopping ui;
   ConversionOutcome outcome = ConvertFile(request_, ui, texts_);
   EXPECT_EQ(outcome.ending, ConversionOutcome::Ending::Failed);
   EXPECT_EQ(ErrorNumber(outcome.code), 3);
   EXPECT_EQ(ui.messages, (std::vector<std::string>{"File conversion has been aborted."}));
   EXPECT_TRUE(ui.opened.empty());
+  EXPECT_FALSE(fs::exists(work)) << "nothing of the stopped result stays";
+
+  // Over an older output, which is gone once the movie is in place, the new one stands.
+  fs::create_directories(work);
+  testing::WriteFile(work + "Holiday.2009.flv", "old");
+  Stopping late;
+  outcome = ConvertFile(request_, late, texts_);
+  EXPECT_EQ(outcome.ending, ConversionOutcome::Ending::Converted);
+  EXPECT_EQ(late.messages.size(), 1u);
+  EXPECT_EQ(testing::ReadFile(work + "Holiday.2009.flv"), kFakeFlv);
+  EXPECT_TRUE(testing::Exists(work + "Holiday.2009.html"));
 }
 
 TEST_F(ConversionDriver, TemporaryFolderThatCannotBeUsedIsNamedWithItsCause) {
