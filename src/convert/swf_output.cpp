@@ -46,10 +46,9 @@ class TemporaryOutput {
     } catch (const PlatformError& error) {
       throw SwfError(error.what());
     }
-    // Keep the permissions of the movie being replaced; a new one gets the usual 0644 rather
-    // than the owner-only mode of a new temporary file.
-    struct stat old {};
-    ::fchmod(file_.Get(), ::stat(output.c_str(), &old) == 0 ? (old.st_mode & 07777) : 0644);
+    // Keep the permissions of the movie being replaced; a new one gets those of the umask
+    // rather than the owner-only mode of a new temporary file.
+    ::fchmod(file_.Get(), ResultFileMode(output));
   }
   ~TemporaryOutput() {
     file_.Reset();

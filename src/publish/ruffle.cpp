@@ -44,7 +44,8 @@ std::string RuffleScriptElement(RuffleMode mode) {
   return "";
 }
 
-bool CopyRuffle(const std::string& runtimeFolder, const std::string& workFolder) {
+bool CopyRuffle(const std::string& runtimeFolder, const std::string& workFolder,
+                std::string* failure) {
   std::error_code error;
   if (!fs::is_regular_file(fs::path(runtimeFolder) / "ruffle.js", error)) return false;
   std::vector<fs::path> files;
@@ -54,13 +55,17 @@ bool CopyRuffle(const std::string& runtimeFolder, const std::string& workFolder)
   if (error) return false;
   const fs::path destination = fs::path(workFolder) / kRuffleCopyFolder;
   fs::create_directories(destination, error);
-  if (error) return false;
+  if (error) {
+    if (failure) *failure = destination.string() + ": " + error.message();
+    return false;
+  }
   bool complete = true;
   for (const fs::path& file : files) {
     try {
       // Through a new file renamed into place: never half a runtime under its name.
       WriteFileAtomically((destination / file.filename()).string(), ReadWholeFile(file.string()));
-    } catch (const PlatformError&) {
+    } catch (const PlatformError& written) {
+      if (failure && complete) *failure = written.what();
       complete = false;
     }
   }

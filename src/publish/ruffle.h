@@ -28,8 +28,10 @@ std::string RuffleScriptElement(RuffleMode mode);
 // Copies what a browser loads of Ruffle (its scripts and WebAssembly modules)
 // and its licence texts from `runtimeFolder` into `workFolder`/ruffle/,
 // replacing older copies file by file. Returns false when the runtime is
-// missing or a file could not be copied.
-bool CopyRuffle(const std::string& runtimeFolder, const std::string& workFolder);
+// missing or a file could not be copied; a file or folder that could not be
+// written is named with its cause in `failure`, when given.
+bool CopyRuffle(const std::string& runtimeFolder, const std::string& workFolder,
+                std::string* failure = nullptr);
 
 // The runtime shipped in the program's folder: Players/ruffle.
 std::string ShippedRuffleFolder();

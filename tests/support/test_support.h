@@ -2,6 +2,7 @@
 // media made with the ffmpeg program, and a user interface that records.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -51,6 +52,11 @@ std::string InflateZlib(const std::string& compressed);
 std::string HexOfBytes(std::string_view bytes);
 std::string ReadFile(const std::string& path);
 bool Exists(const std::string& path);
+
+// Runs `work` in a child process as another user (uid and gid 65534), and
+// waits for it: false when this process cannot become another user (it does
+// not run as the superuser), or when `work` returned false.
+bool RunAsAnotherUser(const std::function<bool()>& work);
 
 // Records everything said to the user; answers questions with `answerYes`.
 class RecordingUserInterface : public UserInterface {
