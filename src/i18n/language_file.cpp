@@ -117,20 +117,20 @@ std::optional<std::string> ReadLanguageFile(const std::string& path) {
 LanguageFile LanguageFile::Parse(std::string_view bytes) {
   LanguageFile file;
   for (std::string& line : DecodeTextLines(bytes)) {
-    if (!line.empty() && !line.starts_with("//")) file.lines_.push_back(std::move(line));
+    if (line.empty() || line.starts_with("//")) continue;
+    const size_t equals = line.find('=');
+    if (equals != std::string::npos) {
+      file.values_.try_emplace(line.substr(0, equals), line.substr(equals + 1));
+    }
+    file.lines_.push_back(std::move(line));
   }
   return file;
 }
 
 std::optional<std::string> LanguageFile::Value(std::string_view key) const {
-  for (const std::string& line : lines_) {
-    if (line.size() > key.size() && line.starts_with(key) && line[key.size()] == '=') {
-      std::string value = line.substr(key.size() + 1);
-      if (value.empty()) return std::nullopt;
-      return value;
-    }
-  }
-  return std::nullopt;
+  const auto found = values_.find(key);
+  if (found == values_.end() || found->second.empty()) return std::nullopt;
+  return found->second;
 }
 
 std::string LanguageFile::Translate(std::string_view key) const {

@@ -3,6 +3,8 @@
 // lines starting "//", and key=value entries.
 #pragma once
 
+#include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -42,6 +44,9 @@ class LanguageFile {
 
  private:
   std::vector<std::string> lines_;
+  // The value of each key's first line, by key (what comes before the first
+  // "="): looked up once per text, not by a search through every line.
+  std::map<std::string, std::string, std::less<>> values_;
 };
 
 }  // namespace clipray

@@ -4,13 +4,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
 #include <iterator>
 
 #include "platform/file_descriptor.h"
+#include "platform/text_encoding.h"
 
 namespace clipray {
 namespace {
@@ -38,7 +38,7 @@ std::string CreateFileBeside(const std::string& path, int& fd) {
 bool IsNameOfFileBeside(std::string_view name) {
   if (name.size() != kBesidePrefix.size() + 6 || !name.starts_with(kBesidePrefix)) return false;
   for (char c : name.substr(kBesidePrefix.size())) {
-    if (!std::isalnum(static_cast<unsigned char>(c))) return false;
+    if (!IsAsciiAlnum(c)) return false;
   }
   return true;
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "publish/ruffle.h"
+#include "support/test_support.h"
 
 namespace clipray {
 namespace {
@@ -29,6 +30,17 @@ TEST(MediaTypeFor, NamesTheTypesThePreviewServes) {
   }
   EXPECT_TRUE(IsPage("x/clip.Html"));
   EXPECT_FALSE(IsPage("clip.html.png"));
+}
+
+// In a Turkish locale the lower case of "I" is not "i"; extensions are
+// compared by the ASCII rule.
+TEST(MediaTypeFor, SameUnderATurkishLocale) {
+  testing::ScopedLocale turkish("tr_TR.UTF-8");
+  if (!turkish.Active()) GTEST_SKIP() << "no tr_TR.UTF-8 locale on this system";
+  EXPECT_EQ(MediaTypeFor("ANIM.GIF"), "image/gif");
+  EXPECT_EQ(MediaTypeFor("CLIP.SWF"), "application/x-shockwave-flash");
+  EXPECT_EQ(AddRuntimeScript("<HEAD><SCRIPT SRC=\"RUFFLE/RUFFLE.JS\"></SCRIPT></HEAD>", "/r.js"),
+            "<HEAD><SCRIPT SRC=\"RUFFLE/RUFFLE.JS\"></SCRIPT></HEAD>");
 }
 
 TEST(AddRuntimeScript, PutsTheScriptBeforeTheEndOfTheHead) {
