@@ -1,6 +1,7 @@
 #include "flv/flv_index.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <optional>
 
@@ -237,11 +238,24 @@ FlvIndex::TagCheck FlvIndex::CheckTag(FlvWindowReader& file, uint64_t position) 
 }
 
 std::optional<uint64_t> FlvIndex::FindNextTag(FlvWindowReader& file, uint64_t from) const {
-  for (uint64_t position = from; position + kTagHeaderSize <= file.Length(); ++position) {
-    // The cheap tests first: most bytes fail on the type alone.
-    const uint8_t* type = file.Peek(position, 1);
-    if (!type || (*type != kTagAudio && *type != kTagVideo && *type != kTagScript)) continue;
-    if (CheckTag(file, position) == TagCheck::kValid) return position;
+  for (uint64_t run = from; run + kTagHeaderSize <= file.Length();) {
+    // A run of bytes at a time, looked at for a tag type first: most bytes fail on that alone.
+    const auto count = static_cast<size_t>(
+        std::min<uint64_t>(FlvWindowReader::kMaxPeek, file.Length() - kTagHeaderSize + 1 - run));
+    const uint8_t* bytes = file.Peek(run, count);
+    if (!bytes) return std::nullopt;
+    // Noted before any is checked: checking reads elsewhere, which ends the run's bytes.
+    std::array<uint64_t, FlvWindowReader::kMaxPeek> candidates;
+    size_t found = 0;
+    for (size_t i = 0; i < count; ++i) {
+      if (bytes[i] == kTagAudio || bytes[i] == kTagVideo || bytes[i] == kTagScript) {
+        candidates[found++] = run + i;
+      }
+    }
+    for (size_t i = 0; i < found; ++i) {
+      if (CheckTag(file, candidates[i]) == TagCheck::kValid) return candidates[i];
+    }
+    run += count;
   }
   return std::nullopt;
 }

@@ -33,6 +33,8 @@ std::optional<std::string> ReadLanguageFile(const std::string& path);
 class LanguageFile {
  public:
   static LanguageFile Parse(std::string_view bytes);
+  // The same from the lines DecodeTextLines gave.
+  static LanguageFile FromLines(std::vector<std::string> lines);
 
   // The value after the first "=" of the first line that begins with `key`
   // followed by "="; the key itself when no line does or the value is empty.
