@@ -87,17 +87,4 @@ PageEdit PlanRuntimeScript(const PageReader& read, uint64_t size, std::string_vi
   return edit;
 }
 
-std::string AddRuntimeScript(std::string_view page, std::string_view scriptUrl) {
-  const PageEdit edit = PlanRuntimeScript(
-      [page](uint64_t offset, std::span<char> destination) {
-        return page.substr(std::min<size_t>(offset, page.size()))
-            .copy(destination.data(), destination.size());
-      },
-      page.size(), scriptUrl);
-  std::string result(page.substr(0, edit.from));
-  result += edit.insert;
-  result += page.substr(edit.to);
-  return result;
-}
-
 }  // namespace clipray

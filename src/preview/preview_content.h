@@ -24,7 +24,6 @@ struct PageEdit {
   uint64_t from = 0;
   uint64_t to = 0;
   std::string insert;
-  bool Changes() const { return !insert.empty() || from != to; }
 };
 
 // Reads up to destination.size() bytes of a page at `offset`; fewer only at
@@ -42,8 +41,5 @@ using PageReader = std::function<size_t(uint64_t offset, std::span<char> destina
 //   first "</head>" (any case), or at its start when it has none.
 // The code shown in the page's body (the "HTML code" box) stays as written.
 PageEdit PlanRuntimeScript(const PageReader& read, uint64_t size, std::string_view scriptUrl);
-
-// `page` with the change PlanRuntimeScript plans for it.
-std::string AddRuntimeScript(std::string_view page, std::string_view scriptUrl);
 
 }  // namespace clipray
