@@ -6,7 +6,6 @@
 #include <condition_variable>
 #include <deque>
 #include <exception>
-#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -148,18 +147,12 @@ struct Piece {
   }
 };
 
-// ISA-L's working memory for one compression at a time. Left as allocated: the library sets up
-// what it reads, and clearing a megabyte for every movie would cost more than a short movie.
-using LevelBuffer = std::unique_ptr<uint8_t[]>;
-
-LevelBuffer NewLevelBuffer() { return std::make_unique_for_overwrite<uint8_t[]>(kLevelBuffer); }
-
-void Compress(Piece& piece, LevelBuffer& levelBuffer) {
+void Compress(Piece& piece, std::vector<uint8_t>& levelBuffer) {
   isal_zstream stream;
   isal_deflate_init(&stream);
   stream.level = kIsalLevel;
-  stream.level_buf = levelBuffer.get();
-  stream.level_buf_size = static_cast<uint32_t>(kLevelBuffer);
+  stream.level_buf = levelBuffer.data();
+  stream.level_buf_size = static_cast<uint32_t>(levelBuffer.size());
   stream.gzip_flag = IGZIP_DEFLATE;  // the zlib header and trailer are the whole stream's
   if (piece.dictionary > 0) {
     piece.error =
@@ -236,8 +229,7 @@ class IsalDeflateStream final : public DeflateStream {
     std::shared_ptr<Piece> piece;
     if (spare_.empty()) {
       piece = std::make_shared<Piece>();
-      // The first piece grows with the body: a short movie never maps a whole piece.
-      if (previous) piece->input.reserve(kDictionarySize + kPieceSize);
+      piece->input.reserve(kDictionarySize + kPieceSize);
     } else {
       piece = std::move(spare_.back());
       spare_.pop_back();
@@ -268,13 +260,13 @@ class IsalDeflateStream final : public DeflateStream {
     // The caller, who has nothing else left to do, compresses the last piece itself.
     if (!last && workers_.empty()) {
       // Their memory is taken here, where a failure reaches the caller.
-      for (int i = 0; i < threads_; ++i) levelBuffers_.push_back(NewLevelBuffer());
+      levelBuffers_.resize(threads_, std::vector<uint8_t>(kLevelBuffer));
       for (auto& levelBuffer : levelBuffers_) {
         workers_.emplace_back([this, &levelBuffer] { Work(levelBuffer); });
       }
     }
     if (workers_.empty() || last) {
-      if (!callerBuffer_) callerBuffer_ = NewLevelBuffer();
+      if (callerBuffer_.empty()) callerBuffer_.resize(kLevelBuffer);
       Compress(*piece, callerBuffer_);
       piece->done = true;
     } else {
@@ -320,7 +312,7 @@ class IsalDeflateStream final : public DeflateStream {
     spare_.push_back(std::move(piece));
   }
 
-  void Work(LevelBuffer& levelBuffer) {
+  void Work(std::vector<uint8_t>& levelBuffer) {
     for (;;) {
       std::shared_ptr<Piece> piece;
       {
@@ -351,14 +343,14 @@ class IsalDeflateStream final : public DeflateStream {
   bool headerWritten_ = false;
   // Submitted and not yet written, in the stream's order (the caller's thread only).
   std::deque<std::shared_ptr<Piece>> inOrder_;
-  LevelBuffer callerBuffer_;
+  std::vector<uint8_t> callerBuffer_;
   std::vector<std::shared_ptr<Piece>> spare_;
 
   std::mutex mutex_;
   std::condition_variable changed_;
   std::deque<std::shared_ptr<Piece>> waiting_;  // not yet taken by a worker
   bool closing_ = false;
-  std::vector<LevelBuffer> levelBuffers_;  // one per worker
+  std::vector<std::vector<uint8_t>> levelBuffers_;  // one per worker
   std::vector<std::thread> workers_;
 };
 
