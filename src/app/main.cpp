@@ -15,6 +15,7 @@
 #include <QPolygonF>
 #include <QTimer>
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <string>
 
@@ -100,6 +101,9 @@ QString FileToChoose(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A browser dropping a preview download is an error on that write only,
+  // never the end of the window (Qt restores SIGPIPE in the programs it starts).
+  std::signal(SIGPIPE, SIG_IGN);
   const QString chosen = FileToChoose(argc, argv);
   if (LockHeld("Tallowbrook") || !HoldLock("CLIPRAY")) return 0;
   QApplication application(argc, argv);

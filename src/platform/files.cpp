@@ -5,12 +5,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
 #include <iterator>
 #include <mutex>
+
+#include "platform/file_descriptor.h"
+#include "platform/text_encoding.h"
 
 namespace clipray {
 namespace {
@@ -72,7 +74,7 @@ std::string CreateFileBeside(const std::string& path, int& fd) {
 bool IsNameOfFileBeside(std::string_view name) {
   if (name.size() != kBesidePrefix.size() + 6 || !name.starts_with(kBesidePrefix)) return false;
   for (char c : name.substr(kBesidePrefix.size())) {
-    if (!std::isalnum(static_cast<unsigned char>(c))) return false;
+    if (!IsAsciiAlnum(c)) return false;
   }
   return true;
 }

@@ -7,8 +7,8 @@
 #include "platform/files.h"
 #include "platform/special_folders.h"
 
-#ifndef CLIPRAY_RUFFLE_VERSION
-#error "CLIPRAY_RUFFLE_VERSION names the Ruffle version of web/package.json"
+#if !defined(CLIPRAY_RUFFLE_VERSION) || !defined(CLIPRAY_RUFFLE_INTEGRITY)
+#error "CLIPRAY_RUFFLE_VERSION and CLIPRAY_RUFFLE_INTEGRITY come from web/package.json"
 #endif
 
 namespace clipray {
@@ -28,6 +28,8 @@ bool BelongsInCopy(const fs::path& file) {
 
 std::string_view RuffleVersion() { return CLIPRAY_RUFFLE_VERSION; }
 
+std::string_view RufflePublicIntegrity() { return CLIPRAY_RUFFLE_INTEGRITY; }
+
 std::string RufflePublicAddress() {
   return std::string(kRufflePublicPackage) + std::string(RuffleVersion()) + "/ruffle.js";
 }
@@ -35,7 +37,8 @@ std::string RufflePublicAddress() {
 std::string RuffleScriptElement(RuffleMode mode) {
   switch (mode) {
     case RuffleMode::Public:
-      return "<script src=\"" + RufflePublicAddress() + "\"></script>";
+      return "<script src=\"" + RufflePublicAddress() + "\" integrity=\"" +
+             std::string(RufflePublicIntegrity()) + "\" crossorigin=\"anonymous\"></script>";
     case RuffleMode::Copy:
       return "<script src=\"" + std::string(kRuffleCopyAddress) + "\"></script>";
     case RuffleMode::None:

@@ -52,6 +52,7 @@ class Started {
     ::waitpid(pid_, &status, 0);
   }
   bool Running() const { return pid_ > 0 && ::waitpid(pid_, nullptr, WNOHANG) == 0; }
+  void Signal(int signal) const { ::kill(pid_, signal); }
   // The exit code once the program ended by itself within `limit`, else -1.
   int ExitCodeWithin(std::chrono::milliseconds limit) {
     const auto start = std::chrono::steady_clock::now();
@@ -141,6 +142,29 @@ TEST(RunProgramTest, ASecondCopyIsRefusedWhileOneRunsButAStaleLockStopsNobody) {
   Started second({program}, environment);
   EXPECT_EQ(second.ExitCodeWithin(std::chrono::seconds(20)), 0);
   EXPECT_TRUE(first.Running());
+}
+
+// The window serves previews: a browser that drops a download raises SIGPIPE
+// in it, which must end that connection only, never the window.
+TEST(RunProgramTest, TheWindowOutlivesSigpipe) {
+  const std::string program = testing::ProgramDir() + "/clipray";
+  testing::TempDir home;
+  Started window({program}, {"HOME=" + home.path(), "XDG_CONFIG_HOME=" + home.path() + "/config",
+                             "XDG_RUNTIME_DIR=" + home.path(), "QT_QPA_PLATFORM=offscreen"});
+  // Started once it holds its lock.
+  const int fd = ::open((home / "CLIPRAY.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  ASSERT_GE(fd, 0);
+  bool started = false;
+  for (int i = 0; i < 500 && !started && window.Running(); ++i) {
+    started = ::flock(fd, LOCK_SH | LOCK_NB) != 0;
+    if (!started) ::flock(fd, LOCK_UN);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  ::close(fd);
+  ASSERT_TRUE(started);
+  window.Signal(SIGPIPE);
+  EXPECT_EQ(window.ExitCodeWithin(std::chrono::seconds(2)), -1) << "ended by SIGPIPE";
+  EXPECT_TRUE(window.Running());
 }
 
 TEST(RunProgramTest, InstallingPutsProgramsInBinAndTheirDataInShare) {

@@ -39,8 +39,24 @@ TEST(Ruffle, ThePublicAddressIsPinnedToTheShippedVersion) {
   EXPECT_EQ(RufflePublicAddress(),
             "https://unpkg.com/@ruffle-rs/ruffle@" + std::string(RuffleVersion()) + "/ruffle.js");
   EXPECT_EQ(RuffleScriptElement(RuffleMode::Public),
-            "<script src=\"" + RufflePublicAddress() + "\"></script>");
+            "<script src=\"" + RufflePublicAddress() + "\" integrity=\"" +
+                std::string(RufflePublicIntegrity()) + "\" crossorigin=\"anonymous\"></script>");
   EXPECT_EQ(RuffleScriptElement(RuffleMode::Copy), "<script src=\"ruffle/ruffle.js\"></script>");
+}
+
+// Browsers run the public ruffle.js only when its hash is the one the page
+// names: that of the ruffle.js the program ships.
+TEST(Ruffle, TheIntegrityValueIsThatOfTheShippedRuffle) {
+  const std::string shipped = testing::ProgramDir() + "/Players/ruffle/ruffle.js";
+  ASSERT_TRUE(fs::exists(shipped));
+  testing::ProcessResult hashed =
+      testing::RunProgram({"node", "-e",
+                           "const crypto = require('crypto'), fs = require('fs');"
+                           "process.stdout.write('sha384-' + crypto.createHash('sha384')"
+                           ".update(fs.readFileSync(process.argv[1])).digest('base64'))",
+                           shipped});
+  ASSERT_EQ(hashed.exitCode, 0) << hashed.output;
+  EXPECT_EQ(RufflePublicIntegrity(), hashed.output);
 }
 
 TEST(Ruffle, CopyTakesWhatABrowserLoadsAndTheLicences) {

@@ -9,6 +9,7 @@
 #include <zlib.h>
 
 #include <cerrno>
+#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -68,6 +69,12 @@ ProcessResult RunProgram(const std::vector<std::string>& argv) {
   result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   return result;
 }
+
+ScopedLocale::ScopedLocale(const char* name) : before_(std::setlocale(LC_ALL, nullptr)) {
+  active_ = std::setlocale(LC_ALL, name) != nullptr;
+}
+
+ScopedLocale::~ScopedLocale() { std::setlocale(LC_ALL, before_.c_str()); }
 
 std::string ProgramDir() { return CLIPRAY_PROGRAM_DIR; }
 std::string SourceDir() { return CLIPRAY_SOURCE_DIR; }

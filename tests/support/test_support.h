@@ -26,6 +26,22 @@ class TempDir {
   std::string path_;
 };
 
+// The program's locale set to `name` (as setlocale(LC_ALL, name) sets it)
+// while the object lives; Active() is false when the system lacks that locale
+// (./test makes tr_TR.UTF-8 where it can).
+class ScopedLocale {
+ public:
+  explicit ScopedLocale(const char* name);
+  ~ScopedLocale();
+  ScopedLocale(const ScopedLocale&) = delete;
+  ScopedLocale& operator=(const ScopedLocale&) = delete;
+  bool Active() const { return active_; }
+
+ private:
+  std::string before_;
+  bool active_ = false;
+};
+
 struct ProcessResult {
   int exitCode = -1;
   std::string output;  // standard output and error together
