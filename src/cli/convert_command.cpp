@@ -32,14 +32,18 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr const char* kOtherCommands = R"(Other commands (each with its own --help):
-  clipray-convert --inspect FILE... [--json]   print what the converter reads of each FILE
-  clipray-convert --preview FOLDER [--no-open] play FOLDER's test pages in the browser (Ruffle)
-  clipray-convert swf-from-flv IN.flv OUT.swf [--link URL] [--no-sound] [--size WxH]
+  clipray-convert --inspect [--json] FILE...
+                          print what the converter reads of each FILE
+  clipray-convert --preview [--no-open] FOLDER
+                          play FOLDER's test pages in the browser (Ruffle)
+  clipray-convert swf-from-flv [--link URL] [--no-sound] [--size WxH]
+                          IN.flv OUT.swf: build an SWF movie from an FLV
 
 Each result goes into a folder of its own in the output folder, such as
 "clip_avi_FLV_player/". Ctrl+C (or Escape) stops the whole batch.
-Exit status: 0 all done (or skipped), 1 a failure, 2 a usage error, 130 stopped by Ctrl+C.
-Settings (language, output folder, quality) are shared with the window: ~/.config/Tervasto/CLIPRAY.conf.)";
+Exit status: 0 all done (or skipped), 1 a failure, 2 a usage error, 130 stopped
+by Ctrl+C. Settings (language, output folder, quality) are shared with the
+window: ~/.config/Tervasto/CLIPRAY.conf. More in the manual: man clipray-convert.)";
 
 std::string CurrentFolder() {
   std::error_code error;
@@ -339,9 +343,11 @@ int ConvertCommand(const Arguments& args) {
       FileResult result = ConvertOne(file, options, job, texts);
       std::lock_guard lock(printMutex);
       if (result.ending == FileEnding::Skipped) {
+        // Said at the terminal, and the file's message in JSON too.
+        result.messages.push_back("skipped: " + (result.output.empty() ? file : result.output) +
+                                  " exists (--overwrite replaces it)");
         std::cerr << (options.files.size() > 1 ? file + ": " : std::string())
-                  << "skipped: " << (result.output.empty() ? file : result.output)
-                  << " exists (--overwrite replaces it)" << std::endl;
+                  << result.messages.back() << std::endl;
       } else if (result.ending == FileEnding::Aborted) {
         abortSaid = true;
         // Nothing of the stopped file stays: its folder goes when empty.

@@ -190,6 +190,12 @@ TEST_F(ProgramsTest, NoOverwriteSkipsAndJsonSaysSo) {
       << result.output;
   const nlohmann::json json = nlohmann::json::parse(StandardOutput(argv));
   EXPECT_EQ(json["ending"], "skipped");
+  // The message holds what the terminal said.
+  const std::string message = json["message"];
+  EXPECT_NE(message.find("skipped: " + out_ / "clip_avi_FLV/clip.flv" + " exists"),
+            std::string::npos)
+      << message;
+  EXPECT_NE(result.output.find(message), std::string::npos) << message << "\n" << result.output;
   EXPECT_EQ(json["folder"], out_ / "clip_avi_FLV/");
   EXPECT_EQ(testing::ReadFile(out_ / "clip_avi_FLV/clip.flv"), "mine");
 }
