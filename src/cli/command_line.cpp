@@ -40,7 +40,8 @@ std::string Wrap(const std::string& text, size_t first, size_t indent) {
 // the descriptions say it), and the group of --help and --version last.
 class HelpFormatter : public CLI::Formatter {
  public:
-  explicit HelpFormatter(std::vector<std::string> groupOrder) : groupOrder_(std::move(groupOrder)) {}
+  explicit HelpFormatter(std::vector<std::string> groupOrder)
+      : groupOrder_(std::move(groupOrder)) {}
 
   std::string make_option_name(const CLI::Option* option, bool positional) const override {
     std::string name = CLI::Formatter::make_option_name(option, positional);
@@ -74,22 +75,20 @@ class HelpFormatter : public CLI::Formatter {
     return description.empty() ? "" : Wrap(description, 0, 0) + "\n\n";
   }
 
-  // FILE... for a list of one kind; a name of several words stands as it is.
+  // FILE... for a list; an option's own text ("IN.flv OUT.swf") as it stands.
   std::string make_option_usage(const CLI::Option* option) const override {
-    const std::string name = option->get_type_name();
-    return name.find(' ') == std::string::npos && option->get_expected_max() > 1 ? name + "..."
-                                                                                 : name;
+    if (!option->get_option_text().empty()) return option->get_option_text();
+    return option->get_type_name() + (option->get_expected_max() > 1 ? "..." : "");
   }
 
   std::string make_help(const CLI::App* app, std::string name, CLI::AppFormatMode) const override {
     std::vector<std::string> groups = app->get_groups();
-    std::stable_sort(groups.begin(), groups.end(), [this](const auto& a, const auto& b) {
-      return Rank(a) < Rank(b);
-    });
+    std::stable_sort(groups.begin(), groups.end(),
+                     [this](const auto& a, const auto& b) { return Rank(a) < Rank(b); });
     std::string out = make_description(app) + make_usage(app, name);
     for (const std::string& group : groups) {
-      const std::vector<const CLI::Option*> options = app->get_options(
-          [&group](const CLI::Option* option) {
+      const std::vector<const CLI::Option*> options =
+          app->get_options([&group](const CLI::Option* option) {
             return option->get_group() == group && option->nonpositional();
           });
       if (!options.empty()) out += make_group(group, false, options);

@@ -43,7 +43,7 @@ Each result goes into a folder of its own in the output folder, such as
 "clip_avi_FLV_player/". Ctrl+C (or Escape) stops the whole batch.
 Exit status: 0 all done (or skipped), 1 a failure, 2 a usage error, 130 stopped
 by Ctrl+C. Settings (language, output folder, quality) are shared with the
-window: ~/.config/Tervasto/CLIPRAY.conf. More in the manual: man clipray-convert.)";
+window: ~/.config/Tervasto/CLIPRAY.conf. More: man clipray-convert.)";
 
 std::string CurrentFolder() {
   std::error_code error;

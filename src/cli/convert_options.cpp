@@ -86,8 +86,8 @@ void AddConvertOptions(CLI::App& app, ConvertOptions& options) {
          "source size")
       ->type_name("WxH");
   app.add_option("--quality", options.quality,
-                 "the picture's quality, 1 to 100: higher is better, and makes larger files; "
-                 "default: the saved quality, else 90")
+                 "the picture's quality, 1 to 100, higher is better (larger files); default: "
+                 "the saved quality, else 90")
       ->check(CLI::Range(1, 100).description(""))
       ->type_name("N");
   app.add_option("--keyframe", options.keyframeText,
@@ -130,11 +130,12 @@ void AddConvertOptions(CLI::App& app, ConvertOptions& options) {
       "address (public, the default), from a copy beside the page (copy), or "
       "not at all (none)");
   app.add_option("files", options.files, "the video files to convert")->type_name("FILE");
-  GroupOptions(app, {{"Output", {"--format", "--output-folder", "--overwrite", "--no-overwrite", "--link"}},
-                     {"Picture", {"--size", "--quality", "--keyframe"}},
-                     {"Sound", {"--no-audio", "--audio-quality", "--mono", "--stereo"}},
-                     {"Batch", {"--jobs", "--json"}},
-                     {"Pages", {"--skin", "--ruffle"}}});
+  GroupOptions(
+      app, {{"Output", {"--format", "--output-folder", "--overwrite", "--no-overwrite", "--link"}},
+            {"Picture", {"--size", "--quality", "--keyframe"}},
+            {"Sound", {"--no-audio", "--audio-quality", "--mono", "--stereo"}},
+            {"Batch", {"--jobs", "--json"}},
+            {"Pages", {"--skin", "--ruffle"}}});
 }
 
 std::optional<std::string> CheckConvertOptions(const ConvertOptions& options) {

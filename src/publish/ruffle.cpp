@@ -85,9 +85,8 @@ std::optional<fs::path> CopyBeside(const fs::path& workFolder, const fs::path& f
   std::error_code error;
   fs::path own = fs::weakly_canonical(workFolder, error);
   if (!own.has_filename()) own = own.parent_path();
-  for (const fs::directory_entry& sibling :
-       fs::directory_iterator(own.parent_path(), fs::directory_options::skip_permission_denied,
-                              error)) {
+  for (const fs::directory_entry& sibling : fs::directory_iterator(
+           own.parent_path(), fs::directory_options::skip_permission_denied, error)) {
     if (sibling.path() == own) continue;
     const fs::path candidate = sibling.path() / kRuffleCopyFolder / file.filename();
     std::error_code sizeError;

@@ -213,10 +213,9 @@ TEST(RunProgramTest, ThePackageHoldsWhatADebianSystemExpects) {
   if (fs::exists("/usr/bin/hardening-check")) {
     testing::TempDir unpacked;
     ASSERT_EQ(testing::RunProgram({"dpkg-deb", "-x", deb, unpacked.path()}).exitCode, 0);
-    const std::string flags =
-        testing::RunProgram({"env", "DEB_BUILD_MAINT_OPTIONS=hardening=+all", "dpkg-buildflags",
-                             "--get", "CXXFLAGS"})
-            .output;
+    const std::string flags = testing::RunProgram({"env", "DEB_BUILD_MAINT_OPTIONS=hardening=+all",
+                                                   "dpkg-buildflags", "--get", "CXXFLAGS"})
+                                  .output;
     for (const char* program : {"clipray", "clipray-convert", "mmpeg"}) {
       std::vector<std::string> argv{"hardening-check"};
       if (flags.find("-fcf-protection") == std::string::npos) argv.push_back("--nocfprotection");

@@ -21,7 +21,9 @@ namespace {
 namespace fs = std::filesystem;
 using Strings = std::vector<std::string>;
 
-std::string Completion() { return testing::SourceDir() + "/packaging/clipray-convert.bash-completion"; }
+std::string Completion() {
+  return testing::SourceDir() + "/packaging/clipray-convert.bash-completion";
+}
 std::string Manual(const std::string& program) {
   return testing::SourceDir() + "/packaging/man/" + program + ".1";
 }
@@ -64,8 +66,9 @@ std::vector<HelpOption> OptionsOf(const std::string& help) {
 
 // The words that bash's completion offers for `words`, the last being the one completed.
 std::set<std::string> Completed(const Strings& words) {
-  std::string script = "source /usr/share/bash-completion/bash_completion && source \"$1\"; "
-                       "COMP_WORDS=(";
+  std::string script =
+      "source /usr/share/bash-completion/bash_completion && source \"$1\"; "
+      "COMP_WORDS=(";
   std::string line;
   for (const std::string& word : words) {
     script += "'" + word + "' ";
@@ -85,7 +88,9 @@ std::set<std::string> Completed(const Strings& words) {
 
 // True when `text` holds `option` as a word of its own (not as part of a longer option).
 bool Names(const std::string& text, const std::string& option) {
-  const auto partOfName = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '-'; };
+  const auto partOfName = [](char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '-';
+  };
   for (size_t at = text.find(option); at != std::string::npos; at = text.find(option, at + 1)) {
     const size_t end = at + option.size();
     if ((at == 0 || !partOfName(text[at - 1])) && (end == text.size() || !partOfName(text[end]))) {
@@ -146,8 +151,8 @@ TEST(DocumentationTest, EveryHelpFitsEightyColumnsInGroups) {
   }
   const std::string convert = ConvertHelp({});
   size_t at = 0;
-  for (const char* heading : {"\nOutput:\n", "\nPicture:\n", "\nSound:\n", "\nBatch:\n",
-                              "\nPages:\n", "\nGeneral:\n"}) {
+  for (const char* heading :
+       {"\nOutput:\n", "\nPicture:\n", "\nSound:\n", "\nBatch:\n", "\nPages:\n", "\nGeneral:\n"}) {
     const size_t found = convert.find(heading);
     EXPECT_NE(found, std::string::npos) << heading << convert;
     EXPECT_GT(found, at) << heading << " out of order";
@@ -208,9 +213,9 @@ TEST(DocumentationTest, TheManualPagesNameEveryOptionAndRenderCleanly) {
   }
   for (const auto& [page, source] : pages) {
     SCOPED_TRACE(page);
-    for (const char* section : {"\n.SH NAME\n", "\n.SH SYNOPSIS\n", "\n.SH DESCRIPTION\n",
-                                "\n.SH OPTIONS\n", "\n.SH \"EXIT STATUS\"\n", "\n.SH FILES\n",
-                                "\n.SH EXAMPLES\n", "\n.SH \"SEE ALSO\"\n"}) {
+    for (const char* section :
+         {"\n.SH NAME\n", "\n.SH SYNOPSIS\n", "\n.SH DESCRIPTION\n", "\n.SH OPTIONS\n",
+          "\n.SH \"EXIT STATUS\"\n", "\n.SH FILES\n", "\n.SH EXAMPLES\n", "\n.SH \"SEE ALSO\"\n"}) {
       EXPECT_NE(source.find(section), std::string::npos) << section;
     }
     const testing::ProcessResult warnings =
