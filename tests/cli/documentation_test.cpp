@@ -221,8 +221,8 @@ TEST(DocumentationTest, TheManualPagesNameEveryOptionAndRenderCleanly) {
     const testing::ProcessResult warnings =
         testing::RunProgram({"groff", "-man", "-ww", "-z", "-Tutf8", Manual(page)});
     EXPECT_EQ(warnings.output, "");
-    const testing::ProcessResult shown = testing::RunProgram(
-        {"env", "MANWIDTH=80", "MAN_KEEP_FORMATTING=0", "man", "-l", Manual(page)});
+    const testing::ProcessResult shown =
+        testing::RunProgram({"env", "MANWIDTH=80", "man", "-l", Manual(page)});
     EXPECT_EQ(shown.exitCode, 0) << shown.output;
     for (const std::string& line : Lines(shown.output)) EXPECT_LE(Columns(line), 80u) << line;
   }
@@ -256,7 +256,8 @@ TEST(DocumentationTest, TheReadmeExamplesRunAsWrittenInOrder) {
     SCOPED_TRACE(example);
     const bool serves = example.find("--preview") != std::string::npos;
     // The preview serves until Ctrl+C: it gets one after a few seconds.
-    const std::string run = (serves ? "timeout -s INT 5 " : "") + std::string("bash -c \"$0\"");
+    const std::string run =
+        (serves ? "timeout --preserve-status -s INT 5 " : "") + std::string("bash -c \"$0\"");
     const testing::ProcessResult result = testing::RunProgram(
         {"env", "HOME=" + home.path(), "XDG_CONFIG_HOME=" + home.path() + "/config",
          "PATH=" + testing::ProgramDir() + ":" + tools.path() + ":/usr/bin:/bin", "LC_ALL=C.UTF-8",
