@@ -1,6 +1,6 @@
 // The commands of clipray-convert, each taking the arguments after its name
 // and returning the exit status: 0 all done, 1 a failure, 2 a usage error,
-// 130 stopped by Ctrl+C.
+// 130 stopped by Ctrl+C; the conversion adds 75, 143 and 129.
 #pragma once
 
 #include <string>
@@ -12,6 +12,8 @@ using Arguments = std::vector<std::string>;
 
 // Exit status of a command stopped by Ctrl+C, as shells report a SIGINT.
 inline constexpr int kInterruptedStatus = 130;
+// Exit status when every failure was one that a retry may mend (EX_TEMPFAIL).
+inline constexpr int kTemporaryFailureStatus = 75;
 
 // Prints the problem and where to find the usage to standard error; returns 2.
 int UsageError(const std::string& problem);

@@ -2,7 +2,12 @@
 // window would, several at once with --jobs.
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cmath>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <iostream>
@@ -14,7 +19,10 @@
 #include "cli/convert_options.h"
 #include "cli/json_writer.h"
 #include "cli/terminal_ui.h"
+#include "convert/batch_plan.h"
 #include "convert/conversion_driver.h"
+#include "convert/output_folder.h"
+#include "convert/result_names.h"
 #include "encoder_client/encoder_command.h"
 #include "encoder_client/process_runner.h"
 #include "inspect/preview.h"
@@ -40,10 +48,14 @@ constexpr const char* kOtherCommands = R"(Other commands (each with its own --he
                           IN.flv OUT.swf: build an SWF movie from an FLV
 
 Each result goes into a folder of its own in the output folder, such as
-"clip_avi_FLV_player/". Ctrl+C (or Escape) stops the whole batch.
-Exit status: 0 all done (or skipped), 1 a failure, 2 a usage error, 130 stopped
-by Ctrl+C. Settings (language, output folder, quality) are shared with the
-window: ~/.config/Tervasto/CLIPRAY.conf. More: man clipray-convert.)";
+"clip_avi_FLV_player/"; two files whose results would coincide are refused
+(--keep-folders keeps them apart). A result missing any of its files is made
+again. Ctrl+C (or Escape) stops the whole batch.
+Exit status: 0 all converted (or skipped), 1 a file failed, 75 only failures
+that a retry may mend (output not writable, disk full, encoder killed), 2 a
+usage error, 130 Ctrl+C or Escape, 143 SIGTERM, 129 SIGHUP. Settings (language,
+output folder, quality) are shared with the window:
+~/.config/Tervasto/CLIPRAY.conf. More: man clipray-convert.)";
 
 std::string CurrentFolder() {
   std::error_code error;
@@ -65,39 +77,6 @@ void ApplySavedSettings(ConvertOptions& options) {
   if (!options.outputFolder) {
     options.outputFolder = saved.outputFolderSaved ? saved.outputFolder : CurrentFolder();
   }
-}
-
-// Makes `folder` with its missing parents. Returns the folders made, innermost
-// first (so that a stopped batch can take back the empty ones), or nothing
-// when the folder cannot be made or written in (`problem` then names the folder and the
-// cause).
-std::optional<std::vector<std::string>> MakeOutputFolder(const std::string& folder,
-                                                         std::string& problem) {
-  std::vector<std::string> made;
-  std::error_code error;
-  for (fs::path missing = folder; !missing.empty() && !fs::exists(missing, error);
-       missing = missing.parent_path()) {
-    made.push_back(missing.string());
-    if (missing == missing.parent_path()) break;
-  }
-  fs::create_directories(folder, error);
-  if (!error && !fs::is_directory(folder, error))
-    error = std::make_error_code(std::errc::not_a_directory);
-  if (error) {
-    problem = folder + ": " + error.message();
-    return std::nullopt;
-  }
-  // A file made and taken back shows that results can be written there.
-  try {
-    int fd = -1;
-    const std::string probe = CreateFileBeside(folder + "/", fd);
-    ::close(fd);
-    ::unlink(probe.c_str());
-  } catch (const PlatformError& failure) {
-    problem = failure.what();
-    return std::nullopt;
-  }
-  return made;
 }
 
 // The user interface of a run that shows nothing and that only a signal stops.
@@ -177,35 +156,105 @@ const char* EndingName(FileEnding ending) {
 struct FileResult {
   FileEnding ending = FileEnding::Cancelled;
   ResultCode code = ResultCode::Success;
+  bool retry = false;                 // a failure that a later run may not meet
   std::vector<std::string> messages;  // every message shown for the file, in order
   std::string folder;                 // its output sub-folder, "/" at the end
-  std::string output;                 // the movie (FLV or SWF), when it was made
+  std::string output;                 // the movie (FLV or SWF), when it is there
+  double seconds = 0;
 };
 
-FileResult ConvertOne(const std::string& file, const ConvertOptions& options, int job,
-                      const LocalizedTexts& texts) {
-  TerminalUserInterface::Options uiOptions;
-  uiOptions.overwrite = options.overwrite;
-  uiOptions.showProgress = options.jobs == 1;
-  uiOptions.printPaths = !options.json;
-  if (options.files.size() > 1) uiOptions.prefix = file + ": ";
-  TerminalUserInterface ui(uiOptions);
-  ui.SetStopHint(StopHint(texts));
+// True when `message` names a cause that may pass: no permission, a
+// read-only or full file system, an input or output error. A name too long or
+// a file where a folder should be stays as it is.
+bool PassingCause(const std::string& message) {
+  for (int error : {EACCES, EPERM, EROFS, ENOSPC, EDQUOT, EIO, EAGAIN, EBUSY, ETXTBSY}) {
+    if (message.find(std::string(": ") + std::strerror(error)) != std::string::npos) return true;
+  }
+  return false;
+}
 
+// Failures that say nothing against the file: an output that could not be
+// written for a cause that may pass, a full temporary folder, an encoder
+// killed from outside.
+bool RetryMayHelp(const ConversionOutcome& outcome) {
+  return outcome.code == ResultCode::NotEnoughSpace || outcome.encoderKilled ||
+         (outcome.code == ResultCode::CouldNotWrite && PassingCause(outcome.message));
+}
+
+// What a whole run shares: the options, the files and their planned results.
+struct Batch {
+  Batch(const ConvertOptions& batchOptions, const LocalizedTexts& batchTexts,
+        std::vector<std::string> batchFiles, std::vector<PlannedResult> batchPlan)
+      : options(batchOptions),
+        texts(batchTexts),
+        files(std::move(batchFiles)),
+        plan(std::move(batchPlan)),
+        skinFile(options.skin == 0 ? "" : "skin" + std::to_string(options.skin) + ".swf") {}
+
+  const ConvertOptions& options;
+  const LocalizedTexts& texts;
+  std::vector<std::string> files;
+  std::vector<PlannedResult> plan;
+  std::string skinFile;  // the look a player result holds, "" for none
+
+  // Folders this run made (the output folder's missing parents, the mirrored
+  // source folders), taken back when a stop leaves them empty.
+  std::mutex foldersMutex;
+  std::vector<std::string> madeFolders;
+
+  std::once_flag encoderChecked;
+  bool encoderRuns = false;
+};
+
+// Makes `folder` with its missing parents, noting each folder made. False with
+// `problem` (the folder and the cause) when it cannot be made.
+bool MakeFolders(const std::string& folder, Batch& batch, std::string& problem) {
+  std::vector<std::string> made;
+  std::error_code error;
+  for (fs::path missing = folder; !missing.empty() && !fs::exists(missing, error);
+       missing = missing.parent_path()) {
+    made.push_back(missing.string());
+    if (missing == missing.parent_path()) break;
+  }
+  fs::create_directories(folder, error);
+  if (!error && !fs::is_directory(folder, error))
+    error = std::make_error_code(std::errc::not_a_directory);
+  std::lock_guard lock(batch.foldersMutex);
+  batch.madeFolders.insert(batch.madeFolders.end(), made.begin(), made.end());
+  if (error) {
+    problem = folder + ": " + error.message();
+    return false;
+  }
+  return true;
+}
+
+// Makes the output folder and tests that results can be written there: a
+// file made and taken back. False with `problem` naming the folder and the cause.
+bool MakeOutputFolder(const std::string& folder, Batch& batch, std::string& problem) {
+  if (!MakeFolders(folder, batch, problem)) return false;
+  try {
+    int fd = -1;
+    const std::string probe = CreateFileBeside(folder + "/", fd);
+    ::close(fd);
+    ::unlink(probe.c_str());
+  } catch (const PlatformError& failure) {
+    problem = failure.what();
+    return false;
+  }
+  return true;
+}
+
+// Inspects and converts one file whose result is to be made.
+FileResult ConvertOne(const std::string& file, const PlannedResult& planned, Batch& batch,
+                      TerminalUserInterface& ui, int job) {
+  const ConvertOptions& options = batch.options;
+  const LocalizedTexts& texts = batch.texts;
   // Temporary and preview names of this job alone.
   const std::string windowId = std::to_string(::getpid()) + "-" + std::to_string(job);
   InspectionSettings settings(ui, texts);
   settings.firstFramePath = DefaultFirstFramePath("convert-" + windowId + ".png");
 
-  FileResult result;
   ConversionOutcome outcome;
-  // A file that cannot be read is named with its cause before any encoder runs.
-  if (auto refused = RefuseUnreadableSource(file, ui, texts)) {
-    result.ending = FileEnding::Failed;
-    result.code = refused->code;
-    result.messages = ui.Messages();
-    return result;
-  }
   try {
     const InspectionResult inspection = InspectSource(file, settings);
     if (TerminalUserInterface::Interrupted() || ui.StopRequested()) {
@@ -221,7 +270,9 @@ FileResult ConvertOne(const std::string& file, const ConvertOptions& options, in
       ui.ShowMessage(inspection.propertyLines.empty() ? file : inspection.propertyLines.back(),
                      MessageIcon::kError);
     } else {
-      outcome = ConvertFile(RequestFor(file, options, inspection, windowId), ui, texts);
+      ConversionRequest request = RequestFor(file, options, inspection, windowId);
+      request.outputFolder = planned.outputFolder;
+      outcome = ConvertFile(request, ui, texts);
     }
   } catch (const std::exception& failure) {
     // What the window's last-resort handler does, for this file alone.
@@ -232,27 +283,22 @@ FileResult ConvertOne(const std::string& file, const ConvertOptions& options, in
   }
   if (!settings.firstFramePath.empty()) ::unlink(settings.firstFramePath.c_str());
 
+  FileResult result;
   result.code = outcome.code;
-  result.messages = ui.Messages();
-  // The folder and movie where the driver said, else where they go (a failure
-  // after the movie was made, such as a page that could not be written).
-  const std::string sourceName = FileNamePart(file);
-  result.folder = outcome.paths.workFolder;
-  if (result.folder.empty() && outcome.code != ResultCode::Success && !sourceName.empty()) {
-    const std::string folder =
-        (fs::path(*options.outputFolder) /
-         SubFolderName(options.format, sourceName, TimeStamp(std::time(nullptr))))
-            .string() +
-        "/";
-    std::error_code error;
-    if (fs::is_directory(folder, error)) result.folder = folder;
-  }
-  std::string output = outcome.paths.outputFile;
-  if (output.empty() && !result.folder.empty()) {
-    output = OutputFileName(result.folder, sourceName, options.format);
-  }
+  result.retry = outcome.ending == ConversionOutcome::Ending::Failed && RetryMayHelp(outcome);
+  // The folder and movie where the driver said, else where they were planned
+  // to go (a failure after the movie was made, such as a page that could not
+  // be written).
   std::error_code error;
-  if (!output.empty() && fs::is_regular_file(output, error)) result.output = output;
+  result.folder = outcome.paths.workFolder;
+  if (result.folder.empty() && outcome.code != ResultCode::Success &&
+      fs::is_directory(planned.folder, error)) {
+    result.folder = planned.folder;
+  }
+  const std::string movie = !outcome.paths.outputFile.empty()
+                                ? result.folder + FileNamePart(outcome.paths.outputFile)
+                                : planned.movie;
+  if (!movie.empty() && fs::is_regular_file(movie, error)) result.output = movie;
 
   if (outcome.ending == ConversionOutcome::Ending::Converted) {
     result.ending = FileEnding::Converted;
@@ -264,6 +310,75 @@ FileResult ConvertOne(const std::string& file, const ConvertOptions& options, in
     result.ending = outcome.ending == ConversionOutcome::Ending::Cancelled ? FileEnding::Cancelled
                                                                            : FileEnding::Failed;
   }
+  return result;
+}
+
+// One file of the batch, from its planned result: refused, skipped from the
+// names alone when its result is complete and is to be kept, or converted.
+FileResult ProcessOne(size_t index, Batch& batch, int job) {
+  const ConvertOptions& options = batch.options;
+  const LocalizedTexts& texts = batch.texts;
+  const std::string& file = batch.files[index];
+  const PlannedResult& planned = batch.plan[index];
+  TerminalUserInterface::Options uiOptions;
+  uiOptions.overwrite = options.overwrite;
+  uiOptions.showProgress = options.jobs == 1;
+  uiOptions.progressLines = true;
+  uiOptions.quiet = options.quiet;
+  uiOptions.printPaths = !options.json;
+  if (batch.files.size() > 1) uiOptions.prefix = file + ": ";
+  TerminalUserInterface ui(uiOptions);
+  ui.SetStopHint(StopHint(texts));
+
+  FileResult result;
+  auto fail = [&](ResultCode code, bool retry) {
+    result.ending = FileEnding::Failed;
+    result.code = code;
+    result.retry = retry;
+    result.messages = ui.Messages();
+    return result;
+  };
+  // A file that cannot be read is named with its cause before any encoder runs.
+  if (auto refused = RefuseUnreadableSource(file, ui, texts)) return fail(refused->code, false);
+  if (!planned.clashesWith.empty()) {
+    ui.ShowMessage(texts.Get("msgError") + " 6. " + file + " and " + planned.clashesWith +
+                       " would have the same result " + planned.folder +
+                       " (--keep-folders keeps the sources' folders apart)",
+                   MessageIcon::kError);
+    return fail(ResultCode::CouldNotWrite, false);
+  }
+  std::error_code error;
+  if (!planned.movie.empty() && fs::exists(planned.movie, error)) {
+    if (ResultComplete(planned.movie, options.format, batch.skinFile)) {
+      // A complete result is kept or replaced as the options or the user say,
+      // before anything runs.
+      if (!ConfirmOverwrite(planned.movie, ui, texts)) {
+        result.ending = FileEnding::Skipped;
+        result.folder = planned.folder;
+        result.output = planned.movie;
+        result.messages = ui.Messages();
+        return result;
+      }
+    } else {
+      ui.ShowMessage(planned.folder + ": the result is incomplete and is made again",
+                     MessageIcon::kInformation);
+    }
+    ui.SetOverwrite(OverwriteAnswer::Yes);
+  }
+  std::call_once(batch.encoderChecked, [&] { batch.encoderRuns = EncoderRuns(); });
+  if (!batch.encoderRuns) {
+    ui.ShowMessage(texts.Get("msgFatalError"), MessageIcon::kError);
+    return fail(ResultCode::Unexpected, false);
+  }
+  std::string problem;
+  if (!MakeFolders(planned.outputFolder, batch, problem)) {
+    ui.ShowMessage(
+        texts.Get("msgError") + " 6. " + texts.Get("msgCouldNotWrite") + " (" + problem + ")",
+        MessageIcon::kError);
+    return fail(ResultCode::CouldNotWrite, PassingCause(problem));
+  }
+  result = ConvertOne(file, planned, batch, ui, job);
+  result.messages = ui.Messages();
   return result;
 }
 
@@ -279,17 +394,102 @@ std::vector<std::string> FilesIn(const std::string& folder) {
   return names;
 }
 
-std::string ResultJson(const std::string& file, const FileResult& result) {
+// `path` relative to the output folder, so that a moved output folder's JSON
+// still holds; empty for an empty path.
+std::string RelativeToOutput(const std::string& path, const std::string& outputFolder) {
+  if (path.empty()) return {};
+  std::string relative = fs::path(path).lexically_relative(outputFolder).string();
+  if (path.back() == '/' && !relative.empty() && relative.back() != '/') relative += '/';
+  return relative;
+}
+
+std::string ResultJson(const std::string& file, const FileResult& result,
+                       const std::string& outputFolder) {
   std::string message;
   for (const std::string& line : result.messages) message += (message.empty() ? "" : "\n") + line;
   JsonValue json;
   json["file"] = file;
   json["ending"] = EndingName(result.ending);
   json["code"] = ErrorNumber(result.code);
+  json["retry"] = result.retry;
   json["message"] = message;
   json["output"] = result.output;
+  json["output_relative"] = RelativeToOutput(result.output, outputFolder);
   json["folder"] = result.folder;
+  json["folder_relative"] = RelativeToOutput(result.folder, outputFolder);
   json["files"] = FilesIn(result.folder);
+  return JsonLine(json);
+}
+
+// "1.5 s" for the per-file lines.
+std::string Seconds(double seconds) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f s", seconds);
+  return text;
+}
+
+// How a whole run went, for the summary and the exit status.
+struct Tally {
+  size_t converted = 0, skipped = 0, failed = 0, aborted = 0;
+  bool failedForGood = false;  // a failure that a retry would meet again
+  std::vector<std::string> failedFiles;
+
+  void Add(const std::string& file, const FileResult& result) {
+    switch (result.ending) {
+      case FileEnding::Converted:
+        ++converted;
+        return;
+      case FileEnding::Skipped:
+        ++skipped;
+        return;
+      case FileEnding::Aborted:
+        ++aborted;
+        return;
+      case FileEnding::Failed:
+      case FileEnding::Cancelled:
+        ++failed;
+        failedFiles.push_back(file);
+        failedForGood |= !result.retry;
+        return;
+    }
+  }
+  // 0 all converted or skipped, 1 a file is bad, 75 only failures a retry may mend.
+  int Status() const {
+    if (failedForGood) return 1;
+    return failed > 0 ? kTemporaryFailureStatus : 0;
+  }
+};
+
+// "20 files: 17 converted, 2 skipped, 1 failed (bad.avi)".
+std::string SummaryLine(const Tally& tally, size_t files) {
+  std::string line = std::to_string(files) + " files: " + std::to_string(tally.converted) +
+                     " converted, " + std::to_string(tally.skipped) + " skipped, " +
+                     std::to_string(tally.failed) + " failed";
+  if (!tally.failedFiles.empty()) {
+    std::string names;
+    for (const std::string& file : tally.failedFiles) names += (names.empty() ? "" : ", ") + file;
+    line += " (" + names + ")";
+  }
+  if (tally.aborted > 0) line += ", " + std::to_string(tally.aborted) + " aborted";
+  const size_t done = tally.converted + tally.skipped + tally.failed + tally.aborted;
+  if (done < files) line += ", " + std::to_string(files - done) + " not started";
+  return line;
+}
+
+std::string SummaryJson(const Tally& tally, size_t files, int status, double seconds) {
+  const size_t done = tally.converted + tally.skipped + tally.failed + tally.aborted;
+  JsonValue summary;
+  summary["files"] = files;
+  summary["converted"] = tally.converted;
+  summary["skipped"] = tally.skipped;
+  summary["failed"] = tally.failed;
+  summary["aborted"] = tally.aborted;
+  summary["not_started"] = files - done;
+  summary["failed_files"] = tally.failedFiles;
+  summary["status"] = status;
+  summary["seconds"] = std::round(seconds * 10) / 10;
+  JsonValue json;
+  json["summary"] = summary;
   return JsonLine(json);
 }
 
@@ -298,6 +498,7 @@ std::string ResultJson(const std::string& file, const FileResult& result) {
 int ConvertCommand(const Arguments& args) {
   // From the start: Ctrl+C at any moment ends with the abort message and 130.
   TerminalUserInterface::InstallStopHandlers();
+  const auto started = std::chrono::steady_clock::now();
   ConvertOptions options;
   auto app = MakeApp("clipray-convert",
                      "Converts video files (AVI, ASF, MPG, WMV, MOV, MP4, 3GP, DIVX, ...) into "
@@ -306,69 +507,124 @@ int ConvertCommand(const Arguments& args) {
   app->footer(kOtherCommands);
   if (auto status = Parse(*app, args, options.files)) return *status;
   if (auto problem = CheckConvertOptions(options)) return UsageError(*problem);
+  auto files = BatchFiles(options);
+  if (auto* problem = std::get_if<std::string>(&files)) return UsageError(*problem);
   ApplySavedSettings(options);
   const LocalizedTexts texts = StartInterfaceLanguage().texts;
 
-  // What would fail every file is found before the first one.
-  std::error_code error;
-  options.outputFolder = fs::absolute(*options.outputFolder, error).lexically_normal().string();
-  while (options.outputFolder->size() > 1 && options.outputFolder->back() == '/') {
-    options.outputFolder->pop_back();
+  options.outputFolder = AbsolutePath(*options.outputFolder);
+  const std::string& outputFolder = *options.outputFolder;
+  BatchPlanOptions planOptions;
+  planOptions.format = options.format;
+  planOptions.outputFolder = outputFolder;
+  planOptions.keepFolders = options.keepFolders;
+  planOptions.sourceRoot = options.sourceRoot.value_or("");
+  auto plan = PlanBatch(std::get<std::vector<std::string>>(files), planOptions);
+  if (auto* problem = std::get_if<std::string>(&plan)) return UsageError(*problem);
+  Batch batch{options, texts, std::move(std::get<std::vector<std::string>>(files)),
+              std::move(std::get<std::vector<PlannedResult>>(plan))};
+  if (options.index) {
+    batch.files = {batch.files[*options.index]};
+    batch.plan = {batch.plan[*options.index]};
   }
+  const size_t count = batch.files.size();
+
+  std::mutex printMutex;
+  Tally tally;
+  auto report = [&](size_t index, FileResult result) {
+    const std::string& file = batch.files[index];
+    if (result.ending == FileEnding::Skipped) {
+      // Said at the terminal, and the file's message in JSON too.
+      result.messages.push_back("skipped: " + (result.output.empty() ? file : result.output) +
+                                " exists (--overwrite replaces it)");
+      if (!options.quiet) {
+        std::cerr << (count > 1 ? file + ": " : std::string()) << result.messages.back()
+                  << std::endl;
+      }
+    }
+    tally.Add(file, result);
+    if (options.jobs > 1 && !options.quiet) {
+      std::cerr << "[" << index + 1 << "/" << count << "] " << file << ": "
+                << EndingName(result.ending) << " in " << Seconds(result.seconds) << std::endl;
+    }
+    if (options.json) std::cout << ResultJson(file, result, outputFolder) << std::endl;
+  };
+  auto finish = [&](int status) {
+    if (count > 1 && !options.quiet) std::cerr << SummaryLine(tally, count) << std::endl;
+    if (options.json && count > 1) {
+      const double seconds =
+          std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+      std::cout << SummaryJson(tally, count, status, seconds) << std::endl;
+    }
+    return status;
+  };
+
+  // What would fail every file is found before the first one: each file is
+  // reported failed.
   std::string folderProblem;
-  const auto madeFolders = MakeOutputFolder(*options.outputFolder, folderProblem);
-  if (!madeFolders) {
-    std::cerr << texts.Get("msgError") << " 6. " << texts.Get("msgCouldNotWrite") << " ("
-              << folderProblem << ")" << std::endl;
-    return 1;
+  if (!MakeOutputFolder(outputFolder, batch, folderProblem)) {
+    const std::string message =
+        texts.Get("msgError") + " 6. " + texts.Get("msgCouldNotWrite") + " (" + folderProblem + ")";
+    std::cerr << message << std::endl;
+    for (size_t i = 0; i < count; ++i) {
+      FileResult result;
+      result.ending = FileEnding::Failed;
+      result.code = ResultCode::CouldNotWrite;
+      result.retry = PassingCause(folderProblem);
+      result.messages = {message};
+      report(i, result);
+    }
+    return finish(tally.Status());
   }
-  if (!EncoderRuns()) {
-    std::cerr << texts.Get("msgFatalError") << std::endl;
-    return 1;
-  }
+  const size_t outputFolders = batch.madeFolders.size();
   try {
-    AddTrustedFolder(*options.outputFolder + "/");
+    AddTrustedFolder(outputFolder + "/");
   } catch (const std::exception& failure) {
     // The results are made all the same; only their pages may not play from the disk.
     std::cerr << "clipray-convert: " << failure.what() << std::endl;
   }
 
   std::atomic<size_t> next{0};
-  std::atomic<bool> anyFailed{false}, abortSaid{false};
-  std::mutex printMutex;
+  std::atomic<bool> abortSaid{false};
   auto work = [&](int job) {
-    for (size_t i = next++; i < options.files.size(); i = next++) {
+    for (size_t i = next++; i < count; i = next++) {
       if (TerminalUserInterface::Interrupted()) break;
-      const std::string& file = options.files[i];
-      FileResult result = ConvertOne(file, options, job, texts);
-      std::lock_guard lock(printMutex);
-      if (result.ending == FileEnding::Skipped) {
-        // Said at the terminal, and the file's message in JSON too.
-        result.messages.push_back("skipped: " + (result.output.empty() ? file : result.output) +
-                                  " exists (--overwrite replaces it)");
-        std::cerr << (options.files.size() > 1 ? file + ": " : std::string())
-                  << result.messages.back() << std::endl;
-      } else if (result.ending == FileEnding::Aborted) {
+      if (options.jobs > 1 && !options.quiet) {
+        std::lock_guard lock(printMutex);
+        std::cerr << "[" << i + 1 << "/" << count << "] " << batch.files[i] << ": started"
+                  << std::endl;
+      }
+      const auto fileStarted = std::chrono::steady_clock::now();
+      FileResult result = ProcessOne(i, batch, job);
+      result.seconds =
+          std::chrono::duration<double>(std::chrono::steady_clock::now() - fileStarted).count();
+      if (result.ending == FileEnding::Aborted) {
         abortSaid = true;
         // Nothing of the stopped file stays: its folder goes when empty.
         if (!result.folder.empty()) ::rmdir(result.folder.c_str());
-      } else if (result.ending != FileEnding::Converted) {
-        anyFailed = true;
       }
-      if (options.json) std::cout << ResultJson(file, result) << std::endl;
+      std::lock_guard lock(printMutex);
+      report(i, result);
     }
   };
-  const int jobs = std::min<int>(options.jobs, static_cast<int>(options.files.size()));
+  const int jobs = std::min<int>(options.jobs, static_cast<int>(count));
   std::vector<std::thread> workers;
   for (int job = 2; job <= jobs; ++job) workers.emplace_back(work, job);
   work(1);
   for (std::thread& worker : workers) worker.join();
-  if (TerminalUserInterface::Interrupted()) {
+  // The folders this run made and left empty go, innermost first: the
+  // mirrored source folders always, the output folder after a stop.
+  const bool stopped = TerminalUserInterface::Interrupted();
+  std::vector<std::string> empty(batch.madeFolders.begin() + (stopped ? 0 : outputFolders),
+                                 batch.madeFolders.end());
+  std::sort(empty.begin(), empty.end(),
+            [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
+  for (const std::string& folder : empty) ::rmdir(folder.c_str());
+  if (stopped) {
     if (!abortSaid) std::cerr << texts.Get("msgAborted") << std::endl;
-    for (const std::string& folder : *madeFolders) ::rmdir(folder.c_str());
-    return kInterruptedStatus;
+    return finish(TerminalUserInterface::StopStatus());
   }
-  return anyFailed ? 1 : 0;
+  return finish(tally.Status());
 }
 
 }  // namespace clipray

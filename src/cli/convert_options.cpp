@@ -1,6 +1,9 @@
 #include "cli/convert_options.h"
 
 #include <charconv>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
 #include <utility>
 #include <vector>
 
@@ -117,12 +120,34 @@ void AddConvertOptions(CLI::App& app, ConvertOptions& options) {
       "replace earlier results");
   app.add_flag_callback(
          "--no-overwrite", [&options] { options.overwrite = OverwriteAnswer::No; },
-         "skip a file whose result exists (without either, the question is asked)")
+         "skip a file whose complete result exists (without either, the question is asked)")
       ->excludes(overwrite);
   app.add_option("--jobs", options.jobs, "convert N files at once; default 1")
       ->check(CLI::Range(1, 64).description(""))
       ->type_name("N");
-  app.add_flag("--json", options.json, "one JSON object per file on standard output");
+  app.add_flag("--json", options.json,
+               "one JSON object per file on standard output, and a summary object after a batch "
+               "of more than one file");
+  app.add_flag("-q,--quiet", options.quiet, "show only errors on standard error");
+  CLI::Option* keepFolders = app.add_flag(
+      "--keep-folders", options.keepFolders,
+      "mirror each source's folder under the output folder, so that sources of the same name "
+      "in different folders keep their own results");
+  app.add_option("--source-root", options.sourceRoot,
+                 "the folder that --keep-folders mirrors from; default: the deepest folder the "
+                 "sources share")
+      ->needs(keepFolders)
+      ->type_name("DIR");
+  app.add_option("--files-from", options.filesFrom,
+                 "read the files to convert from FILE, one a line (- for standard input); "
+                 "relative paths are relative to FILE's folder")
+      ->type_name("FILE");
+  app.add_flag("--null", options.nullSeparated,
+               "the --files-from list is separated by NUL bytes, as find -print0 writes");
+  app.add_option("--index", options.index,
+                 "convert only entry N (from 0) of the files, as a job array's task")
+      ->check(CLI::NonNegativeNumber.description(""))
+      ->type_name("N");
   AddChoice<RuffleMode>(
       app, "--ruffle", options.ruffle,
       {{"public", RuffleMode::Public}, {"copy", RuffleMode::Copy}, {"none", RuffleMode::None}},
@@ -134,13 +159,55 @@ void AddConvertOptions(CLI::App& app, ConvertOptions& options) {
       app, {{"Output", {"--format", "--output-folder", "--overwrite", "--no-overwrite", "--link"}},
             {"Picture", {"--size", "--quality", "--keyframe"}},
             {"Sound", {"--no-audio", "--audio-quality", "--mono", "--stereo"}},
-            {"Batch", {"--jobs", "--json"}},
+            {"Batch",
+             {"--files-from", "--null", "--index", "--keep-folders", "--source-root", "--jobs",
+              "--json", "--quiet"}},
             {"Pages", {"--skin", "--ruffle"}}});
 }
 
 std::optional<std::string> CheckConvertOptions(const ConvertOptions& options) {
-  if (options.files.empty()) return "no file to convert";
+  if (options.files.empty() && !options.filesFrom) return "no file to convert";
+  if (options.nullSeparated && !options.filesFrom) return "--null needs --files-from";
   return std::nullopt;
+}
+
+std::vector<std::string> ParseFileList(std::istream& in, bool nullSeparated,
+                                       const std::string& listFolder) {
+  std::vector<std::string> files;
+  for (std::string entry; std::getline(in, entry, nullSeparated ? '\0' : '\n');) {
+    if (!nullSeparated && !entry.empty() && entry.back() == '\r') entry.pop_back();
+    if (entry.empty()) continue;
+    if (entry.front() != '/' && !listFolder.empty()) entry = listFolder + "/" + entry;
+    files.push_back(entry);
+  }
+  return files;
+}
+
+std::variant<std::vector<std::string>, std::string> BatchFiles(const ConvertOptions& options) {
+  std::vector<std::string> files = options.files;
+  if (options.filesFrom) {
+    const std::string& list = *options.filesFrom;
+    std::vector<std::string> listed;
+    if (list == "-") {
+      listed = ParseFileList(std::cin, options.nullSeparated, "");
+    } else {
+      std::ifstream in(list, std::ios::binary);
+      if (!in) return "--files-from " + list + ": cannot be read";
+      const std::string folder = std::filesystem::path(list).parent_path().string();
+      listed = ParseFileList(in, options.nullSeparated, folder);
+      if (in.bad()) return "--files-from " + list + ": cannot be read";
+    }
+    files.insert(files.end(), listed.begin(), listed.end());
+  }
+  if (files.empty()) return "no file to convert (the list is empty)";
+  if (options.index) {
+    if (*options.index >= static_cast<int64_t>(files.size())) {
+      return "--index " + std::to_string(*options.index) + " is past the end: there are " +
+             std::to_string(files.size()) + " files (0 to " + std::to_string(files.size() - 1) +
+             ")";
+    }
+  }
+  return files;
 }
 
 std::variant<ConvertOptions, std::string> ParseConvertOptions(const Arguments& args) {

@@ -29,7 +29,17 @@ struct ConvertOptions {
   OverwriteAnswer overwrite = OverwriteAnswer::Ask;
   int jobs = 1;
   bool json = false;
+  bool quiet = false;
   RuffleMode ruffle = RuffleMode::Public;
+  // Sources' folders mirrored under the output folder, relative to sourceRoot
+  // (or to the deepest folder they share).
+  bool keepFolders = false;
+  std::optional<std::string> sourceRoot;
+  // A list of sources, one a line ("-": standard input), or NUL-separated.
+  std::optional<std::string> filesFrom;
+  bool nullSeparated = false;
+  // Only this entry (from 0) of the files and the list's entries.
+  std::optional<int64_t> index;
   std::vector<std::string> files;
 };
 
@@ -38,6 +48,19 @@ void AddConvertOptions(CLI::App& app, ConvertOptions& options);
 
 // The checks that the parser leaves to us: the usage problem, if any.
 std::optional<std::string> CheckConvertOptions(const ConvertOptions& options);
+
+// The sources of a --files-from list read from `in`: one a line (empty lines
+// left out, a carriage return before the line's end dropped) or, with
+// `nullSeparated`, one between NUL bytes. A relative path is taken as relative
+// to `listFolder` (empty: as it stands).
+std::vector<std::string> ParseFileList(std::istream& in, bool nullSeparated,
+                                       const std::string& listFolder);
+
+// The files of the whole batch: those of the command line, then those of the
+// list. --index picks one of them only after the whole batch is planned, so
+// that the tasks of a job array name results as one run would. The usage
+// problem when the list cannot be read, holds nothing, or has no entry of --index.
+std::variant<std::vector<std::string>, std::string> BatchFiles(const ConvertOptions& options);
 
 // The options, or the usage problem to report.
 std::variant<ConvertOptions, std::string> ParseConvertOptions(const Arguments& args);

@@ -95,7 +95,7 @@ int InspectCommand(const Arguments& args) {
   if (!settings.firstFramePath.empty()) ::unlink(settings.firstFramePath.c_str());
   if (TerminalUserInterface::Interrupted()) {
     std::cerr << texts.Get("msgAborted") << std::endl;
-    return kInterruptedStatus;
+    return TerminalUserInterface::StopStatus();
   }
   return status;
 }

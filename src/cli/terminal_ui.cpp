@@ -6,7 +6,9 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstdio>
 #include <iostream>
 #include <mutex>
@@ -16,10 +18,22 @@
 namespace clipray {
 namespace {
 
-std::atomic<bool> interrupted{false};
+// The signal that stopped the run; the first one counts.
+std::atomic<int> stopSignal{0};
 std::mutex outputMutex;
 
-void OnInterrupt(int) { interrupted.store(true); }
+void OnStop(int signal) {
+  int none = 0;
+  stopSignal.compare_exchange_strong(none, signal);
+}
+
+// "1:05" for 65 seconds.
+std::string Duration(double seconds) {
+  const long whole = std::lround(std::max(0.0, seconds));
+  char text[32];
+  std::snprintf(text, sizeof text, "%ld:%02ld", whole / 60, whole % 60);
+  return text;
+}
 
 // Puts the terminal into non-canonical mode while work runs, so that a lone
 // Escape can be read without Enter, and restores it on every way out.
@@ -61,22 +75,30 @@ bool EscapePressed() {
 
 }  // namespace
 
-TerminalUserInterface::TerminalUserInterface(Options options) : options_(std::move(options)) {
-  if (!::isatty(STDERR_FILENO)) options_.showProgress = false;
+TerminalUserInterface::TerminalUserInterface(Options options)
+    : options_(std::move(options)),
+      terminal_(::isatty(STDERR_FILENO)),
+      stageStart_(std::chrono::steady_clock::now()) {
+  if (options_.quiet) options_.showProgress = false;
 }
 
 TerminalUserInterface::~TerminalUserInterface() { ClearLine(); }
 
 void TerminalUserInterface::InstallStopHandlers() {
   struct sigaction action {};
-  action.sa_handler = OnInterrupt;
+  action.sa_handler = OnStop;
   sigemptyset(&action.sa_mask);
-  ::sigaction(SIGINT, &action, nullptr);
-  ::sigaction(SIGTERM, &action, nullptr);
+  // A closed terminal or ssh session stops the run as SIGTERM does, cleaning up.
+  for (int signal : {SIGINT, SIGTERM, SIGHUP}) ::sigaction(signal, &action, nullptr);
   if (::isatty(STDIN_FILENO)) RawTerminal::Instance();
 }
 
-bool TerminalUserInterface::Interrupted() { return interrupted.load(); }
+bool TerminalUserInterface::Interrupted() { return stopSignal.load() != 0; }
+
+int TerminalUserInterface::StopStatus() {
+  const int signal = stopSignal.load();
+  return signal == 0 ? 0 : 128 + signal;
+}
 
 std::string StopHint(const LocalizedTexts& texts) {
   std::string hint = texts.Get("msgESCtoAbort");
@@ -99,8 +121,13 @@ void TerminalUserInterface::ShowGauge(bool visible) {
 }
 
 void TerminalUserInterface::SetGaugeHint(const std::string& hint) {
+  if (hint != hint_) {
+    stageStart_ = std::chrono::steady_clock::now();
+    linePrinted_ = -1;
+  }
   hint_ = hint;
-  if (gaugeVisible_) Draw();
+  // A line is printed with the stage's first percentage, not the last one's.
+  if (gaugeVisible_ && terminal_) Draw();
 }
 
 void TerminalUserInterface::SetGauge(int percent) {
@@ -110,14 +137,40 @@ void TerminalUserInterface::SetGauge(int percent) {
 
 void TerminalUserInterface::Draw() {
   if (!options_.showProgress) return;
+  if (terminal_) {
+    DrawBar();
+  } else if (options_.progressLines) {
+    DrawLine();
+  }
+}
+
+void TerminalUserInterface::DrawBar() {
   constexpr int kWidth = 30;
-  const int filled = percent_ * kWidth / 100;
+  const int percent = std::clamp(percent_, 0, 100);
+  const int filled = percent * kWidth / 100;
+  const double elapsed =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - stageStart_).count();
+  std::string times = "  " + Duration(elapsed);
+  // The stage's pace so far says what remains of it.
+  if (percent > 0 && percent < 100) {
+    times += ", about " + Duration(elapsed * (100 - percent) / percent) + " left";
+  }
   std::lock_guard lock(outputMutex);
-  std::fprintf(stderr, "\r\033[K%s%s[%s%s] %3d%%%s%s", options_.prefix.c_str(), hint_.c_str(),
-               std::string(filled, '#').c_str(), std::string(kWidth - filled, '.').c_str(),
-               percent_, stopHint_.empty() ? "" : "  ", stopHint_.c_str());
+  std::fprintf(stderr, "\r\033[K%s%s[%s%s] %3d%%%s%s%s", options_.prefix.c_str(), hint_.c_str(),
+               std::string(filled, '#').c_str(), std::string(kWidth - filled, '.').c_str(), percent,
+               times.c_str(), stopHint_.empty() ? "" : "  ", stopHint_.c_str());
   std::fflush(stderr);
   lineDrawn_ = true;
+}
+
+void TerminalUserInterface::DrawLine() {
+  // Only a named stage is worth a line.
+  if (hint_.empty()) return;
+  const int tenth = std::clamp(percent_, 0, 100) / 10;
+  if (tenth <= linePrinted_) return;
+  linePrinted_ = tenth;
+  std::lock_guard lock(outputMutex);
+  std::cerr << options_.prefix << hint_ << percent_ << "%" << std::endl;
 }
 
 void TerminalUserInterface::ClearLine() {
@@ -128,9 +181,10 @@ void TerminalUserInterface::ClearLine() {
   lineDrawn_ = false;
 }
 
-void TerminalUserInterface::ShowMessage(const std::string& text, MessageIcon) {
+void TerminalUserInterface::ShowMessage(const std::string& text, MessageIcon icon) {
   ClearLine();
   messages_.push_back(text);
+  if (options_.quiet && icon != MessageIcon::kError) return;
   std::lock_guard lock(outputMutex);
   std::cerr << options_.prefix << text << std::endl;
 }
@@ -146,6 +200,7 @@ bool TerminalUserInterface::Ask(const std::string& text) {
   ClearLine();
   std::lock_guard lock(outputMutex);
   if (!::isatty(STDIN_FILENO)) {
+    if (options_.quiet) return false;
     std::cerr << options_.prefix << text << " No (not asked: no terminal; see --overwrite)"
               << std::endl;
     return false;
@@ -155,7 +210,7 @@ bool TerminalUserInterface::Ask(const std::string& text) {
   // line, echoing them, and give up on Ctrl+C or the end of input.
   const bool echo = RawTerminal::Instance().Active();
   std::string answer;
-  while (!interrupted.load()) {
+  while (stopSignal.load() == 0) {
     pollfd input{STDIN_FILENO, POLLIN, 0};
     if (::poll(&input, 1, 100) <= 0) continue;
     char key;
@@ -169,7 +224,9 @@ bool TerminalUserInterface::Ask(const std::string& text) {
 }
 
 void TerminalUserInterface::ProcessEvents() {
-  if (interrupted.load() || EscapePressed()) RequestStop();
+  // Escape stops the whole batch, as Ctrl+C does.
+  if (EscapePressed()) OnStop(SIGINT);
+  if (stopSignal.load() != 0) RequestStop();
 }
 
 void TerminalUserInterface::OpenFolder(const std::string& folder) {

@@ -13,6 +13,7 @@
 #include "convert/file_checks.h"
 #include "convert/move_file.h"
 #include "convert/output_folder.h"
+#include "convert/result_names.h"
 #include "convert/swf_output.h"
 #include "encoder_client/encoder_command.h"
 #include "encoder_client/process_runner.h"
@@ -154,8 +155,8 @@ class Conversion {
   // silently; a failure sets the code and goes on to the report.
   bool Prepare() {
     const std::string sourceName = FileNamePart(request_.sourcePath);
-    const std::string subFolder =
-        SubFolderName(request_.format, sourceName, TimeStamp(std::time(nullptr)));
+    const std::string subFolder = ClaimSubFolder(request_.format, sourceName, request_.outputFolder,
+                                                 TimeStamp(std::time(nullptr)));
     std::string problem;
     auto work = PrepareWorkFolder(request_.outputFolder, subFolder, &problem);
     if (!work) return Fail(ResultCode::CouldNotWrite, problem);
@@ -319,6 +320,7 @@ class Conversion {
     }
 
     if (!FileHasContent(options.target)) {
+      outcome_.encoderKilled = encoding.ending == EncoderEnding::Finished && !encoding.exitCode;
       Fail(EncoderFileCode(), EncoderComplaint(encoding.outputTail, options.target));
       return;
     }

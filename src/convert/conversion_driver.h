@@ -37,7 +37,8 @@ struct ConversionOutcome {
   enum class Ending { Converted, Failed, Cancelled };
   Ending ending = Ending::Cancelled;
   ResultCode code = ResultCode::Success;
-  std::string message;  // the one message shown, empty when none was
+  std::string message;         // the one message shown, empty when none was
+  bool encoderKilled = false;  // the encoder ended by a signal that was not ours
   ConversionPaths paths;
 };
 

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
 #include "request_rules/request_rules.h"
 
 namespace clipray {
@@ -93,11 +97,74 @@ TEST(ConvertOptions, ProblemsAreUsageErrors) {
       {"--output-folder", "", "a.avi"},
       {"--frobnicate", "a.avi"},
       {"a.avi", "--link"},
+      {"--source-root", "/in", "a.avi"},  // only with --keep-folders
+      {"--null", "a.avi"},                // only with --files-from
+      {"--index", "-1", "a.avi"},
   };
   for (const Arguments& args : wrong) {
     auto parsed = ParseConvertOptions(args);
     EXPECT_TRUE(std::holds_alternative<std::string>(parsed)) << ::testing::PrintToString(args);
   }
+}
+
+TEST(ConvertOptions, BatchOptionsAreRead) {
+  const ConvertOptions o = Parsed({"-q", "--keep-folders", "--source-root", "/in", "--files-from",
+                                   "list", "--null", "--index", "7"});
+  EXPECT_TRUE(o.quiet);
+  EXPECT_TRUE(o.keepFolders);
+  EXPECT_EQ(o.sourceRoot, "/in");
+  EXPECT_EQ(o.filesFrom, "list");
+  EXPECT_TRUE(o.nullSeparated);
+  EXPECT_EQ(o.index, 7);
+  EXPECT_TRUE(o.files.empty());
+}
+
+TEST(ConvertOptions, FileListsTakePathsRelativeToTheirFolder) {
+  struct Case {
+    std::string list;
+    bool nullSeparated;
+    std::string folder;
+    std::vector<std::string> files;
+  };
+  const Case cases[] = {
+      {"a.avi\nsub/b c.avi\n/abs/d.avi\n",
+       false,
+       "lists",
+       {"lists/a.avi", "lists/sub/b c.avi", "/abs/d.avi"}},
+      {"a.avi\r\n\n\nlast.avi", false, "", {"a.avi", "last.avi"}},
+      {std::string("new\nline.avi\0b.avi\0", 20), true, "l", {"l/new\nline.avi", "l/b.avi"}},
+      {"", false, "lists", {}},
+  };
+  for (const Case& c : cases) {
+    std::istringstream in(c.list);
+    EXPECT_EQ(ParseFileList(in, c.nullSeparated, c.folder), c.files) << c.list;
+  }
+}
+
+TEST(ConvertOptions, BatchHoldsTheFilesAndTheListWithinReachOfIndex) {
+  const std::string list = ::testing::TempDir() + "/convert-options-list";
+  {
+    std::ofstream out(list);
+    out << "x.avi\ny.avi\n";
+  }
+  const std::string folder = std::filesystem::path(list).parent_path().string();
+  struct Case {
+    std::vector<std::string> args;
+    std::variant<std::vector<std::string>, std::string> files;
+  };
+  const Case cases[] = {
+      {{"a.avi", "--files-from", list},
+       std::vector<std::string>{"a.avi", folder + "/x.avi", folder + "/y.avi"}},
+      {{"a.avi", "--files-from", list, "--index", "2"},
+       std::vector<std::string>{"a.avi", folder + "/x.avi", folder + "/y.avi"}},
+      {{"a.avi", "--files-from", list, "--index", "3"},
+       "--index 3 is past the end: there are 3 files (0 to 2)"},
+      {{"--files-from", list + ".missing"}, "--files-from " + list + ".missing: cannot be read"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(BatchFiles(Parsed(c.args)), c.files) << ::testing::PrintToString(c.args);
+  }
+  std::filesystem::remove(list);
 }
 
 TEST(ConvertOptions, SizeFollowsTheWindowsRules) {

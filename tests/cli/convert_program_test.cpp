@@ -245,7 +245,7 @@ TEST_F(ConvertProgramTest, MissingCodecIsNamed) {
 TEST_F(ConvertProgramTest, UnwritableOutputFolderIsErrorSix) {
   testing::WriteFile(output_ / "Clip One_avi_FLV", "a file where the folder would go");
   const testing::ProcessResult result = Convert({"--format", "flv", source_});
-  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_EQ(result.exitCode, 1) << "a file where the folder goes stays there";
   EXPECT_NE(result.output.find("Error 6. Could not write the file to the output folder. Check "
                                "permissions or disk space."),
             std::string::npos)
@@ -355,7 +355,7 @@ TEST_F(ConvertProgramTest, FullTemporaryFolderIsAnErrorNotASuccess) {
   if (result.exitCode == 99 || result.output.find("unshare:") != std::string::npos) {
     GTEST_SKIP() << "no private mount namespace here: " << result.output;
   }
-  EXPECT_EQ(result.exitCode, 1) << result.output;
+  EXPECT_EQ(result.exitCode, 75) << "a retry may help: " << result.output;
   EXPECT_TRUE(result.output.find("Error 1. ") != std::string::npos ||
               result.output.find("Error 9. ") != std::string::npos)
       << result.output;

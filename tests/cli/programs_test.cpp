@@ -209,11 +209,15 @@ TEST_F(ProgramsTest, JsonStaysValidForNamesThatAreNotUtf8) {
   int objects = 0;
   for (std::string line; std::getline(lines, line); ++objects) {
     const nlohmann::json json = nlohmann::json::parse(line);  // throws on invalid UTF-8
+    if (json.contains("summary")) {
+      EXPECT_EQ(json["summary"]["converted"], 2) << line;
+      continue;
+    }
     EXPECT_EQ(json["ending"], "converted") << line;
     EXPECT_EQ(json["code"], 0);
     EXPECT_FALSE(json["output"].get<std::string>().empty());
   }
-  EXPECT_EQ(objects, 2) << output;
+  EXPECT_EQ(objects, 3) << output;
 }
 
 // Ctrl+C at several moments of a batch: inspection, sound, encoding. Each ends
