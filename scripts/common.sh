@@ -5,7 +5,7 @@ CLIPRAY_PACKAGES=(
   cmake g++ pkg-config ninja-build
   zlib1g-dev libisal-dev libpng-dev
   libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev
-  qt6-base-dev qt6-translations-l10n libcli11-dev nlohmann-json3-dev help2man
+  qt6-base-dev qt6-translations-l10n libcli11-dev nlohmann-json3-dev
   nodejs npm xdg-utils ccache
 )
 # What the tests need besides (./test): GoogleTest, the benchmark library, the
@@ -16,7 +16,7 @@ CLIPRAY_TEST_PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   ffmpeg clang clang-format libclang-rt-14-dev
   xvfb xauth x11-utils chromium
-  dpkg-dev lintian locales
+  dpkg-dev lintian locales devscripts bash-completion
 )
 
 # Installs the packages named (default: those of CLIPRAY_PACKAGES) that are missing.

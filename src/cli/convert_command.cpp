@@ -41,9 +41,12 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr const char* kOtherCommands = R"(Other commands (each with its own --help):
-  clipray-convert --inspect FILE... [--json]   print what the converter reads of each FILE
-  clipray-convert --preview FOLDER [--no-open] play FOLDER's test pages in the browser (Ruffle)
-  clipray-convert swf-from-flv IN.flv OUT.swf [--link URL] [--no-sound] [--size WxH]
+  clipray-convert --inspect [--json] FILE...
+                          print what the converter reads of each FILE
+  clipray-convert --preview [--no-open] FOLDER
+                          play FOLDER's test pages in the browser (Ruffle)
+  clipray-convert swf-from-flv [--link URL] [--no-sound] [--size WxH]
+                          IN.flv OUT.swf: build an SWF movie from an FLV
 
 Each result goes into a folder of its own in the output folder, such as
 "clip_avi_FLV_player/"; two files whose results would coincide are refused
@@ -51,8 +54,9 @@ Each result goes into a folder of its own in the output folder, such as
 again. Ctrl+C (or Escape) stops the whole batch.
 Exit status: 0 all converted (or skipped), 1 a file failed, 75 only failures
 that a retry may mend (output not writable, disk full, encoder killed), 2 a
-usage error, 130 Ctrl+C or Escape, 143 SIGTERM, 129 SIGHUP.
-Settings (language, output folder, quality) are shared with the window: ~/.config/Tervasto/CLIPRAY.conf.)";
+usage error, 130 Ctrl+C or Escape, 143 SIGTERM, 129 SIGHUP. Settings (language,
+output folder, quality) are shared with the window:
+~/.config/Tervasto/CLIPRAY.conf. More: man clipray-convert.)";
 
 std::string CurrentFolder() {
   std::error_code error;
@@ -556,14 +560,18 @@ int ConvertCommand(const Arguments& args) {
 
   std::mutex printMutex;
   Tally tally;
-  auto report = [&](size_t index, const FileResult& result) {
+  auto report = [&](size_t index, FileResult result) {
     const std::string& file = batch.files[index];
-    tally.Add(file, result);
-    if (result.ending == FileEnding::Skipped && !options.quiet) {
-      std::cerr << (count > 1 ? file + ": " : std::string())
-                << "skipped: " << (result.output.empty() ? file : result.output)
-                << " exists (--overwrite replaces it)" << std::endl;
+    if (result.ending == FileEnding::Skipped) {
+      // Said at the terminal, and the file's message in JSON too.
+      result.messages.push_back("skipped: " + (result.output.empty() ? file : result.output) +
+                                " exists (--overwrite replaces it)");
+      if (!options.quiet) {
+        std::cerr << (count > 1 ? file + ": " : std::string()) << result.messages.back()
+                  << std::endl;
+      }
     }
+    tally.Add(file, result);
     if (options.jobs > 1 && !options.quiet) {
       std::cerr << "[" << index + 1 << "/" << count << "] " << file << ": "
                 << EndingName(result.ending) << " in " << Seconds(result.seconds) << std::endl;

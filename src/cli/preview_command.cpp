@@ -80,7 +80,8 @@ int PreviewCommand(const Arguments& args) {
                      "Also: clipray-convert preview FOLDER");
   app->add_flag("--no-open", noOpen, "only print the addresses; open no browser");
   app->add_option("folder", targets, "a converted folder or a test page (.html)")
-      ->type_name("FOLDER");
+      ->type_name("FOLDER")
+      ->option_text("FOLDER");
   if (auto status = Parse(*app, args, targets)) return *status;
   if (targets.empty()) return UsageError("--preview needs a folder");
   if (targets.size() > 1) return UsageError("--preview takes one folder");

@@ -59,7 +59,9 @@ int SwfFromFlvCommand(const Arguments& args) {
          },
          "the movie's size (widths by 4, heights by 2); default: the FLV's picture size")
       ->type_name("WxH");
-  app->add_option("files", files, "IN.flv OUT.swf")->type_name("FILE");
+  app->add_option("files", files, "IN.flv OUT.swf")
+      ->type_name("FILE")
+      ->option_text("IN.flv OUT.swf");
   if (auto status = Parse(*app, args, files, "unknown option for swf-from-flv: ")) return *status;
   if (files.size() != 2) return UsageError("swf-from-flv needs IN.flv and OUT.swf");
   options.audioEnabled = !noSound;

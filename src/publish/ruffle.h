@@ -33,7 +33,9 @@ std::string RuffleScriptElement(RuffleMode mode);
 
 // Copies what a browser loads of Ruffle (its scripts and WebAssembly modules)
 // and its licence texts from `runtimeFolder` into `workFolder`/ruffle/,
-// replacing older copies file by file. Returns false when the runtime is
+// replacing older copies file by file. A file that another folder beside
+// `workFolder` holds already (the same bytes in its ruffle/) is hard-linked to
+// it instead, where the file system allows. Returns false when the runtime is
 // missing or a file could not be copied; a file or folder that could not be
 // written is named with its cause in `failure`, when given.
 bool CopyRuffle(const std::string& runtimeFolder, const std::string& workFolder,

@@ -222,7 +222,8 @@ TEST(RunProgramTest, ThePackageHoldsWhatADebianSystemExpects) {
   for (const char* file :
        {"./usr/bin/clipray", "./usr/bin/clipray-convert", "./usr/bin/mmpeg",
         "./usr/share/clipray/Players/ruffle/ruffle.js", "./usr/share/clipray/help/index.html",
-        "./usr/share/man/man1/clipray-convert.1.gz",
+        "./usr/share/man/man1/clipray-convert.1.gz", "./usr/share/man/man1/clipray.1.gz",
+        "./usr/share/man/man1/mmpeg.1.gz",
         "./usr/share/bash-completion/completions/clipray-convert",
         "./usr/share/doc/clipray/copyright",
         "./usr/share/metainfo/org.example.clipray.metainfo.xml",
@@ -230,6 +231,23 @@ TEST(RunProgramTest, ThePackageHoldsWhatADebianSystemExpects) {
     EXPECT_NE(contents.find(std::string(file) + "\n"), std::string::npos) << file;
   }
   EXPECT_EQ(contents.find("./usr/lib/"), std::string::npos);
+  // Built as Debian builds its own programs: stack protector, _FORTIFY_SOURCE,
+  // RELRO with BIND_NOW, position independent; control-flow protection too where
+  // this Debian's flags have it.
+  if (fs::exists("/usr/bin/hardening-check")) {
+    testing::TempDir unpacked;
+    ASSERT_EQ(testing::RunProgram({"dpkg-deb", "-x", deb, unpacked.path()}).exitCode, 0);
+    const std::string flags = testing::RunProgram({"env", "DEB_BUILD_MAINT_OPTIONS=hardening=+all",
+                                                   "dpkg-buildflags", "--get", "CXXFLAGS"})
+                                  .output;
+    for (const char* program : {"clipray", "clipray-convert", "mmpeg"}) {
+      std::vector<std::string> argv{"hardening-check"};
+      if (flags.find("-fcf-protection") == std::string::npos) argv.push_back("--nocfprotection");
+      argv.push_back(unpacked / ("usr/bin/" + std::string(program)));
+      const testing::ProcessResult check = testing::RunProgram(argv);
+      EXPECT_EQ(check.exitCode, 0) << check.output;
+    }
+  }
   if (fs::exists("/usr/bin/lintian")) {
     const std::string said = testing::RunProgram({"lintian", deb}).output;
     EXPECT_EQ(said.find("\nE: "), std::string::npos) << said;

@@ -3,6 +3,7 @@
 #include "publish/ruffle.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -77,6 +78,44 @@ TEST(Ruffle, CopyTakesWhatABrowserLoadsAndTheLicences) {
   for (const std::string& name : Names(work / "ruffle")) {
     EXPECT_EQ(ReadFile(work / ("ruffle/" + name)), ReadFile(runtime / name)) << name;
   }
+}
+
+ino_t Inode(const fs::path& file) {
+  struct stat status {};
+  EXPECT_EQ(::stat(file.c_str(), &status), 0) << file;
+  return status.st_ino;
+}
+
+// A batch's results in one output folder: each folder holds the whole runtime,
+// and the disk holds it once. A folder with a changed file, or an older runtime,
+// is not linked to.
+TEST(Ruffle, ResultsInOneFolderShareOneCopy) {
+  TempDir runtime, output;
+  WriteFile(runtime / "ruffle.js", "main");
+  WriteFile(runtime / "0123.wasm", std::string(100000, 'w'));
+  fs::create_directories(output / "old/ruffle");
+  WriteFile(output / "old/ruffle/ruffle.js", "an older runtime");
+  WriteFile(output / "old/ruffle/0123.wasm", std::string(100000, 'x'));
+  const std::vector<std::string> folders = {"a_avi_FLV_player", "b_mp4_SWF", "c_avi_FLV_player/"};
+  for (const std::string& folder : folders) {
+    EXPECT_TRUE(CopyRuffle(runtime.path(), output / folder)) << folder;
+  }
+  for (const char* name : {"ruffle.js", "0123.wasm"}) {
+    const fs::path first = output / (folders[0] + "/ruffle/" + name);
+    EXPECT_EQ(fs::hard_link_count(first), folders.size()) << name;
+    for (const std::string& folder : folders) {
+      const fs::path file = output / (folder + "/ruffle/" + name);
+      EXPECT_EQ(ReadFile(file), ReadFile(runtime / name)) << file;
+      EXPECT_EQ(Inode(file), Inode(first)) << file;
+    }
+    EXPECT_NE(Inode(output / ("old/ruffle/" + std::string(name))), Inode(first)) << name;
+    EXPECT_NE(Inode(runtime / name), Inode(first)) << name;
+  }
+  // Made again, a folder keeps sharing; nothing is left beside the files.
+  EXPECT_TRUE(CopyRuffle(runtime.path(), output / folders[1]));
+  EXPECT_EQ(Names(output / (folders[1] + "/ruffle")),
+            (std::vector<std::string>{"0123.wasm", "ruffle.js"}));
+  EXPECT_EQ(fs::hard_link_count(output / (folders[1] + "/ruffle/0123.wasm")), folders.size());
 }
 
 TEST(Ruffle, NoRuntimeNoCopy) {
