@@ -988,7 +988,7 @@ TEST_F(ConversionDriver, FullDiskAfterTheMovieIsAWriteFailureNamingTheFile) {
     EXPECT_EQ(ui.messages[0].find(".clipray-"), std::string::npos) << ui.messages[0];
     EXPECT_TRUE(ui.opened.empty());
   }
-  ::system(("umount '" + disk.path() + "'").c_str());
+  EXPECT_EQ(::system(("umount '" + disk.path() + "'").c_str()), 0);
 }
 
 }  // namespace

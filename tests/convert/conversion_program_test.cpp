@@ -429,7 +429,7 @@ TEST_F(ConversionProgramTest, FilesPlantedByAnotherUserInTheTemporaryFolderAreNe
         const std::string base = shared + "/" + id + "_001";
         if (pid % 2) {
           ::mkfifo((base + ".wav").c_str(), 0666);
-          ::symlink(secret.c_str(), (base + ".flv").c_str());
+          if (::symlink(secret.c_str(), (base + ".flv").c_str()) != 0) return false;
         } else {
           testing::WriteFile(base + ".wav", plantedWav);
           testing::WriteFile(base + ".flv", plantedFlv);
