@@ -82,9 +82,12 @@ bool LinkInPlace(const fs::path& existing, const fs::path& path) {
 }
 
 // The same file in another result folder's copy beside `workFolder` (one
-// output folder holds a batch's results), when its bytes are the runtime's.
+// output folder holds a batch's results), when its bytes are the runtime's and
+// it is the user's own with the mode `target` would get, since a link shares
+// both.
 std::optional<fs::path> CopyBeside(const fs::path& workFolder, const fs::path& file,
-                                   const std::string& contents) {
+                                   const std::string& contents, const fs::path& target) {
+  const mode_t mode = ResultFileMode(target.string());
   std::error_code error;
   fs::path own = fs::weakly_canonical(workFolder, error);
   if (!own.has_filename()) own = own.parent_path();
@@ -92,8 +95,12 @@ std::optional<fs::path> CopyBeside(const fs::path& workFolder, const fs::path& f
            own.parent_path(), fs::directory_options::skip_permission_denied, error)) {
     if (sibling.path() == own) continue;
     const fs::path candidate = sibling.path() / kRuffleCopyFolder / file.filename();
-    std::error_code sizeError;
-    if (fs::file_size(candidate, sizeError) != contents.size() || sizeError) continue;
+    struct stat info;
+    if (::stat(candidate.c_str(), &info) != 0 || !S_ISREG(info.st_mode) ||
+        info.st_uid != ::geteuid() || (info.st_mode & 07777) != mode ||
+        static_cast<size_t>(info.st_size) != contents.size()) {
+      continue;
+    }
     try {
       if (ReadWholeFile(candidate.string()) == contents) return candidate;
     } catch (const PlatformError&) {
@@ -128,7 +135,7 @@ bool CopyRuffle(const std::string& runtimeFolder, const std::string& workFolder,
       // plays on its own. The shipped runtime itself is not linked: the copy is
       // the user's own file, made under the user's umask.
       const std::string contents = ReadWholeFile(file.string());
-      std::optional<fs::path> beside = CopyBeside(workFolder, file, contents);
+      std::optional<fs::path> beside = CopyBeside(workFolder, file, contents, target);
       if (beside && LinkInPlace(*beside, target)) continue;
       // Through a new file renamed into place: never half a runtime under its name.
       WriteFileAtomically(target.string(), contents);
