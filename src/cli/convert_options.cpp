@@ -1,7 +1,6 @@
 #include "cli/convert_options.h"
 
 #include <charconv>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -226,7 +225,6 @@ std::variant<ConvertOptions, std::string> ParseConvertOptions(const Arguments& a
     return ProblemOf(error);
   }
   if (auto problem = CheckConvertOptions(options)) return *problem;
-  if (auto problem = TakeJobEngineIndex(options, std::getenv)) return *problem;
   return options;
 }
 
