@@ -5,17 +5,18 @@ CLIPRAY_PACKAGES=(
   cmake g++ pkg-config ninja-build
   zlib1g-dev libisal-dev libpng-dev
   libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev
-  qt6-base-dev qt6-translations-l10n libcli11-dev nlohmann-json3-dev help2man
+  qt6-base-dev qt6-translations-l10n libcli11-dev nlohmann-json3-dev
   nodejs npm xdg-utils ccache
 )
 # What the tests need besides (./test): GoogleTest, the benchmark library, the
 # ffmpeg program for samples, clang for the fuzzers, a virtual display and a
-# browser for the window and page tests, and the tools that check the package.
+# browser for the window and page tests, the tools that check the package, and
+# the locale data for the tests under a Turkish locale.
 CLIPRAY_TEST_PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   ffmpeg clang clang-format libclang-rt-14-dev
   xvfb xauth x11-utils chromium
-  dpkg-dev lintian
+  dpkg-dev lintian locales devscripts bash-completion
   parallel
 )
 
@@ -40,6 +41,14 @@ clipray_install_missing() {
   [ "$(id -u)" -eq 0 ] || sudo=(sudo)
   "${sudo[@]}" apt-get update -qq
   DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+}
+
+# The tests of names under a Turkish locale (where the lower case of "I" is not
+# "i") need tr_TR.UTF-8; it is made when missing and the tests run as root.
+clipray_make_test_locales() {
+  locale -a 2>/dev/null | grep -qi '^tr_TR\.utf-\?8$' && return 0
+  [ "$(id -u)" -eq 0 ] && command -v localedef >/dev/null || return 0
+  localedef -i tr_TR -f UTF-8 tr_TR.UTF-8 2>/dev/null || true
 }
 
 # Compiled objects are kept in the user's ccache, keyed by paths relative to the

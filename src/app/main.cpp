@@ -15,6 +15,7 @@
 #include <QPolygonF>
 #include <QTimer>
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <string>
 
@@ -79,10 +80,12 @@ QString FileToChoose(int argc, char** argv) {
   QCoreApplication::setApplicationName(QStringLiteral("clipray"));
   QCoreApplication::setApplicationVersion(QStringLiteral(CLIPRAY_VERSION));
   QCommandLineParser parser;
+  // Qt prints the description as it stands: its lines are kept within 80 columns here.
   parser.setApplicationDescription(QStringLiteral(
-      "The CLIPRAY converter window: turns video files (AVI, ASF, MPG, WMV, MOV, MP4, 3GP, "
-      "DIVX, ...) into Flash media for web pages: an FLV with a ready player and test page, a "
-      "bare FLV, or an SWF movie. clipray-convert does the same from a terminal."));
+      "The CLIPRAY converter window: turns video files (AVI, ASF, MPG, WMV, MOV, MP4,\n"
+      "3GP, DIVX, ...) into Flash media for web pages: an FLV with a ready player and\n"
+      "test page, a bare FLV, or an SWF movie. clipray-convert does the same from a\n"
+      "terminal; man clipray tells more."));
   const QCommandLineOption help = parser.addHelpOption();
   const QCommandLineOption version = parser.addVersionOption();
   parser.addPositionalArgument(QStringLiteral("FILE"),
@@ -100,6 +103,9 @@ QString FileToChoose(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A browser dropping a preview download is an error on that write only,
+  // never the end of the window (Qt restores SIGPIPE in the programs it starts).
+  std::signal(SIGPIPE, SIG_IGN);
   const QString chosen = FileToChoose(argc, argv);
   if (LockHeld("Tallowbrook") || !HoldLock("CLIPRAY")) return 0;
   QApplication application(argc, argv);

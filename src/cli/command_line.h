@@ -8,6 +8,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "cli/commands.h"
 
@@ -19,6 +21,16 @@ std::string VersionText();
 // A parser for `command` ("clipray-convert", "clipray-convert swf-from-flv", ...)
 // with --help, -h and --version. Unknown options are left for Parse to name.
 std::unique_ptr<CLI::App> MakeApp(const std::string& command, const std::string& description);
+
+// The help's group of --help and --version, shown last.
+inline constexpr const char* kGeneralGroup = "General";
+
+// A group of options in the help: its heading and its options' long names.
+using HelpGroup = std::pair<std::string, std::vector<std::string>>;
+
+// Puts each named option of `app` in its group; the help shows the groups in
+// the order given. An option not named stays in the group it had.
+void GroupOptions(CLI::App& app, const std::vector<HelpGroup>& groups);
 
 // Parses `args` with `app`; the arguments after "--" are appended to `files`
 // as they stand. Empty when the command goes on; otherwise the exit status: 0

@@ -22,6 +22,7 @@
 #include "cli/terminal_ui.h"
 #include "convert/batch_plan.h"
 #include "convert/conversion_driver.h"
+#include "convert/file_checks.h"
 #include "convert/output_folder.h"
 #include "convert/result_names.h"
 #include "encoder_client/encoder_command.h"
@@ -41,9 +42,12 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr const char* kOtherCommands = R"(Other commands (each with its own --help):
-  clipray-convert --inspect FILE... [--json]   print what the converter reads of each FILE
-  clipray-convert --preview FOLDER [--no-open] play FOLDER's test pages in the browser (Ruffle)
-  clipray-convert swf-from-flv IN.flv OUT.swf [--link URL] [--no-sound] [--size WxH]
+  clipray-convert --inspect [--json] FILE...
+                          print what the converter reads of each FILE
+  clipray-convert --preview [--no-open] FOLDER
+                          play FOLDER's test pages in the browser (Ruffle)
+  clipray-convert swf-from-flv [--link URL] [--no-sound] [--size WxH]
+                          IN.flv OUT.swf: build an SWF movie from an FLV
 
 Each result goes into a folder of its own in the output folder, such as
 "clip_avi_FLV_player/"; two files whose results would coincide are refused
@@ -51,8 +55,9 @@ Each result goes into a folder of its own in the output folder, such as
 again. Ctrl+C (or Escape) stops the whole batch.
 Exit status: 0 all converted (or skipped), 1 a file failed, 75 only failures
 that a retry may mend (output not writable, disk full, encoder killed), 2 a
-usage error, 130 Ctrl+C or Escape, 143 SIGTERM, 129 SIGHUP.
-Settings (language, output folder, quality) are shared with the window: ~/.config/Tervasto/CLIPRAY.conf.)";
+usage error, 130 Ctrl+C or Escape, 143 SIGTERM, 129 SIGHUP. Settings (language,
+output folder, quality) are shared with the window:
+~/.config/Tervasto/CLIPRAY.conf. More: man clipray-convert.)";
 
 std::string CurrentFolder() {
   std::error_code error;
@@ -130,6 +135,29 @@ ConversionRequest RequestFor(const std::string& file, const ConvertOptions& opti
   request.ruffle = options.ruffle;
   request.windowId = windowId;
   return MakeRequest(request, source);
+}
+
+// Why the encoder could not read `file`, in its own words where it said
+// something of the file ("moov atom not found"), else from what was found.
+std::string DecodeFailureCause(const std::string& file, const InspectionResult& inspection) {
+  const std::string name = FileNamePart(file);
+  std::string cause;
+  size_t start = 0;
+  const std::string& output = inspection.probeOutput;
+  while (start < output.size()) {
+    size_t end = output.find_first_of("\r\n", start);
+    if (end == std::string::npos) end = output.size();
+    const std::string line = output.substr(start, end - start);
+    const size_t at = line.find(name + ": ");
+    if (at != std::string::npos) cause = line.substr(at + name.size() + 2);
+    start = end + 1;
+  }
+  if (!cause.empty()) return cause;
+  const SourceState& source = inspection.source;
+  if (source.videoWidth <= 0 && inspection.sound.soundFound) return "no video, only sound";
+  if (source.videoWidth <= 0) return "no video stream found";
+  return "no frame of " + std::to_string(source.videoWidth) + " x " +
+         std::to_string(source.videoHeight) + " pixels could be decoded";
 }
 
 enum class FileEnding { Converted, Failed, Skipped, Aborted, Cancelled };
@@ -264,7 +292,10 @@ FileResult ConvertOne(const std::string& file, const PlannedResult& planned, Bat
       // Inspection's codes are those of the conversion's messages.
       outcome.code = inspection.errorCode != 0 ? static_cast<ResultCode>(inspection.errorCode)
                                                : ResultCode::UnknownFormat;
-      ui.ShowMessage(inspection.propertyLines.empty() ? file : inspection.propertyLines.back(),
+      // The error, with the file and why it cannot be converted.
+      const std::string error =
+          inspection.propertyLines.empty() ? std::string() : inspection.propertyLines.back() + " ";
+      ui.ShowMessage(error + "(" + file + ": " + DecodeFailureCause(file, inspection) + ")",
                      MessageIcon::kError);
     } else {
       ConversionRequest request = RequestFor(file, options, inspection, windowId);
@@ -288,8 +319,10 @@ FileResult ConvertOne(const std::string& file, const PlannedResult& planned, Bat
   // be written).
   std::error_code error;
   result.folder = outcome.paths.workFolder;
-  if (result.folder.empty() && outcome.code != ResultCode::Success &&
-      fs::is_directory(planned.folder, error)) {
+  // Never a link: a folder refused as one is not this file's.
+  if (result.folder.empty() && outcome.code != ResultCode::Success && !planned.folder.empty() &&
+      fs::is_directory(
+          fs::symlink_status(planned.folder.substr(0, planned.folder.size() - 1), error))) {
     result.folder = planned.folder;
   }
   const std::string movie = !outcome.paths.outputFile.empty()
@@ -529,14 +562,18 @@ int ConvertCommand(const Arguments& args) {
 
   std::mutex printMutex;
   Tally tally;
-  auto report = [&](size_t index, const FileResult& result) {
+  auto report = [&](size_t index, FileResult result) {
     const std::string& file = batch.files[index];
-    tally.Add(file, result);
-    if (result.ending == FileEnding::Skipped && !options.quiet) {
-      std::cerr << (count > 1 ? file + ": " : std::string())
-                << "skipped: " << (result.output.empty() ? file : result.output)
-                << " exists (--overwrite replaces it)" << std::endl;
+    if (result.ending == FileEnding::Skipped) {
+      // Said at the terminal, and the file's message in JSON too.
+      result.messages.push_back("skipped: " + (result.output.empty() ? file : result.output) +
+                                " exists (--overwrite replaces it)");
+      if (!options.quiet) {
+        std::cerr << (count > 1 ? file + ": " : std::string()) << result.messages.back()
+                  << std::endl;
+      }
     }
+    tally.Add(file, result);
     if (options.jobs > 1 && !options.quiet) {
       std::cerr << "[" << index + 1 << "/" << count << "] " << file << ": "
                 << EndingName(result.ending) << " in " << Seconds(result.seconds) << std::endl;
@@ -556,21 +593,36 @@ int ConvertCommand(const Arguments& args) {
   // What would fail every file is found before the first one: each file is
   // reported failed.
   std::string folderProblem;
-  if (!MakeOutputFolder(outputFolder, batch, folderProblem)) {
-    const std::string message =
-        texts.Get("msgError") + " 6. " + texts.Get("msgCouldNotWrite") + " (" + folderProblem + ")";
+  auto failEveryFile = [&](ResultCode code, const std::string& message, bool retry) {
     std::cerr << message << std::endl;
     for (size_t i = 0; i < count; ++i) {
       FileResult result;
       result.ending = FileEnding::Failed;
-      result.code = ResultCode::CouldNotWrite;
-      result.retry = PassingCause(folderProblem);
+      result.code = code;
+      result.retry = retry;
       result.messages = {message};
       report(i, result);
     }
     return finish(tally.Status());
+  };
+  if (!MakeOutputFolder(outputFolder, batch, folderProblem)) {
+    return failEveryFile(
+        ResultCode::CouldNotWrite,
+        texts.Get("msgError") + " 6. " + texts.Get("msgCouldNotWrite") + " (" + folderProblem + ")",
+        PassingCause(folderProblem));
   }
-  const size_t outputFolders = batch.madeFolders.size();
+  // Every conversion keeps its temporary files in a folder of its own there.
+  try {
+    RemoveFolderTree(MakeConversionFolder(SpecialFolder("temp"), std::to_string(::getpid())));
+  } catch (const PlatformError& failure) {
+    for (auto folder = batch.madeFolders.rbegin(); folder != batch.madeFolders.rend(); ++folder) {
+      ::rmdir(folder->c_str());
+    }
+    return failEveryFile(ResultCode::NotEnoughSpace,
+                         texts.Get("msgError") + " 1. " + texts.Get("msgNotEnoughSpace") + " (" +
+                             failure.what() + ")",
+                         PassingCause(failure.what()));
+  }
   try {
     AddTrustedFolder(outputFolder + "/");
   } catch (const std::exception& failure) {
@@ -578,7 +630,7 @@ int ConvertCommand(const Arguments& args) {
     std::cerr << "clipray-convert: " << failure.what() << std::endl;
   }
 
-  std::atomic<size_t> next{0};
+  std::atomic<size_t> next{0}, ended{0};
   std::atomic<bool> abortSaid{false};
   auto work = [&](int job) {
     for (size_t i = next++; i < count; i = next++) {
@@ -599,6 +651,7 @@ int ConvertCommand(const Arguments& args) {
       }
       std::lock_guard lock(printMutex);
       report(i, result);
+      ++ended;
     }
   };
   const int jobs = std::min<int>(options.jobs, static_cast<int>(count));
@@ -607,14 +660,13 @@ int ConvertCommand(const Arguments& args) {
   work(1);
   for (std::thread& worker : workers) worker.join();
   // The folders this run made and left empty go, innermost first: the
-  // mirrored source folders always, the output folder after a stop.
-  const bool stopped = TerminalUserInterface::Interrupted();
-  std::vector<std::string> empty(batch.madeFolders.begin() + (stopped ? 0 : outputFolders),
-                                 batch.madeFolders.end());
+  // mirrored source folders and the output folder when nothing came of them.
+  std::vector<std::string> empty = batch.madeFolders;
   std::sort(empty.begin(), empty.end(),
             [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
   for (const std::string& folder : empty) ::rmdir(folder.c_str());
-  if (stopped) {
+  // A Ctrl+C after every file had its ending changes none of them.
+  if (TerminalUserInterface::Interrupted() && (abortSaid || ended < count)) {
     if (!abortSaid) std::cerr << texts.Get("msgAborted") << std::endl;
     return finish(TerminalUserInterface::StopStatus());
   }

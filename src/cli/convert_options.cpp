@@ -88,10 +88,14 @@ void AddConvertOptions(CLI::App& app, ConvertOptions& options) {
          "resize to WxH, Wx or xH (the other side follows the aspect ratio); default: the "
          "source size")
       ->type_name("WxH");
-  app.add_option("--quality", options.quality, "1 to 100; default: the saved quality, else 90")
+  app.add_option("--quality", options.quality,
+                 "the picture's quality, 1 to 100, higher is better (larger files); default: "
+                 "the saved quality, else 90")
       ->check(CLI::Range(1, 100).description(""))
       ->type_name("N");
-  app.add_option("--keyframe", options.keyframeText, "a key frame every N frames; default 20")
+  app.add_option("--keyframe", options.keyframeText,
+                 "a key frame (a whole picture, where playing can start) every N frames; 0 makes "
+                 "every frame a key frame; default 20")
       ->check(CLI::Range(0, 9999).description(""))
       ->type_name("N");
   CLI::Option* noAudio = app.add_flag("--no-audio", options.noAudio, "leave the sound out");
@@ -152,6 +156,14 @@ void AddConvertOptions(CLI::App& app, ConvertOptions& options) {
       "address (public, the default), from a copy beside the page (copy), or "
       "not at all (none)");
   app.add_option("files", options.files, "the video files to convert")->type_name("FILE");
+  GroupOptions(
+      app, {{"Output", {"--format", "--output-folder", "--overwrite", "--no-overwrite", "--link"}},
+            {"Picture", {"--size", "--quality", "--keyframe"}},
+            {"Sound", {"--no-audio", "--audio-quality", "--mono", "--stereo"}},
+            {"Batch",
+             {"--files-from", "--null", "--index", "--keep-folders", "--source-root", "--jobs",
+              "--json", "--quiet"}},
+            {"Pages", {"--skin", "--ruffle"}}});
 }
 
 std::optional<std::string> CheckConvertOptions(const ConvertOptions& options) {

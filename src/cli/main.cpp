@@ -1,9 +1,13 @@
 // clipray-convert: the converter's conversions from a terminal.
 #include <clocale>
+#include <csignal>
 
 #include "cli/commands.h"
 
 int main(int argc, char** argv) {
+  // A peer that goes away (a browser dropping a preview download) is an error
+  // on that write only, never the end of the program.
+  std::signal(SIGPIPE, SIG_IGN);
   // Dates in folder names follow the user's locale as in the window; numbers
   // on the encoder's command lines keep the decimal point.
   std::setlocale(LC_ALL, "");

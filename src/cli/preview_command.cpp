@@ -50,7 +50,12 @@ void OpenInBrowser(const std::string& url) {
   sigset_t none;
   sigemptyset(&none);
   posix_spawnattr_setsigmask(&attributes, &none);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK);
+  // This program ignores SIGPIPE; the browser it starts must not.
+  sigset_t defaults;
+  sigemptyset(&defaults);
+  sigaddset(&defaults, SIGPIPE);
+  posix_spawnattr_setsigdefault(&attributes, &defaults);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
   std::string program = "xdg-open";
   char* argv[] = {program.data(), const_cast<char*>(url.c_str()), nullptr};
   pid_t child = 0;
@@ -75,7 +80,8 @@ int PreviewCommand(const Arguments& args) {
                      "Also: clipray-convert preview FOLDER");
   app->add_flag("--no-open", noOpen, "only print the addresses; open no browser");
   app->add_option("folder", targets, "a converted folder or a test page (.html)")
-      ->type_name("FOLDER");
+      ->type_name("FOLDER")
+      ->option_text("FOLDER");
   if (auto status = Parse(*app, args, targets)) return *status;
   if (targets.empty()) return UsageError("--preview needs a folder");
   if (targets.size() > 1) return UsageError("--preview takes one folder");

@@ -51,10 +51,17 @@ int SwfFromFlvCommand(const Arguments& args) {
            if (!size) throw CLI::ValidationError("--size needs WxH, such as 320x240: " + text);
            options.width = NormaliseWidth(size->first);
            options.height = NormaliseHeight(size->second);
+           // A side of 1 rounds to 0, which would quietly mean the FLV's own size.
+           if (options.width < 1 || options.height < 1) {
+             throw CLI::ValidationError("--size cannot make a movie of " + text +
+                                        " pixels: widths and heights start at 2");
+           }
          },
          "the movie's size (widths by 4, heights by 2); default: the FLV's picture size")
       ->type_name("WxH");
-  app->add_option("files", files, "IN.flv OUT.swf")->type_name("FILE");
+  app->add_option("files", files, "IN.flv OUT.swf")
+      ->type_name("FILE")
+      ->option_text("IN.flv OUT.swf");
   if (auto status = Parse(*app, args, files, "unknown option for swf-from-flv: ")) return *status;
   if (files.size() != 2) return UsageError("swf-from-flv needs IN.flv and OUT.swf");
   options.audioEnabled = !noSound;
@@ -82,6 +89,8 @@ int SwfFromFlvCommand(const Arguments& args) {
     std::cerr << "clipray-convert: " << result.error << "\n";
     return 1;
   }
+  // The movie holds what could be read; where the rest was lost is said.
+  if (!result.warning.empty()) std::cerr << "clipray-convert: warning: " << result.warning << "\n";
   return 0;
 }
 

@@ -189,6 +189,14 @@ void TerminalUserInterface::ShowMessage(const std::string& text, MessageIcon ico
   std::cerr << options_.prefix << text << std::endl;
 }
 
+void TerminalUserInterface::ShowWaiting(const std::string& text) {
+  if (text.empty()) return;
+  ClearLine();
+  std::lock_guard lock(outputMutex);
+  std::cerr << options_.prefix << text << (stopHint_.empty() ? "" : " (" + stopHint_ + ")")
+            << std::endl;
+}
+
 bool TerminalUserInterface::AskYesNo(const std::string& text) {
   const bool yes = Ask(text);
   declined_ = !yes;

@@ -33,6 +33,8 @@ class TerminalUserInterface : public UserInterface {
   void SetGaugeHint(const std::string& hint) override;
   void SetGauge(int percent) override;
   void SetStatus(const std::string&) override {}
+  // A line on standard error, with how to stop.
+  void ShowWaiting(const std::string& text) override;
   void ShowMessage(const std::string& text, MessageIcon icon) override;
   bool AskYesNo(const std::string& text) override;
   void ProcessEvents() override;

@@ -1,9 +1,12 @@
 #include "convert/conversion_driver.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <ctime>
 #include <exception>
 #include <mutex>
@@ -23,6 +26,7 @@
 #include "platform/files.h"
 #include "platform/special_folders.h"
 #include "publish/player_deployment.h"
+#include "publish/ruffle.h"
 #include "publish/test_pages.h"
 
 namespace clipray {
@@ -125,7 +129,10 @@ class Conversion {
     ui_.ClearStop();
     if (request_.route == SourceRoute::CodecMissing) return ReportMissingCodec();
     if (auto refused = RefuseUnreadableSource(request_.sourcePath, ui_, texts_)) return *refused;
-    if (!Prepare()) return outcome_;
+    if (!Prepare()) {
+      RemoveMadeFolder();
+      return outcome_;
+    }
     try {
       if (code_ == ResultCode::Success) Convert();
     } catch (...) {
@@ -155,22 +162,46 @@ class Conversion {
   // silently; a failure sets the code and goes on to the report.
   bool Prepare() {
     const std::string sourceName = FileNamePart(request_.sourcePath);
+    bool claimed = false;
     const std::string subFolder = ClaimSubFolder(request_.format, sourceName, request_.outputFolder,
-                                                 TimeStamp(std::time(nullptr)));
+                                                 TimeStamp(std::time(nullptr)), &claimed);
+    std::string folder = request_.outputFolder;
+    if (folder.empty() || folder.back() != '/') folder += '/';
+    // A result folder that is a link would have the results and the clean-up
+    // of looks and leftovers happen wherever it leads.
+    struct stat info;
+    if (::lstat((folder + subFolder).c_str(), &info) == 0) {
+      if (S_ISLNK(info.st_mode)) {
+        return Fail(
+            ResultCode::CouldNotWrite,
+            folder + subFolder + ": is a symbolic link; results are not written through links");
+      }
+      madeFolder_ = claimed;
+    } else {
+      madeFolder_ = true;
+    }
     std::string problem;
     auto work = PrepareWorkFolder(request_.outputFolder, subFolder, &problem);
     if (!work) return Fail(ResultCode::CouldNotWrite, problem);
     paths_.workFolder = *work;
-    if (!LockWorkFolder()) return true;
     paths_.workFolderShort = ExistingAbsolutePath(*work);
     if (paths_.workFolderShort.empty() || paths_.workFolderShort.back() != '/') {
       paths_.workFolderShort += '/';
     }
     paths_.outputFile = OutputFileName(paths_.workFolderShort, sourceName, request_.format);
     if (!CheckOutputNames()) return true;
-    replacing_ = Exists(paths_.outputFile);
-    if (!ConfirmOverwrite(paths_.outputFile, ui_, texts_)) {
+    // The question waits for the user: it comes before the folder is held, so
+    // that another conversion into the folder does not wait on the answer.
+    const bool confirmed = Exists(paths_.outputFile);
+    if (confirmed && !ConfirmOverwrite(paths_.outputFile, ui_, texts_)) {
       outcome_.paths = paths_;  // the caller may say which output was kept
+      return false;
+    }
+    if (!LockWorkFolder() || !CheckOutputNames()) return true;
+    replacing_ = Exists(paths_.outputFile);
+    // Made by another conversion while this one waited: asked now.
+    if (replacing_ && !confirmed && !ConfirmOverwrite(paths_.outputFile, ui_, texts_)) {
+      outcome_.paths = paths_;
       return false;
     }
     const int32_t width = TextToInt(request_.widthText);
@@ -195,7 +226,14 @@ class Conversion {
     const std::string temp = SpecialFolder("temp");
     // Runs that were killed leave their files; nothing else ever removes them.
     RemoveStaleTemporaryFiles(temp);
-    SetTemporaryNames(paths_, temp, request_.windowId);
+    // Names in a shared temporary folder can be taken by other users first:
+    // every temporary file lives in a folder of this user alone.
+    try {
+      privateTemp_ = MakeConversionFolder(temp, request_.windowId);
+    } catch (const PlatformError& error) {
+      return Fail(ResultCode::NotEnoughSpace, error.what());
+    }
+    SetTemporaryNames(paths_, privateTemp_, request_.windowId);
     return true;
   }
 
@@ -216,7 +254,12 @@ class Conversion {
   bool LockWorkFolder() {
     bool told = false;
     while (!folderLock_.TryLock(paths_.workFolder)) {
-      if (!told) ui_.SetStatus(paths_.workFolder + ": waiting for another conversion");
+      if (!told) {
+        const long holder = FolderLock::Holder(paths_.workFolder);
+        ui_.ShowWaiting(paths_.workFolder + ": waiting for another conversion into this folder" +
+                        (holder > 0 ? " (process " + std::to_string(holder) + ")" : "") +
+                        " to end");
+      }
       told = true;
       ui_.ProcessEvents();
       if (ui_.StopRequested()) {
@@ -225,7 +268,7 @@ class Conversion {
       }
       ::usleep(kLockPollMicroseconds);
     }
-    if (told) ui_.SetStatus("");
+    if (told) ui_.ShowWaiting("");
     // What a killed run of an earlier conversion left in the folder.
     RemoveLeftoverFilesBeside(paths_.workFolder);
     return true;
@@ -319,9 +362,11 @@ class Conversion {
       return;
     }
 
-    if (!FileHasContent(options.target)) {
+    if (std::string problem = MovieFileProblem(options.target, encoderWritesSwf);
+        !problem.empty()) {
       outcome_.encoderKilled = encoding.ending == EncoderEnding::Finished && !encoding.exitCode;
-      Fail(EncoderFileCode(), EncoderComplaint(encoding.outputTail, options.target));
+      const std::string complaint = EncoderComplaint(encoding.outputTail, options.target);
+      Fail(EncoderFileCode(), complaint.empty() ? problem : complaint);
       return;
     }
     if (request_.format == OutputFormat::Swf && !encoderWritesSwf) {
@@ -350,9 +395,12 @@ class Conversion {
                          std::max(request_.frameRateRounded, 1));
         WriteFrames(reader, writer);
         writer.Close();
-      } catch (const PlatformError&) {
-        code_ = ResultCode::FrameUnreadable;
+      } catch (const PlatformError& error) {
+        // The source's frames cannot be rewritten (a size no AVI holds, say).
+        Fail(ResultCode::FrameUnreadable, request_.sourcePath + ": " + error.what());
       }
+    } else {
+      detail_ = reader.Error();  // names the source and the cause
     }
     // An abort or a write failure keeps its code; a file that is missing or
     // empty gives 4 whatever came before.
@@ -371,7 +419,9 @@ class Conversion {
       }
       std::optional<RgbImage> frame = reader.ReadFrame(i);
       if (!frame) {
-        code_ = ResultCode::FrameUnreadable;
+        Fail(ResultCode::FrameUnreadable, request_.sourcePath + ": frame " + std::to_string(i + 1) +
+                                              " of " + std::to_string(frames) +
+                                              " cannot be decoded");
         return;
       }
       if (frame->width != paths_.width || frame->height != paths_.height) {
@@ -409,7 +459,11 @@ class Conversion {
     if (result.aborted) {
       code_ = ResultCode::Aborted;
     } else if (!result.ok) {
-      Fail(ResultCode::CouldNotWrite, result.error);
+      // The user knows the output by its name, not by the hidden one it is built under.
+      Fail(ResultCode::CouldNotWrite,
+           ReplaceAll(result.error, options.outputFile, paths_.outputFile));
+    } else if (::chmod(options.outputFile.c_str(), ResultFileMode(paths_.outputFile)) != 0) {
+      Fail(ResultCode::CouldNotWrite, options.outputFile + ": " + std::strerror(errno));
     } else if (std::string failure =
                    RenameIntoPlace(options.outputFile, paths_.outputFile, replacing_);
                !failure.empty()) {
@@ -423,20 +477,85 @@ class Conversion {
   bool HasLink() const { return !request_.linkUrl.empty() && request_.linkUrl != "http://"; }
 
   void CleanUp() {
-    if (paths_.tempWav.empty()) return;
+    if (privateTemp_.empty()) return;
     // Nothing of this run stays in the temporary folder, whatever the outcome.
-    for (const std::string* temp :
-         {&paths_.tempAvi, &paths_.tempWav, &paths_.tempFlv, &paths_.tempSwf}) {
-      ::unlink(temp->c_str());
-    }
+    RemoveFolderTree(privateTemp_);
+    privateTemp_.clear();
     ui_.ShowGauge(false);
     ui_.SetStatus("");
   }
 
+  // Puts the player, its look and picture, Ruffle and the test page beside the
+  // movie; the page's path, or empty for a bare FLV. Raises PlatformError naming
+  // the file that could not be written.
+  std::string Publish() {
+    DeployedPlayer player;
+    std::string failure;
+    if (request_.format == OutputFormat::FlvPlayer) {
+      player = DeployPlayer(request_, paths_, &failure);
+      if (!failure.empty()) throw PlatformError(failure);
+      // The looks of the output that was replaced go; the new page names its own.
+      if (replacing_) RemoveOtherSkins(paths_.workFolderShort, player.skinName);
+    }
+    if (request_.format != OutputFormat::Flv && request_.ruffle == RuffleMode::Copy) {
+      CopyRuffle(ShippedRuffleFolder(), paths_.workFolder, &failure);
+      if (!failure.empty()) throw PlatformError(failure);
+    }
+    const std::string movie = paths_.workFolder + FileNamePart(paths_.outputFile);
+    std::string page;
+    if (request_.format == OutputFormat::Swf) {
+      page = BuildSwfPage(movie, paths_.widthText, paths_.heightText, 0, request_.ruffle);
+    } else if (request_.format == OutputFormat::FlvPlayer) {
+      page = BuildPlayerPage(movie, paths_.widthText, paths_.heightText, 20, player.skinName,
+                             player.pictureName, request_.ruffle);
+    } else {
+      return {};
+    }
+    WriteFileAtomically(PagePath(movie), page);
+    return PagePath(movie);
+  }
+
+  // Removes the movie and the page of a new result, or the whole result
+  // folder when this run made it (and so wrote everything in it).
+  void TakeBack(const std::string& page) {
+    if (madeFolder_ && folderLock_.Held()) {
+      RemoveFolderTree(paths_.workFolder);
+      return;
+    }
+    ::unlink(paths_.outputFile.c_str());
+    if (!page.empty()) ::unlink(page.c_str());
+  }
+
+  // A result folder this run made and left empty goes; only while its lock is
+  // held, since another conversion may be about to write into it.
+  void RemoveMadeFolder() {
+    if (madeFolder_ && folderLock_.Held()) ::rmdir(paths_.workFolder.c_str());
+  }
+
   void Report() {
     outcome_.paths = paths_;
-    outcome_.code = code_;
     const bool produced = !paths_.outputFile.empty() && Exists(paths_.outputFile);
+    std::string page;
+    if (code_ == ResultCode::Success && produced) {
+      // Every file of the result is written before success is said.
+      try {
+        page = Publish();
+      } catch (const PlatformError& error) {
+        Fail(ResultCode::CouldNotWrite, error.what());
+      }
+      // A stop that came while the result was completed takes a new result
+      // back: nothing is claimed. One that replaced an older output stands,
+      // since the older one is gone already.
+      ui_.ProcessEvents();
+      if (code_ == ResultCode::Success && ui_.StopRequested() && !replacing_) {
+        code_ = ResultCode::Aborted;
+        TakeBack(page);
+      }
+    }
+    if (code_ != ResultCode::Success || !produced) RemoveMadeFolder();
+    // Nothing waits for the user while the folder is held.
+    folderLock_.Release();
+    outcome_.code = code_;
     if (code_ == ResultCode::Success && produced) {
       outcome_.ending = Ending::Converted;
       outcome_.message = texts_.Get("msgFileCreated");
@@ -444,24 +563,11 @@ class Conversion {
       if (marker != std::string::npos) {
         outcome_.message.replace(marker, 2, FileNamePart(paths_.outputFile));
       }
-      DeployedPlayer player;
-      if (request_.format == OutputFormat::FlvPlayer) {
-        player = DeployPlayer(request_, paths_);
-        // The looks of the output that was replaced go; the new page names its own.
-        if (replacing_) RemoveOtherSkins(paths_.workFolderShort, player.skinName);
-      }
-      // Like the player, a copy that fails is not reported.
-      if (request_.format != OutputFormat::Flv && request_.ruffle == RuffleMode::Copy) {
-        CopyRuffle(ShippedRuffleFolder(), paths_.workFolder);
-      }
       ui_.ShowMessage(outcome_.message, MessageIcon::kInformation);
       ui_.OpenFolder(paths_.workFolder);
-      const std::string movie = paths_.workFolder + FileNamePart(paths_.outputFile);
-      if (request_.format == OutputFormat::Swf) {
-        WriteSwfTestPage(movie, paths_.widthText, paths_.heightText, 0, ui_, request_.ruffle);
-      } else if (request_.format == OutputFormat::FlvPlayer) {
-        WritePlayerTestPage(movie, paths_.widthText, paths_.heightText, 20, player.skinName,
-                            player.pictureName, ui_, request_.ruffle);
+      if (!page.empty()) {
+        ui_.ProcessEvents();
+        ui_.OpenDocument(page);
       }
       return;
     }
@@ -478,7 +584,9 @@ class Conversion {
   const LocalizedTexts& texts_;
   ConversionPaths paths_;
   FolderLock folderLock_;
-  bool replacing_ = false;  // the output existed and is to be replaced
+  std::string privateTemp_;  // this run's own temporary folder, ending in "/"
+  bool madeFolder_ = false;  // the result folder did not exist before this run
+  bool replacing_ = false;   // the output existed and is to be replaced
   ResultCode code_ = ResultCode::Success;
   std::string detail_;  // the file and cause of a failure, when known
   ConversionOutcome outcome_;

@@ -34,14 +34,30 @@ class FolderLock {
   // write test has already shown that it is writable).
   bool TryLock(const std::string& folder);
   bool Held() const { return folder_.IsOpen(); }
+  // Gives the lock back, for the moments the conversion waits for the user.
+  void Release() { folder_.Reset(); }
+  // The process that holds the lock on `folder`, 0 when none is known.
+  static long Holder(const std::string& folder);
 
  private:
   FileDescriptor folder_;  // closing it gives the lock back
 };
 
+// Why the encoder's result `path` cannot be taken as a movie: not a regular
+// file of this user (never followed through a link, never waited on as a
+// pipe), or not an FLV (header and a whole first tag) or SWF (signature and
+// length) as `swf` asks. Empty for a movie of that kind.
+std::string MovieFileProblem(const std::string& path, bool swf);
+
+// The private folder of one conversion's temporary files: made (mode 0700) in
+// `tempFolder` as "clipray-work-<windowId>-XXXXXX/". Raises PlatformError
+// naming the temporary folder and the cause.
+std::string MakeConversionFolder(const std::string& tempFolder, const std::string& windowId);
+
 // Removes this user's temporary files of the converter's own naming whose
-// process no longer runs: "<process>_001.flv" (".avi", ".wav", ".swf", and
-// "<process>-<job>_001.flv" of the terminal front) in `tempFolder`, and the
+// process no longer runs: the folders "clipray-work-<process>[-<job>]-XXXXXX"
+// with what they hold, the older loose names "<process>_001.flv" (".avi",
+// ".wav", ".swf", and "<process>-<job>_001.flv") in `tempFolder`, and the
 // previews "convert-<process>-<job>.png" and "inspect-<process>.png" in its
 // private folder "clipray-<user>", with the short-named files of previews
 // being written there that are over a minute old. Files of running processes,

@@ -19,8 +19,13 @@ std::string Cause(const std::string& action, const std::string& path, int error)
 
 // Copies `from` into the open file `out`; the cause of a failure, or empty.
 std::string CopyInto(const std::string& from, int out, const std::string& to) {
-  int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
-  if (in < 0) return Cause("cannot read", from, errno);
+  // Only a regular file of this user's is copied into a result.
+  int in = -1;
+  try {
+    in = OpenOwnRegularFile(from).Release();
+  } catch (const PlatformError& error) {
+    return error.what();
+  }
   char buffer[1 << 16];
   std::string failure;
   while (failure.empty()) {
@@ -37,7 +42,6 @@ std::string CopyInto(const std::string& from, int out, const std::string& to) {
   }
   ::close(in);
   if (failure.empty() && ::fsync(out) != 0) failure = Cause("cannot write", to, errno);
-  if (failure.empty()) ::fchmod(out, 0644);
   return failure;
 }
 
@@ -62,6 +66,11 @@ std::string MoveFileIntoPlace(const std::string& from, const std::string& to, bo
     }
   }
   if (::close(fd) != 0 && failure.empty() && copied) failure = Cause("cannot write", to, errno);
+  // The mode of a new file under the umask, or of the file it replaces; not
+  // that of the temporary file.
+  if (failure.empty() && ::chmod(staging.c_str(), ResultFileMode(to)) != 0) {
+    failure = Cause("cannot write", to, errno);
+  }
   if (failure.empty()) {
     failure = RenameIntoPlace(staging, to, replace);
     if (failure.empty()) {

@@ -17,7 +17,8 @@ bool StampedSubFolder(OutputFormat format, const std::string& sourceName) {
 }
 
 std::string ClaimSubFolder(OutputFormat format, const std::string& sourceName,
-                           const std::string& outputFolder, const std::string& timeStamp) {
+                           const std::string& outputFolder, const std::string& timeStamp,
+                           bool* claimed) {
   const std::string plain = SubFolderName(format, sourceName, timeStamp);
   if (!StampedSubFolder(format, sourceName)) return plain;
   std::string folder = outputFolder;
@@ -26,7 +27,10 @@ std::string ClaimSubFolder(OutputFormat format, const std::string& sourceName,
     const std::string stamp = suffix == 1 ? timeStamp : timeStamp + "_" + std::to_string(suffix);
     const std::string name = SubFolderName(format, sourceName, stamp);
     // mkdir is atomic: of two conversions in the same second only one makes it.
-    if (::mkdir((folder + name).c_str(), 0777) == 0) return name;
+    if (::mkdir((folder + name).c_str(), 0777) == 0) {
+      if (claimed) *claimed = true;
+      return name;
+    }
     if (errno != EEXIST) break;
   }
   return plain;

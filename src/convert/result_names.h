@@ -19,8 +19,10 @@ bool StampedSubFolder(OutputFormat format, const std::string& sourceName);
 // conversion (of this process or another) already took, or whose folder
 // exists, gets "_2", "_3", ... ("<stamp>_2_FLV_and_Player"). When no folder
 // can be made the plain name is returned and the write test names the cause.
+// `claimed` (when given) tells whether this call made the folder.
 std::string ClaimSubFolder(OutputFormat format, const std::string& sourceName,
-                           const std::string& outputFolder, const std::string& timeStamp);
+                           const std::string& outputFolder, const std::string& timeStamp,
+                           bool* claimed = nullptr);
 
 // Every file that a finished result leaves in its folder: the movie, and for
 // the player output "player.swf", the look `skinFile` (when not empty) and the

@@ -1,14 +1,18 @@
 #include "convert/swf_output.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cstring>
 #include <exception>
 #include <new>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -16,6 +20,7 @@
 #include "flv/flv_input.h"
 #include "platform/file_descriptor.h"
 #include "platform/files.h"
+#include "platform/text_encoding.h"
 #include "swf/format/swf_error.h"
 
 namespace clipray {
@@ -29,9 +34,49 @@ struct StopRequested {};
 
 bool HasLink(const std::string& link) { return !link.empty() && link != "http://"; }
 
+// The hidden name of the movie being written: the process's id tells a later run whether the
+// file is still being written, and six random letters keep two runs' files apart.
+constexpr std::string_view kTemporaryPrefix = ".clipray-swf-";
+
+std::string FolderOf(const std::string& path) {
+  const size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? "." : path.substr(0, slash + 1);
+}
+
+// The process id in a name of kTemporaryPrefix, PID, "-" and six letters or digits.
+std::optional<pid_t> WriterOfTemporary(std::string_view name) {
+  if (!name.starts_with(kTemporaryPrefix)) return std::nullopt;
+  name.remove_prefix(kTemporaryPrefix.size());
+  const size_t dash = name.find('-');
+  if (dash == std::string_view::npos || name.size() - dash - 1 != 6) return std::nullopt;
+  pid_t pid = 0;
+  const auto [end, error] = std::from_chars(name.data(), name.data() + dash, pid);
+  if (error != std::errc() || end != name.data() + dash || pid <= 0) return std::nullopt;
+  if (!std::all_of(name.begin() + dash + 1, name.end(), IsAsciiAlnum)) return std::nullopt;
+  return pid;
+}
+
+// Removes the movies that killed runs left half-written in `folder`: files of this naming and
+// of this user whose process is gone. Files of running processes and of others stay.
+void RemoveLeftoversOfGoneRuns(const std::string& folder) {
+  DIR* dir = ::opendir(folder.c_str());
+  if (!dir) return;
+  while (const dirent* entry = ::readdir(dir)) {
+    const std::optional<pid_t> writer = WriterOfTemporary(entry->d_name);
+    if (!writer || *writer == ::getpid()) continue;
+    struct stat info {};
+    if (::fstatat(::dirfd(dir), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+        S_ISREG(info.st_mode) && info.st_uid == ::geteuid() && ::kill(*writer, 0) != 0 &&
+        errno == ESRCH) {
+      ::unlinkat(::dirfd(dir), entry->d_name, 0);
+    }
+  }
+  ::closedir(dir);
+}
+
 // A new file in the output's folder that becomes the output once the movie is complete, and
-// is removed otherwise. Its short fixed-length name works beside any output name the file
-// system takes, and a later conversion knows it as a leftover if this one is killed.
+// is removed otherwise. Its short name works beside any output name the file system takes,
+// and a later run knows it as a leftover if this one is killed.
 class TemporaryOutput {
  public:
   explicit TemporaryOutput(const std::string& output) : output_(output) {
@@ -39,17 +84,20 @@ class TemporaryOutput {
       throw SwfError("cannot create " + output + ": " +
                      std::strerror(output.empty() ? ENOENT : EISDIR));
     }
-    try {
-      int fd = -1;
-      path_ = CreateFileBeside(output, fd);
-      file_.Reset(fd);
-    } catch (const PlatformError& error) {
-      throw SwfError(error.what());
+    const std::string folder = FolderOf(output);
+    RemoveLeftoversOfGoneRuns(folder);
+    path_ = (folder == "." ? "" : folder) + std::string(kTemporaryPrefix) +
+            std::to_string(::getpid()) + "-XXXXXX";
+    file_.Reset(::mkostemp(path_.data(), O_CLOEXEC));
+    if (!file_.IsOpen()) {
+      const int error = errno;
+      path_.clear();
+      // Named by the output: the hidden name means nothing to the user.
+      throw SwfError("cannot write " + output + ": " + std::strerror(error));
     }
-    // Keep the permissions of the movie being replaced; a new one gets the usual 0644 rather
-    // than the owner-only mode of a new temporary file.
-    struct stat old {};
-    ::fchmod(file_.Get(), ::stat(output.c_str(), &old) == 0 ? (old.st_mode & 07777) : 0644);
+    // Keep the permissions of the movie being replaced; a new one gets those of the umask
+    // rather than the owner-only mode of a new temporary file.
+    ::fchmod(file_.Get(), ResultFileMode(output));
   }
   ~TemporaryOutput() {
     file_.Reset();
@@ -171,6 +219,10 @@ SwfOutputResult BuildSwfFromFlv(const SwfOutputOptions& options,
     }
     CheckOutput(options.outputFile, options.flvFile);
     auto flv = std::make_unique<FlvIndex>(options.flvFile);
+    if (flv->MostlyLost()) {
+      throw FlvError(flv->DamageReport() + "; most of the movie is lost");
+    }
+    const std::string damage = flv->DamageReport();
 
     TemporaryOutput temporary(options.outputFile);
     FileStream file(temporary.TakeFd(), options.outputFile);
@@ -183,6 +235,7 @@ SwfOutputResult BuildSwfFromFlv(const SwfOutputOptions& options,
     CheckOutput(options.outputFile, options.flvFile);
     temporary.Replace();
     result.ok = true;
+    result.warning = damage;
   } catch (const StopRequested&) {
     result.aborted = true;
     result.error = "stopped: " + options.outputFile + " was not written";

@@ -34,17 +34,22 @@ struct SwfOutputResult {
   // Why the step failed, naming the file and the cause; empty on success.
   std::string error;
   bool aborted = false;  // stopped on request; nothing left at the output
+  // Where the FLV was damaged or cut off and what was skipped (FlvIndex's
+  // DamageReport), when the movie was built from the rest; empty otherwise.
+  std::string warning;
 };
 
 // Builds the movie and writes it, zlib-compressed, to options.outputFile while it is built, so
 // that memory does not grow with the movie. The output name only ever holds a complete movie:
-// the movie goes to a temporary file in the same folder, with a name no longer than the
-// output's, which replaces the output once complete. Refused before anything is written: an
+// the movie goes to a hidden temporary file in the same folder, named with the process's id,
+// which replaces the output once complete; such files of runs that were killed are removed
+// by the next run into that folder. Messages name the output, never the temporary file.
+// Refused before anything is written: an
 // FLV that is not a regular file (never opened, so a named pipe cannot block), an output that
 // exists and is not a regular file, or that is the FLV itself. Every failure (those, an FLV
 // that cannot be read, is not an FLV, has no video frames or more than 65,535, a sound that
-// cannot be streamed, a failed write) and a stop come back as an error, and then the output
-// is as it was and no temporary file is left.
+// cannot be streamed, a failed write, an FLV whose damage took most of the movie) and a stop
+// come back as an error, and then the output is as it was and no temporary file is left.
 SwfOutputResult BuildSwfFromFlv(const SwfOutputOptions& options, const SwfOutputProgress& progress);
 
 // The building part of the step: fills `movie` (made with the frame size in twips, rate 12)

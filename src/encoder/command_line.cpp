@@ -1,7 +1,6 @@
 #include "encoder/command_line.h"
 
 #include <algorithm>
-#include <cctype>
 #include <charconv>
 
 extern "C" {
@@ -22,7 +21,8 @@ std::optional<Number> ParseNumber(const std::string& text) {
 
 std::string Lower(std::string text) {
   std::transform(text.begin(), text.end(), text.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+                 // A-Z only: the same in every locale.
+                 [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; });
   return text;
 }
 

@@ -131,9 +131,10 @@ pid_t StartChild(const std::vector<char*>& argv, int output) {
     sigemptyset(&none);
     ::sigprocmask(SIG_SETMASK, &none, nullptr);
     // Handlers do not survive exec; ignored signals would, and the encoder
-    // must hear SIGINT and SIGTERM.
+    // must hear SIGINT and SIGTERM (and SIGPIPE, which this program ignores).
     ::signal(SIGINT, SIG_DFL);
     ::signal(SIGTERM, SIG_DFL);
+    ::signal(SIGPIPE, SIG_DFL);
     if (::dup2(input.Get(), 0) < 0 || ::dup2(output, 1) < 0 || ::dup2(output, 2) < 0) fail();
     ::execve(argv[0], argv.data(), environ);
     fail();

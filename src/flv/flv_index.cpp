@@ -1,6 +1,7 @@
 #include "flv/flv_index.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <optional>
 
@@ -136,6 +137,9 @@ void FlvIndex::Clear() {
   soundHeader_.reset();
   audioDisabled_ = false;
   metadata_.reset();
+  firstTag_ = 0;
+  lastVideoTimestamp_ = 0;
+  damage_.clear();
 }
 
 void FlvIndex::ReadTags() {
@@ -155,9 +159,24 @@ void FlvIndex::ReadTags() {
   uint64_t position =
       std::max<uint64_t>(BigEndian32(header + 5), kFlvHeaderSize) + kPreviousTagSize;
 
+  firstTag_ = position;
+
   uint32_t firstTimestamp = 0;
   uint32_t lastTimestamp = 0;
   for (uint64_t next; position < file.Length(); position = next) {
+    const TagCheck check = CheckTag(file, position);
+    if (check != TagCheck::kValid) {
+      std::optional<uint64_t> resume = FindNextTag(file, position + 1);
+      damage_.push_back(
+          {position, resume.value_or(file.Length()), !resume && check == TagCheck::kCutOff});
+      if (resume) {
+        next = *resume;
+        continue;
+      }
+      // Nothing valid follows: a tag cut off by the end of the file keeps
+      // what is there of it; other bytes end the walk.
+      if (check != TagCheck::kCutOff) break;
+    }
     const uint8_t* tag = file.Peek(position, kTagHeaderSize);
     if (!tag) break;  // a header cut off by the end of the file
     uint8_t tagType = tag[0];
@@ -180,6 +199,7 @@ void FlvIndex::ReadTags() {
         break;
     }
   }
+  lastVideoTimestamp_ = lastTimestamp;
 
   // Measured from the first video tag: video written with MP3 sound starts
   // after the encoder's delay, not at 0 ms.
@@ -190,6 +210,95 @@ void FlvIndex::ReadTags() {
   } else {
     frameRate_ = RateFromMetadata();
   }
+}
+
+FlvIndex::TagCheck FlvIndex::CheckTag(FlvWindowReader& file, uint64_t position) const {
+  const uint64_t left = file.Length() - position;
+  const uint8_t* tag = file.Peek(position, static_cast<size_t>(std::min(left, kTagHeaderSize)));
+  if (!tag) return TagCheck::kInvalid;
+  const uint8_t type = tag[0];
+  if (type != kTagAudio && type != kTagVideo && type != kTagScript) return TagCheck::kInvalid;
+  if (left < kTagHeaderSize) return TagCheck::kCutOff;
+  if (tag[8] != 0 || tag[9] != 0 || tag[10] != 0) return TagCheck::kInvalid;  // StreamID
+  const uint32_t dataSize = BigEndian24(tag + 1);
+  const uint64_t end = position + kTagHeaderSize + dataSize;
+  if (end + kPreviousTagSize > file.Length()) return TagCheck::kCutOff;
+  const uint8_t* previous = file.Peek(end, kPreviousTagSize);
+  if (!previous) return TagCheck::kInvalid;
+  if (BigEndian32(previous) == kTagHeaderSize + dataSize) return TagCheck::kValid;
+  // A writer that gets PreviousTagSize wrong: the next tag's header decides.
+  const uint64_t next = end + kPreviousTagSize;
+  if (next == file.Length()) return TagCheck::kValid;
+  const uint8_t* following = file.Peek(next, kTagHeaderSize);
+  const bool followed =
+      following &&
+      (following[0] == kTagAudio || following[0] == kTagVideo || following[0] == kTagScript) &&
+      following[8] == 0 && following[9] == 0 && following[10] == 0;
+  return followed ? TagCheck::kValid : TagCheck::kInvalid;
+}
+
+std::optional<uint64_t> FlvIndex::FindNextTag(FlvWindowReader& file, uint64_t from) const {
+  for (uint64_t run = from; run + kTagHeaderSize <= file.Length();) {
+    // A run of bytes at a time, looked at for a tag type first: most bytes fail on that alone.
+    const auto count = static_cast<size_t>(
+        std::min<uint64_t>(FlvWindowReader::kMaxPeek, file.Length() - kTagHeaderSize + 1 - run));
+    const uint8_t* bytes = file.Peek(run, count);
+    if (!bytes) return std::nullopt;
+    // Noted before any is checked: checking reads elsewhere, which ends the run's bytes.
+    std::array<uint64_t, FlvWindowReader::kMaxPeek> candidates;
+    size_t found = 0;
+    for (size_t i = 0; i < count; ++i) {
+      if (bytes[i] == kTagAudio || bytes[i] == kTagVideo || bytes[i] == kTagScript) {
+        candidates[found++] = run + i;
+      }
+    }
+    for (size_t i = 0; i < found; ++i) {
+      if (CheckTag(file, candidates[i]) == TagCheck::kValid) return candidates[i];
+    }
+    run += count;
+  }
+  return std::nullopt;
+}
+
+bool FlvIndex::MostlyLost() const {
+  if (damage_.empty()) return false;
+  const uint64_t length = FileLength();
+  uint64_t skipped = 0;
+  for (const FlvDamage& damage : damage_) {
+    if (!damage.cutOff) skipped += damage.resumedAt - damage.offset;
+  }
+  if (length > firstTag_ && skipped * 2 > length - firstTag_) return true;
+  if (!damage_.back().cutOff || !metadata_) return false;
+  const auto* size = dynamic_cast<const ScriptNumber*>(metadata_->FindMetadata(kMetaFileSize));
+  if (size && size->Value() > 0 && static_cast<double>(length) * 2 < size->Value()) return true;
+  const auto* duration = dynamic_cast<const ScriptNumber*>(metadata_->FindMetadata(kMetaDuration));
+  return duration && duration->Value() > 0 && lastVideoTimestamp_ / 1000.0 * 2 < duration->Value();
+}
+
+std::string FlvIndex::DamageReport() const {
+  // A few places say where to look; a file damaged all over needs no list.
+  constexpr size_t kPlacesTold = 3;
+  std::string report;
+  for (size_t place = 0; place < damage_.size(); ++place) {
+    const FlvDamage& damage = damage_[place];
+    if (!report.empty()) report += "; ";
+    if (place == kPlacesTold) {
+      report += "and " + std::to_string(damage_.size() - kPlacesTold) + " more places";
+      break;
+    }
+    if (damage.cutOff) {
+      report += "the file ends inside the tag at byte " + std::to_string(damage.offset) +
+                " (cut off at byte " + std::to_string(FileLength()) + ")";
+    } else if (damage.resumedAt < FileLength()) {
+      report += "damaged at byte " + std::to_string(damage.offset) + ": " +
+                std::to_string(damage.resumedAt - damage.offset) +
+                " bytes skipped to the next tag at byte " + std::to_string(damage.resumedAt);
+    } else {
+      report += "damaged at byte " + std::to_string(damage.offset) +
+                ": no tag follows; reading stopped there";
+    }
+  }
+  return report.empty() ? report : fileName_ + ": " + report;
 }
 
 uint16_t FlvIndex::RateFromMetadata() const {

@@ -57,6 +57,14 @@ struct SoundFormatHeader {
   uint8_t SoundIsStereo() const { return formatByte & 1; }
 };
 
+// Bytes where the walk found no tag: damage, skipped up to the next valid
+// tag, or the file's end inside a tag.
+struct FlvDamage {
+  uint64_t offset = 0;     // where the tags stopped making sense
+  uint64_t resumedAt = 0;  // the next valid tag; the file's length when none follows
+  bool cutOff = false;     // the file ends inside the tag at `offset`
+};
+
 class FlvIndex {
  public:
   // Opens `fileName` for reading and walks it. An empty name gives an empty
@@ -111,6 +119,21 @@ class FlvIndex {
   // true afterwards).
   const SoundFormatHeader& SoundHeader();
 
+  // Where the walk skipped bytes, in file order. A tag is valid when its type
+  // is audio, video or script data, its StreamID is 0, it ends inside the file
+  // and the PreviousTagSize after it agrees with its size (or, for writers
+  // that get that field wrong, a valid tag header or the file's end follows).
+  // After bytes that are no tag, the walk goes on at the next valid tag.
+  const std::vector<FlvDamage>& Damage() const { return damage_; }
+  // True when the damage took most of the movie: more than half of the tag
+  // bytes skipped, or a file cut off before half of its length or duration
+  // as its onMetaData gives them.
+  bool MostlyLost() const;
+  // The damage in words, naming the file and the byte offsets, such as
+  // "clip.flv: damaged at byte 1234: 5000 bytes skipped to the next tag at byte
+  // 6234" (the first three places, then how many more); empty without damage.
+  std::string DamageReport() const;
+
   // The last onMetaData array read; nullptr when the file has no script tag.
   const FlvMetadata* Metadata() const { return metadata_.get(); }
 
@@ -126,6 +149,9 @@ class FlvIndex {
   void ReadAudioTag(FlvWindowReader& file, uint64_t position, uint32_t dataSize);
   void ReadScriptTag(FlvWindowReader& file, uint64_t position, uint32_t dataSize);
   uint16_t RateFromMetadata() const;
+  enum class TagCheck { kValid, kCutOff, kInvalid };
+  TagCheck CheckTag(FlvWindowReader& file, uint64_t position) const;
+  std::optional<uint64_t> FindNextTag(FlvWindowReader& file, uint64_t from) const;
 
   std::string fileName_;
   std::unique_ptr<FlvFileInput> ownedFile_;
@@ -145,6 +171,9 @@ class FlvIndex {
   std::optional<SoundFormatHeader> soundHeader_;
   bool audioDisabled_ = false;
   std::unique_ptr<FlvMetadata> metadata_;
+  uint64_t firstTag_ = 0;
+  uint32_t lastVideoTimestamp_ = 0;
+  std::vector<FlvDamage> damage_;
 };
 
 }  // namespace clipray

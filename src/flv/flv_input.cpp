@@ -67,7 +67,10 @@ size_t FlvMemoryInput::ReadAt(uint64_t offset, std::span<uint8_t> destination) c
   return count;
 }
 
-FlvWindowReader::FlvWindowReader(const FlvInput& input) : input_(input), window_(kWindowBytes) {}
+FlvWindowReader::FlvWindowReader(const FlvInput& input)
+    : input_(input),
+      capacity_(static_cast<size_t>(std::clamp<uint64_t>(input.Length(), kMaxPeek, kWindowBytes))),
+      window_(std::make_unique_for_overwrite<uint8_t[]>(capacity_)) {}
 
 const uint8_t* FlvWindowReader::Peek(uint64_t offset, size_t count) {
   if (count > kMaxPeek || offset > Length() || count > Length() - offset) return nullptr;
@@ -81,7 +84,7 @@ const uint8_t* FlvWindowReader::Peek(uint64_t offset, size_t count) {
     Fill(offset, count, stride);
     if (offset + count > windowStart_ + windowSize_) return nullptr;
   }
-  return window_.data() + (offset - windowStart_);
+  return window_.get() + (offset - windowStart_);
 }
 
 void FlvWindowReader::Fill(uint64_t offset, size_t wanted, uint64_t stride) {
@@ -89,8 +92,8 @@ void FlvWindowReader::Fill(uint64_t offset, size_t wanted, uint64_t stride) {
   // skipped anyway.
   size_t size = stride < kWindowBytes / 8 ? kWindowBytes : kShortReadBytes;
   windowStart_ = offset;
-  windowSize_ = input_.ReadAt(
-      offset, std::span(window_.data(), std::min(std::max(size, wanted), window_.size())));
+  windowSize_ =
+      input_.ReadAt(offset, std::span(window_.get(), std::min(std::max(size, wanted), capacity_)));
 }
 
 bool FlvWindowReader::Read(uint64_t offset, std::span<uint8_t> destination) {

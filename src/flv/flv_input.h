@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -80,7 +81,9 @@ class FlvWindowReader {
   void Fill(uint64_t offset, size_t wanted, uint64_t stride);
 
   const FlvInput& input_;
-  std::vector<uint8_t> window_;
+  // No larger than the input, and left as allocated: every byte read is filled first.
+  size_t capacity_;
+  std::unique_ptr<uint8_t[]> window_;
   uint64_t windowStart_ = 0;
   size_t windowSize_ = 0;
   uint64_t lastPeek_ = 0;

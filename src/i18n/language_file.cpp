@@ -1,5 +1,6 @@
 #include "i18n/language_file.h"
 
+#include <algorithm>
 #include <cctype>
 #include <filesystem>
 #include <fstream>
@@ -49,6 +50,13 @@ std::string FromUtf8OrLatin1(std::string_view bytes) {
   std::string out;
   out.reserve(bytes.size());
   for (size_t at = 0; at < bytes.size();) {
+    // A run of ASCII goes in one piece.
+    const auto ascii = static_cast<size_t>(
+        std::find_if(bytes.begin() + at, bytes.end(), [](char c) { return c & 0x80; }) -
+        bytes.begin());
+    out.append(bytes.substr(at, ascii - at));
+    at = ascii;
+    if (at == bytes.size()) break;
     size_t length = ValidSequenceAt(bytes, at);
     if (length == 0) {
       AppendUtf8(out, static_cast<unsigned char>(bytes[at]));
@@ -115,22 +123,26 @@ std::optional<std::string> ReadLanguageFile(const std::string& path) {
 }
 
 LanguageFile LanguageFile::Parse(std::string_view bytes) {
+  return FromLines(DecodeTextLines(bytes));
+}
+
+LanguageFile LanguageFile::FromLines(std::vector<std::string> lines) {
   LanguageFile file;
-  for (std::string& line : DecodeTextLines(bytes)) {
-    if (!line.empty() && !line.starts_with("//")) file.lines_.push_back(std::move(line));
+  for (std::string& line : lines) {
+    if (line.empty() || line.starts_with("//")) continue;
+    const size_t equals = line.find('=');
+    if (equals != std::string::npos) {
+      file.values_.try_emplace(line.substr(0, equals), line.substr(equals + 1));
+    }
+    file.lines_.push_back(std::move(line));
   }
   return file;
 }
 
 std::optional<std::string> LanguageFile::Value(std::string_view key) const {
-  for (const std::string& line : lines_) {
-    if (line.size() > key.size() && line.starts_with(key) && line[key.size()] == '=') {
-      std::string value = line.substr(key.size() + 1);
-      if (value.empty()) return std::nullopt;
-      return value;
-    }
-  }
-  return std::nullopt;
+  const auto found = values_.find(key);
+  if (found == values_.end() || found->second.empty()) return std::nullopt;
+  return found->second;
 }
 
 std::string LanguageFile::Translate(std::string_view key) const {

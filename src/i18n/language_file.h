@@ -3,6 +3,8 @@
 // lines starting "//", and key=value entries.
 #pragma once
 
+#include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -31,6 +33,8 @@ std::optional<std::string> ReadLanguageFile(const std::string& path);
 class LanguageFile {
  public:
   static LanguageFile Parse(std::string_view bytes);
+  // The same from the lines DecodeTextLines gave.
+  static LanguageFile FromLines(std::vector<std::string> lines);
 
   // The value after the first "=" of the first line that begins with `key`
   // followed by "="; the key itself when no line does or the value is empty.
@@ -42,6 +46,9 @@ class LanguageFile {
 
  private:
   std::vector<std::string> lines_;
+  // The value of each key's first line, by key (what comes before the first
+  // "="): looked up once per text, not by a search through every line.
+  std::map<std::string, std::string, std::less<>> values_;
 };
 
 }  // namespace clipray

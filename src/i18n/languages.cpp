@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -10,6 +9,7 @@
 
 #include "i18n/language_file.h"
 #include "platform/special_folders.h"
+#include "platform/text_encoding.h"
 
 namespace clipray {
 namespace {
@@ -87,14 +87,8 @@ constexpr std::array kLanguages = {
     Language{"Zulu", "Zulu", 53, "zu"},
 };
 
-std::string Lower(std::string_view text) {
-  std::string lower(text);
-  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return lower;
-}
-
 bool IsLanguageFileName(const std::string& name) {
-  std::string lower = Lower(name);
+  std::string lower = AsciiLowercase(name);
   return lower.size() >= 12 && lower.starts_with("clipray_") && lower.ends_with(".txt");
 }
 
@@ -127,7 +121,8 @@ void LanguageMenu::SearchLanguages(const std::string& languagesFolder) {
     if (IsLanguageFileName(it->path().filename().string())) files.push_back(it->path());
   }
   std::sort(files.begin(), files.end(), [](const fs::path& a, const fs::path& b) {
-    std::string lowerA = Lower(a.filename().string()), lowerB = Lower(b.filename().string());
+    std::string lowerA = AsciiLowercase(a.filename().string()),
+                lowerB = AsciiLowercase(b.filename().string());
     return lowerA != lowerB ? lowerA < lowerB : a.filename() < b.filename();
   });
   for (const fs::path& path : files) {
@@ -165,7 +160,7 @@ std::string LanguagesFolder() {
 }
 
 int LanguageIdOfLocale(std::string_view locale) {
-  std::string code = Lower(locale.substr(0, locale.find_first_of("_.@-")));
+  std::string code = AsciiLowercase(locale.substr(0, locale.find_first_of("_.@-")));
   if (code.empty() || code == "c" || code == "posix") return kEnglishLanguage;
   for (const Language& language : kLanguages) {
     if (HasCode(language.codes, code)) return language.id;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <map>
 
 #include "platform/special_folders.h"
 
@@ -115,8 +116,41 @@ constexpr std::array kTexts = {
     TextEntry{"txtCouldNotPreview", "Could not preview", true},
 };
 
-bool IsOneOf(std::string_view key, std::initializer_list<std::string_view> keys) {
-  return std::find(keys.begin(), keys.end(), key) != keys.end();
+std::string EnglishText(const TextEntry& entry) {
+  std::string text(entry.english);
+  if (entry.key == "msgNotEnoughSpace") {
+    text += SpecialFolder("temp") + ". Conversion has been terminated.";
+  }
+  return text;
+}
+
+// The blanks that a few texts get around their translated value, as the window's layout
+// expects them.
+enum class Blanks { kNone, kAround, kAfter, kBefore, kProgramName };
+
+Blanks BlanksOf(std::string_view key) {
+  // Looked up once per text, as every text of a language file is set.
+  static const std::map<std::string_view, Blanks> kRules = [] {
+    std::map<std::string_view, Blanks> rules;
+    for (std::string_view around :
+         {"txtVideoSettings", "txtAudioSettings", "txtOutputFormat", "txtOutputFolder"}) {
+      rules.emplace(around, Blanks::kAround);
+    }
+    for (std::string_view after :
+         {"txtQuaitySize", "infoFilename", "infoFileType", "infoVideo", "infoWidthHeight",
+          "infoFrames", "infoFrameRate", "infoDuration", "infoSound", "infoCodec",
+          "infoExtractingAudio", "infoExtractingVideo", "infoFLVencoding", "infoSWFcreation",
+          "infoSWFsaving"}) {
+      rules.emplace(after, Blanks::kAfter);
+    }
+    for (std::string_view before : {"infoPixels", "infoFPS", "infoSeconds"}) {
+      rules.emplace(before, Blanks::kBefore);
+    }
+    rules.emplace("mnuAbout", Blanks::kProgramName);
+    return rules;
+  }();
+  const auto found = kRules.find(key);
+  return found == kRules.end() ? Blanks::kNone : found->second;
 }
 
 }  // namespace
@@ -145,20 +179,15 @@ bool LocalizedTexts::AddedByProgram(std::string_view key) {
 
 std::string LocalizedTexts::EnglishDefault(std::string_view key) {
   for (const TextEntry& entry : kTexts) {
-    if (entry.key != key) continue;
-    std::string text(entry.english);
-    if (key == "msgNotEnoughSpace")
-      text += SpecialFolder("temp") + ". Conversion has been terminated.";
-    return text;
+    if (entry.key == key) return EnglishText(entry);
   }
   return {};
 }
 
 void LocalizedTexts::ResetToEnglish() {
   texts_.clear();
-  for (const TextEntry& entry : kTexts) {
-    texts_.emplace(std::string(entry.key), EnglishDefault(entry.key));
-  }
+  // Straight from the table: looking each key up again would take its square.
+  for (const TextEntry& entry : kTexts) texts_.emplace(std::string(entry.key), EnglishText(entry));
 }
 
 std::string LocalizedTexts::Get(std::string_view key) const {
@@ -169,19 +198,23 @@ std::string LocalizedTexts::Get(std::string_view key) const {
 void LocalizedTexts::SetTranslated(std::string_view key, const std::string& value) {
   auto found = texts_.find(key);
   if (found == texts_.end()) return;
-  std::string text = value;
-  if (IsOneOf(key,
-              {"txtVideoSettings", "txtAudioSettings", "txtOutputFormat", "txtOutputFolder"})) {
-    text = " " + value + " ";
-  } else if (IsOneOf(key, {"txtQuaitySize", "infoFilename", "infoFileType", "infoVideo",
-                           "infoWidthHeight", "infoFrames", "infoFrameRate", "infoDuration",
-                           "infoSound", "infoCodec", "infoExtractingAudio", "infoExtractingVideo",
-                           "infoFLVencoding", "infoSWFcreation", "infoSWFsaving"})) {
-    text = value + " ";
-  } else if (IsOneOf(key, {"infoPixels", "infoFPS", "infoSeconds"})) {
-    text = " " + value;
-  } else if (key == "mnuAbout") {
-    text = value + " CLIPRAY";
+  std::string text;
+  switch (BlanksOf(key)) {
+    case Blanks::kAround:
+      text = " " + value + " ";
+      break;
+    case Blanks::kAfter:
+      text = value + " ";
+      break;
+    case Blanks::kBefore:
+      text = " " + value;
+      break;
+    case Blanks::kProgramName:
+      text = value + " CLIPRAY";
+      break;
+    case Blanks::kNone:
+      text = value;
+      break;
   }
   found->second = std::move(text);
 }

@@ -2,9 +2,10 @@
 // rules applied when a language file supplies a value.
 #pragma once
 
-#include <map>
+#include <functional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace clipray {
@@ -36,7 +37,12 @@ class LocalizedTexts {
   static bool AddedByProgram(std::string_view key);
 
  private:
-  std::map<std::string, std::string, std::less<>> texts_;
+  // Hashed and looked up by a string_view: a language file sets every text.
+  struct KeyHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view key) const { return std::hash<std::string_view>{}(key); }
+  };
+  std::unordered_map<std::string, std::string, KeyHash, std::equal_to<>> texts_;
 };
 
 // Replaces every "%1" (or another marker) in `text` with `value`.

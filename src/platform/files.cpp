@@ -1,16 +1,18 @@
 #include "platform/files.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <mutex>
 
 #include "platform/file_descriptor.h"
+#include "platform/text_encoding.h"
 
 namespace clipray {
 namespace {
@@ -20,6 +22,40 @@ std::string Describe(const std::string& action, const std::string& path, int err
 }
 
 constexpr std::string_view kBesidePrefix = ".clipray-";
+
+// The process's umask. Read from the kernel's status file, since umask() can
+// only be read by changing it, which is not safe while other threads make files.
+mode_t CurrentUmask() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.starts_with("Umask:"))
+      return static_cast<mode_t>(std::stoul(line.substr(6), nullptr, 8));
+  }
+  static std::mutex mutex;
+  std::lock_guard lock(mutex);
+  const mode_t mask = ::umask(022);
+  ::umask(mask);
+  return mask;
+}
+
+void RemoveEntriesOf(int folder) {
+  DIR* dir = ::fdopendir(folder);
+  if (!dir) {
+    ::close(folder);
+    return;
+  }
+  while (const dirent* entry = ::readdir(dir)) {
+    const std::string_view name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    if (::unlinkat(::dirfd(dir), entry->d_name, 0) == 0) continue;
+    const int inner =
+        ::openat(::dirfd(dir), entry->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (inner < 0) continue;
+    RemoveEntriesOf(inner);
+    ::unlinkat(::dirfd(dir), entry->d_name, AT_REMOVEDIR);
+  }
+  ::closedir(dir);
+}
 
 }  // namespace
 
@@ -38,7 +74,7 @@ std::string CreateFileBeside(const std::string& path, int& fd) {
 bool IsNameOfFileBeside(std::string_view name) {
   if (name.size() != kBesidePrefix.size() + 6 || !name.starts_with(kBesidePrefix)) return false;
   for (char c : name.substr(kBesidePrefix.size())) {
-    if (!std::isalnum(static_cast<unsigned char>(c))) return false;
+    if (!IsAsciiAlnum(c)) return false;
   }
   return true;
 }
@@ -64,10 +100,9 @@ void WriteFileAtomically(const std::string& path, std::string_view contents) {
     left -= static_cast<size_t>(written);
   }
   if (::fsync(file.Get()) != 0) fail("cannot write");
-  // Keep the permissions of the file being replaced; a new one gets the usual
-  // 0644 rather than mkstemp's 0600.
-  struct stat old;
-  ::fchmod(file.Get(), ::stat(path.c_str(), &old) == 0 ? (old.st_mode & 07777) : 0644);
+  // Keep the permissions of the file being replaced; a new one gets those of
+  // the umask rather than mkstemp's 0600.
+  ::fchmod(file.Get(), ResultFileMode(path));
   if (::close(file.Release()) != 0) fail("cannot write");
   if (::rename(temp.c_str(), path.c_str()) != 0) fail("cannot replace");
 }
@@ -78,6 +113,44 @@ std::string ReadWholeFile(const std::string& path) {
   std::string contents((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   if (in.bad()) throw PlatformError(Describe("cannot read", path, errno));
   return contents;
+}
+
+mode_t ResultFileMode(const std::string& replaced) {
+  struct stat old;
+  if (::stat(replaced.c_str(), &old) == 0 && S_ISREG(old.st_mode)) return old.st_mode & 07777;
+  return 0666 & ~CurrentUmask();
+}
+
+FileDescriptor OpenOwnRegularFile(const std::string& path) {
+  // O_NONBLOCK: a named pipe planted under the name must not hold the open.
+  FileDescriptor file(
+      ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  if (!file.IsOpen()) throw PlatformError(Describe("cannot open", path, errno));
+  struct stat info;
+  if (::fstat(file.Get(), &info) != 0) throw PlatformError(Describe("cannot read", path, errno));
+  if (!S_ISREG(info.st_mode)) throw PlatformError(path + ": not a regular file");
+  if (info.st_uid != ::geteuid()) throw PlatformError(path + ": belongs to another user");
+  ::fcntl(file.Get(), F_SETFL, ::fcntl(file.Get(), F_GETFL) & ~O_NONBLOCK);
+  return file;
+}
+
+std::string MakePrivateFolder(const std::string& parent, const std::string& prefix) {
+  std::string folder = parent;
+  if (folder.empty() || folder.back() != '/') folder += '/';
+  std::string pattern = folder + prefix + "XXXXXX";
+  if (!::mkdtemp(pattern.data()))
+    throw PlatformError(Describe("cannot make a folder in", folder, errno));
+  return pattern + "/";
+}
+
+void RemoveFolderTree(const std::string& folder) {
+  // A final "/" would follow a link.
+  std::string name = folder;
+  while (name.size() > 1 && name.back() == '/') name.pop_back();
+  const int opened = ::open(name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (opened < 0) return;
+  RemoveEntriesOf(opened);
+  ::rmdir(name.c_str());
 }
 
 bool FileHasContent(const std::string& path) {

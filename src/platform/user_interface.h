@@ -19,6 +19,9 @@ class UserInterface {
   virtual void SetGauge(int percent) = 0;
   // The status pane beside the gauge.
   virtual void SetStatus(const std::string& text) = 0;
+  // Says what the work waits for (another conversion's folder, say), or clears
+  // that with an empty text. The status pane unless a front shows it otherwise.
+  virtual void ShowWaiting(const std::string& text) { SetStatus(text); }
   // A message box captioned "CLIPRAY".
   virtual void ShowMessage(const std::string& text, MessageIcon icon) = 0;
   // A Yes/No question captioned "CLIPRAY" with the question icon; true for Yes.

@@ -1,14 +1,15 @@
 #include "preview/http_request.h"
 
 #include <algorithm>
-#include <cctype>
+
+#include "platform/text_encoding.h"
 
 namespace clipray {
 namespace {
 
 // The characters of a method or a field name.
 bool IsTokenChar(char c) {
-  if (std::isalnum(static_cast<unsigned char>(c))) return true;
+  if (IsAsciiAlnum(c)) return true;
   return std::string_view("!#$%&'*+-.^_`|~").find(c) != std::string_view::npos;
 }
 
@@ -30,12 +31,6 @@ std::string_view TrimBlanks(std::string_view text) {
   while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
   while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
   return text;
-}
-
-std::string Lower(std::string_view text) {
-  std::string lower(text);
-  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return lower;
 }
 
 // Takes the next line off `rest`, without its LF or CR LF; nothing when no
@@ -122,7 +117,7 @@ std::optional<HttpRequest> ParseHttpRequest(std::string_view head) {
     std::string_view value = TrimBlanks(line->substr(colon + 1));
     if (!IsToken(name) || !IsFieldValue(value)) return std::nullopt;
     if (request.fields.size() == kMaxHeaderFields) return std::nullopt;
-    request.fields.emplace_back(Lower(name), std::string(value));
+    request.fields.emplace_back(AsciiLowercase(name), std::string(value));
   }
 }
 
@@ -130,7 +125,8 @@ RangeResult ParseByteRange(std::string_view field, uint64_t size) {
   const RangeResult whole;
   field = TrimBlanks(field);
   constexpr std::string_view kUnit = "bytes=";
-  if (field.size() < kUnit.size() || Lower(field.substr(0, kUnit.size())) != kUnit) return whole;
+  if (field.size() < kUnit.size() || AsciiLowercase(field.substr(0, kUnit.size())) != kUnit)
+    return whole;
   std::string_view spec = TrimBlanks(field.substr(kUnit.size()));
   size_t dash = spec.find('-');
   if (dash == std::string_view::npos) return whole;

@@ -2,9 +2,10 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
+#include <optional>
 #include <utility>
 
+#include "platform/text_encoding.h"
 #include "publish/ruffle.h"
 
 namespace clipray {
@@ -14,12 +15,31 @@ std::string LowerExtension(std::string_view fileName) {
   size_t slash = fileName.rfind('/');
   size_t dot = fileName.rfind('.');
   if (dot == std::string_view::npos || (slash != std::string_view::npos && dot < slash)) return "";
-  std::string extension(fileName.substr(dot + 1));
-  for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return extension;
+  return AsciiLowercase(fileName.substr(dot + 1));
 }
 
 constexpr std::string_view kElementEnd = "\"></script>";
+
+// Where `needle` (in lower case) first starts in the bytes [from, to) of a
+// page, whatever their case, reading a piece at a time.
+std::optional<uint64_t> FindWithoutCase(const PageReader& read, std::string_view needle,
+                                        uint64_t from, uint64_t to) {
+  constexpr size_t kPiece = 64 * 1024;
+  if (needle.empty() || to < from || to - from < needle.size()) return std::nullopt;
+  std::string piece(kPiece + needle.size(), '\0');
+  for (uint64_t offset = from; offset + needle.size() <= to;) {
+    // Each piece starts where the last one could no longer hold a whole match.
+    const size_t wanted = static_cast<size_t>(std::min<uint64_t>(piece.size(), to - offset));
+    const size_t got = read(offset, std::span(piece.data(), wanted));
+    if (got < needle.size()) return std::nullopt;
+    std::string_view bytes(piece.data(), got);
+    for (size_t i = 0; i < got; ++i) piece[i] = AsciiLower(piece[i]);
+    if (size_t at = bytes.find(needle); at != std::string_view::npos) return offset + at;
+    if (got < wanted) return std::nullopt;
+    offset += got - needle.size() + 1;
+  }
+  return std::nullopt;
+}
 
 }  // namespace
 
@@ -52,30 +72,19 @@ bool IsPage(std::string_view fileName) {
   return extension == "html" || extension == "htm";
 }
 
-std::string AddRuntimeScript(std::string_view page, std::string_view scriptUrl) {
-  std::string lower(page);
-  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  size_t headEnd = lower.find("</head>");
-  const std::string_view head =
-      std::string_view(lower).substr(0, headEnd == std::string::npos ? 0 : headEnd);
-  if (head.find(RuffleScriptElement(RuffleMode::Copy)) != std::string_view::npos) {
-    return std::string(page);
-  }
-  std::string tag = "<script src=\"" + std::string(scriptUrl) + "\"></script>";
+PageEdit PlanRuntimeScript(const PageReader& read, uint64_t size, std::string_view scriptUrl) {
+  const uint64_t headEnd = FindWithoutCase(read, "</head>", 0, size).value_or(0);
+  if (FindWithoutCase(read, RuffleScriptElement(RuffleMode::Copy), 0, headEnd)) return {};
+  PageEdit edit{headEnd, headEnd, "<script src=\"" + std::string(scriptUrl) + "\"></script>"};
   // Any pinned version: pages written by other versions of the program too.
-  size_t at = head.find("<script src=\"" + std::string(kRufflePublicPackage));
-  if (at != std::string_view::npos) {
-    size_t end = head.find(kElementEnd, at);
-    if (end != std::string_view::npos) {
-      return std::string(page.substr(0, at)) + tag +
-             std::string(page.substr(end + kElementEnd.size()));
+  const std::string publicStart = "<script src=\"" + std::string(kRufflePublicPackage);
+  if (std::optional<uint64_t> at = FindWithoutCase(read, publicStart, 0, headEnd)) {
+    if (std::optional<uint64_t> end = FindWithoutCase(read, kElementEnd, *at, headEnd)) {
+      edit.from = *at;
+      edit.to = *end + kElementEnd.size();
     }
   }
-  at = headEnd == std::string::npos ? 0 : headEnd;
-  std::string result(page.substr(0, at));
-  result += tag;
-  result += page.substr(at);
-  return result;
+  return edit;
 }
 
 }  // namespace clipray

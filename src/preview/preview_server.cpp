@@ -4,19 +4,21 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/sendfile.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <optional>
 
 #include "platform/file_descriptor.h"
+#include "platform/text_encoding.h"
 #include "preview/http_request.h"
 #include "preview/preview_content.h"
 #include "preview/preview_error.h"
@@ -29,7 +31,8 @@ using Clock = std::chrono::steady_clock;
 
 // Browsers open a handful of connections at once; more are refused.
 constexpr size_t kMaxConnections = 32;
-// Pages larger than this are sent as they are, without the runtime's script.
+// Pages larger than this are sent as they are, without the runtime's script
+// (looking for their head would read all of them).
 constexpr off_t kMaxEditedPage = 16 * 1024 * 1024;
 constexpr int kSendTimeoutSeconds = 60;
 // The whole request head must arrive within this time, however slowly its
@@ -142,18 +145,6 @@ std::optional<std::string> ReceiveHead(int socket, bool& tooLong) {
   }
 }
 
-bool ReadWhole(int file, off_t size, std::string& bytes) {
-  bytes.resize(static_cast<size_t>(size));
-  size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t got = ::pread(file, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) return false;
-    done += static_cast<size_t>(got);
-  }
-  return true;
-}
-
 std::string CanonicalFolder(const std::string& folder, const char* what) {
   std::error_code error;
   std::filesystem::path canonical = std::filesystem::canonical(folder, error);
@@ -177,12 +168,6 @@ void FinishConnection(int socket) {
     if (got <= 0) break;
     dropped += static_cast<size_t>(got);
   }
-}
-
-// Host names compare without regard to case ("LOCALHOST:8080" is this server).
-std::string Lowercase(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return text;
 }
 
 }  // namespace
@@ -310,6 +295,13 @@ void PreviewServer::AcceptLoop() {
     inFlight_.fetch_add(1);
     connections_.push_back(std::move(connection));
     started.thread = std::thread([this, &started] {
+      // A peer that goes away mid-answer is EPIPE on this connection only,
+      // even in a program that has not set SIGPIPE aside (sendfile() has no
+      // MSG_NOSIGNAL).
+      sigset_t pipe;
+      sigemptyset(&pipe);
+      sigaddset(&pipe, SIGPIPE);
+      ::pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
       Serve(started);
       FinishConnection(started.socket.Get());
       TouchActivity();
@@ -343,10 +335,15 @@ void PreviewServer::Serve(Connection& connection) {
 
   // Only addresses of this server: a web site that points its own name at
   // the loopback address gets nothing.
+  // Two Host fields are a malformed request, not a choice of the first.
+  if (std::count_if(request->fields.begin(), request->fields.end(),
+                    [](const auto& field) { return field.first == "host"; }) > 1) {
+    return SendError(socket, 400, !headOnly);
+  }
   std::optional<std::string> host = request->Field("host");
   const std::string port = std::to_string(port_);
-  if (!host || (Lowercase(*host) != std::string("127.0.0.1:").append(port) &&
-                Lowercase(*host) != std::string("localhost:").append(port))) {
+  if (!host || (AsciiLowercase(*host) != std::string("127.0.0.1:").append(port) &&
+                AsciiLowercase(*host) != std::string("localhost:").append(port))) {
     return SendError(socket, 404, !headOnly);
   }
 
@@ -366,10 +363,25 @@ void PreviewServer::Serve(Connection& connection) {
   const auto size = static_cast<uint64_t>(status.st_size);
 
   if (!runtime && IsPage(target->relative) && status.st_size <= kMaxEditedPage) {
-    std::string page;
-    if (!ReadWhole(file.Get(), status.st_size, page)) return SendError(socket, 500, !headOnly);
-    page = AddRuntimeScript(page, "/" + token_ + "/" + std::string(kRuntimePart) + "/ruffle.js");
-    SendAll(socket, ResponseHead(200, type, page.size()) + (headOnly ? "" : page));
+    // Planned and sent a piece at a time: pages are never held whole in memory.
+    bool readFailed = false;
+    const PageReader read = [&](uint64_t offset, std::span<char> destination) {
+      ssize_t got;
+      while ((got = ::pread(file.Get(), destination.data(), destination.size(),
+                            static_cast<off_t>(offset))) < 0 &&
+             errno == EINTR) {
+      }
+      if (got < 0) readFailed = true;
+      return got < 0 ? size_t{0} : static_cast<size_t>(got);
+    };
+    const PageEdit edit = PlanRuntimeScript(
+        read, size, "/" + token_ + "/" + std::string(kRuntimePart) + "/ruffle.js");
+    if (readFailed) return SendError(socket, 500, !headOnly);
+    const uint64_t length = size - (edit.to - edit.from) + edit.insert.size();
+    if (SendAll(socket, ResponseHead(200, type, length)) && !headOnly &&
+        SendFileBytes(socket, file.Get(), 0, edit.from) && SendAll(socket, edit.insert)) {
+      SendFileBytes(socket, file.Get(), static_cast<off_t>(edit.to), size - edit.to);
+    }
     return;
   }
 

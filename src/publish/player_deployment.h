@@ -16,8 +16,11 @@ struct DeployedPlayer {
 
 // Copies player.swf and the skin of `request.skinIndex` (the chooser picture's
 // name with ".swf") from the program's Players/ folder, and the first-frame
-// picture, into `paths.workFolder`, replacing what is there. A copy that fails
-// is not reported: the page then does without that file.
-DeployedPlayer DeployPlayer(const ConversionRequest& request, const ConversionPaths& paths);
+// picture, into `paths.workFolder`, replacing what is there. A file missing from
+// the program's folder (or a picture that cannot be read) is left out: the page
+// then does without it. A file that cannot be written is named with its cause
+// in `failure`, when given.
+DeployedPlayer DeployPlayer(const ConversionRequest& request, const ConversionPaths& paths,
+                            std::string* failure = nullptr);
 
 }  // namespace clipray

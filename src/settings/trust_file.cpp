@@ -1,12 +1,17 @@
 #include "settings/trust_file.h"
 
+#include <fcntl.h>
 #include <pwd.h>
+#include <sys/file.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 
+#include "platform/file_descriptor.h"
 #include "platform/files.h"
 #include "platform/text_encoding.h"
 
@@ -39,6 +44,21 @@ std::string TrustFileIn(std::string folder) {
 bool IsWritableFolder(const std::string& folder) {
   std::error_code error;
   return fs::is_directory(folder, error) && ::access(folder.c_str(), W_OK) == 0;
+}
+
+// Holds the trust folder locked while the file in it is read, changed and
+// replaced: runs that add their folders at the same time would otherwise each
+// write the lines they read, and all but the last addition would be lost. The
+// folder itself is locked, for Flash Player reads every file in it as a list.
+FileDescriptor LockFolder(const std::string& folder) {
+  FileDescriptor locked(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!locked.IsOpen()) {
+    throw TrustFileError("cannot open " + folder + ": " + std::strerror(errno));
+  }
+  while (::flock(locked.Get(), LOCK_EX) != 0) {
+    if (errno != EINTR) throw TrustFileError("cannot lock " + folder + ": " + std::strerror(errno));
+  }
+  return locked;
 }
 
 }  // namespace
@@ -77,6 +97,7 @@ void AddTrustedFolder(const std::string& folder, const TrustFolders& where) {
   if (error) throw TrustFileError("cannot create " + where.user + ": " + error.message());
 
   const std::string userFile = TrustFileIn(where.user);
+  const FileDescriptor lock = LockFolder(where.user);
   std::vector<std::string> lines;
   // A file that cannot be looked at is never replaced by one without its lines.
   bool present = fs::exists(userFile, error);

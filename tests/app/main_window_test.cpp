@@ -63,7 +63,8 @@ Control* Find(QWidget& window, const char* name) {
 }
 
 // Probe: two arguments. Pictures, sound and video: the last argument is the
-// file to write. The probe text is probe-<file name>.txt beside the script.
+// file to write (the smallest FLV or SWF that passes as one). The probe text is probe-<file
+// name>.txt beside the script.
 constexpr const char* kStandInEncoder = R"sh(#!/bin/sh
 here=$(dirname "$0")
 echo "$@" >> "$here/runs"
@@ -75,7 +76,10 @@ case "$last" in
   *.flv|*.swf)
     printf 'frame=  150 fps= 25 q=6.0\r'
     if [ -e "$here/slow" ]; then exec sleep 30; fi
-    printf 'FLV\001 data' > "$last" ;;
+    case "$last" in
+      *.swf) printf 'FWS\006\017\000\000\000\000\000\014\001\000\000\000' > "$last" ;;
+      *) printf 'FLV\001\004\000\000\000\011\000\000\000\000\010\000\000\001\000\000\000\000\000\000\000\042\000\000\000\014' > "$last" ;;
+    esac ;;
 esac
 )sh";
 

@@ -52,6 +52,7 @@ class Started {
     ::waitpid(pid_, &status, 0);
   }
   bool Running() const { return pid_ > 0 && ::waitpid(pid_, nullptr, WNOHANG) == 0; }
+  void Signal(int signal) const { ::kill(pid_, signal); }
   // The exit code once the program ended by itself within `limit`, else -1.
   int ExitCodeWithin(std::chrono::milliseconds limit) {
     const auto start = std::chrono::steady_clock::now();
@@ -143,6 +144,29 @@ TEST(RunProgramTest, ASecondCopyIsRefusedWhileOneRunsButAStaleLockStopsNobody) {
   EXPECT_TRUE(first.Running());
 }
 
+// The window serves previews: a browser that drops a download raises SIGPIPE
+// in it, which must end that connection only, never the window.
+TEST(RunProgramTest, TheWindowOutlivesSigpipe) {
+  const std::string program = testing::ProgramDir() + "/clipray";
+  testing::TempDir home;
+  Started window({program}, {"HOME=" + home.path(), "XDG_CONFIG_HOME=" + home.path() + "/config",
+                             "XDG_RUNTIME_DIR=" + home.path(), "QT_QPA_PLATFORM=offscreen"});
+  // Started once it holds its lock.
+  const int fd = ::open((home / "CLIPRAY.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  ASSERT_GE(fd, 0);
+  bool started = false;
+  for (int i = 0; i < 500 && !started && window.Running(); ++i) {
+    started = ::flock(fd, LOCK_SH | LOCK_NB) != 0;
+    if (!started) ::flock(fd, LOCK_UN);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  ::close(fd);
+  ASSERT_TRUE(started);
+  window.Signal(SIGPIPE);
+  EXPECT_EQ(window.ExitCodeWithin(std::chrono::seconds(2)), -1) << "ended by SIGPIPE";
+  EXPECT_TRUE(window.Running());
+}
+
 TEST(RunProgramTest, InstallingPutsProgramsInBinAndTheirDataInShare) {
   testing::TempDir prefix;
   const testing::ProcessResult installed = testing::RunProgram(
@@ -198,7 +222,8 @@ TEST(RunProgramTest, ThePackageHoldsWhatADebianSystemExpects) {
   for (const char* file :
        {"./usr/bin/clipray", "./usr/bin/clipray-convert", "./usr/bin/mmpeg",
         "./usr/share/clipray/Players/ruffle/ruffle.js", "./usr/share/clipray/help/index.html",
-        "./usr/share/man/man1/clipray-convert.1.gz",
+        "./usr/share/man/man1/clipray-convert.1.gz", "./usr/share/man/man1/clipray.1.gz",
+        "./usr/share/man/man1/mmpeg.1.gz",
         "./usr/share/bash-completion/completions/clipray-convert",
         "./usr/share/doc/clipray/copyright",
         "./usr/share/metainfo/org.example.clipray.metainfo.xml",
@@ -206,6 +231,23 @@ TEST(RunProgramTest, ThePackageHoldsWhatADebianSystemExpects) {
     EXPECT_NE(contents.find(std::string(file) + "\n"), std::string::npos) << file;
   }
   EXPECT_EQ(contents.find("./usr/lib/"), std::string::npos);
+  // Built as Debian builds its own programs: stack protector, _FORTIFY_SOURCE,
+  // RELRO with BIND_NOW, position independent; control-flow protection too where
+  // this Debian's flags have it.
+  if (fs::exists("/usr/bin/hardening-check")) {
+    testing::TempDir unpacked;
+    ASSERT_EQ(testing::RunProgram({"dpkg-deb", "-x", deb, unpacked.path()}).exitCode, 0);
+    const std::string flags = testing::RunProgram({"env", "DEB_BUILD_MAINT_OPTIONS=hardening=+all",
+                                                   "dpkg-buildflags", "--get", "CXXFLAGS"})
+                                  .output;
+    for (const char* program : {"clipray", "clipray-convert", "mmpeg"}) {
+      std::vector<std::string> argv{"hardening-check"};
+      if (flags.find("-fcf-protection") == std::string::npos) argv.push_back("--nocfprotection");
+      argv.push_back(unpacked / ("usr/bin/" + std::string(program)));
+      const testing::ProcessResult check = testing::RunProgram(argv);
+      EXPECT_EQ(check.exitCode, 0) << check.output;
+    }
+  }
   if (fs::exists("/usr/bin/lintian")) {
     const std::string said = testing::RunProgram({"lintian", deb}).output;
     EXPECT_EQ(said.find("\nE: "), std::string::npos) << said;

@@ -1,12 +1,15 @@
 // clipray-convert with the real encoder on samples made by ffmpeg, the outputs
 // read back with ffprobe.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <zlib.h>
 
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -360,6 +363,136 @@ TEST_F(ConvertProgramTest, FullTemporaryFolderIsAnErrorNotASuccess) {
               result.output.find("Error 9. ") != std::string::npos)
       << result.output;
   EXPECT_TRUE(FilesIn(output_ / "Longer Clip_avi_FLV").empty());
+}
+
+// Every file and folder of every result gets the mode of a new one under the
+// user's umask, whatever the format, the link and the Ruffle copy.
+TEST_F(ConvertProgramTest, ResultFilesHaveTheModeOfTheUmask) {
+  struct Case {
+    std::vector<std::string> options;
+    std::string folder;
+  };
+  const Case cases[] = {
+      {{"--format", "flv"}, "Clip One_avi_FLV"},
+      {{"--format", "flv-player", "--ruffle", "copy"}, "Clip One_avi_FLV_player"},
+      {{"--format", "swf"}, "Clip One_avi_SWF"},
+      {{"--format", "swf", "--link", "http://example.org/", "--ruffle", "copy"},
+       "Clip One_avi_SWF"},
+  };
+  for (const std::string mask : {"022", "027"}) {
+    const auto fileMode = static_cast<fs::perms>(0666 & ~std::stoi(mask, nullptr, 8));
+    const auto folderMode = static_cast<fs::perms>(0777 & ~std::stoi(mask, nullptr, 8));
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.folder + " umask " + mask);
+      fs::remove_all(output_ / c.folder);
+      const testing::ProcessResult result = testing::RunProgram(
+          Join({"sh", "-c", "umask " + mask + " && exec \"$@\"", "sh"},
+               Command(Join(Join(c.options, {"--size", "160x", "--overwrite"}), {source_}))));
+      ASSERT_EQ(result.exitCode, 0) << result.output;
+      EXPECT_EQ(fs::status(output_ / c.folder).permissions(), folderMode);
+      int files = 0;
+      for (const auto& entry : fs::recursive_directory_iterator(output_ / c.folder)) {
+        EXPECT_EQ(entry.status().permissions(), entry.is_directory() ? folderMode : fileMode)
+            << entry.path();
+        files += entry.is_regular_file();
+      }
+      EXPECT_GE(files, 1);
+    }
+  }
+}
+
+TEST_F(ConvertProgramTest, TemporaryFolderThatCannotBeUsedIsNamedWithItsCause) {
+  testing::WriteFile(home_ / "a-file", "");
+  struct Case {
+    std::string tmpdir, cause;
+  };
+  const Case cases[] = {
+      {home_ / "missing", "temporary folder " + home_ / "missing" + ": No such file or directory"},
+      {home_ / "a-file", "temporary folder " + home_ / "a-file" + ": not a folder"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> command = Command({"--format", "flv", source_});
+    command[3] = "TMPDIR=" + c.tmpdir;
+    const testing::ProcessResult result = testing::RunProgram(command);
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_NE(result.output.find("Error 1. "), std::string::npos) << result.output;
+    EXPECT_NE(result.output.find("(" + c.cause + ")"), std::string::npos) << result.output;
+    EXPECT_EQ(result.output.find("Error 23"), std::string::npos) << result.output;
+    EXPECT_TRUE(FilesIn(output_.path()).empty());
+  }
+}
+
+TEST_F(ConvertProgramTest, SourcesThatCannotBeDecodedAreNamedWithTheCause) {
+  testing::MakeMedia(Join(kPicture, {"-c:v", "mpeg4"}), media_ / "whole.mp4");
+  const std::string whole = testing::ReadFile(media_ / "whole.mp4");
+  testing::WriteFile(media_ / "truncated.mp4", whole.substr(0, whole.size() / 3));
+  testing::WriteFile(media_ / "zeros.mp4", std::string(100000, '\0'));
+  testing::MakeMedia(kStereoSound, media_ / "sound only.wav");
+  // An AVI of uncompressed frames whose headers declare 16000 x 16000 pixels.
+  testing::MakeMedia({"-f", "lavfi", "-i", "testsrc=size=64x48:rate=5:duration=1", "-c:v",
+                      "rawvideo", "-pix_fmt", "bgr24"},
+                     media_ / "raw.avi");
+  std::string huge = testing::ReadFile(media_ / "raw.avi");
+  const uint32_t side = 16000;
+  for (const auto& [chunk, offset] : {std::pair{"avih", 8 + 32}, std::pair{"strf", 8 + 4}}) {
+    const size_t at = huge.find(chunk);
+    ASSERT_NE(at, std::string::npos) << chunk;
+    std::memcpy(&huge[at + offset], &side, 4);
+    std::memcpy(&huge[at + offset + 4], &side, 4);
+  }
+  testing::WriteFile(media_ / "huge.avi", huge);
+  const std::string folder = output_ / "failures";
+  for (const std::string name : {"truncated.mp4", "zeros.mp4", "sound only.wav", "huge.avi"}) {
+    SCOPED_TRACE(name);
+    std::vector<std::string> command = Command({"--format", "flv", media_ / name});
+    command[6] = folder;
+    const testing::ProcessResult result = testing::RunProgram(command);
+    EXPECT_EQ(result.exitCode, 1);
+    const std::string path = media_ / name;
+    const size_t named = result.output.find(std::string("(").append(path).append(": "));
+    ASSERT_NE(named, std::string::npos) << result.output;
+    EXPECT_GT(result.output.find(')', named), named + path.size() + 4)
+        << "a cause follows the name: " << result.output;
+  }
+  EXPECT_FALSE(fs::exists(folder)) << "the output folder made for failures alone goes";
+}
+
+// A run whose result folder another conversion holds says whom it waits for,
+// and Ctrl+C stops the wait.
+TEST_F(ConvertProgramTest, WaitForAnotherConversionsFolderIsToldAndCanBeStopped) {
+  const std::string work = output_ / "Clip One_avi_FLV";
+  fs::create_directory(work);
+  const int held = ::open(work.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_EQ(::flock(held, LOCK_EX), 0);
+  const std::string log = home_ / "log.txt";
+  const std::vector<std::string> argv = Command({"--format", "flv", source_});
+  const pid_t child = ::fork();
+  if (child == 0) {
+    const int out = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ::dup2(out, 1);
+    ::dup2(out, 2);
+    std::vector<char*> raw;
+    for (const std::string& arg : argv) raw.push_back(const_cast<char*>(arg.c_str()));
+    raw.push_back(nullptr);
+    ::execvp(raw[0], raw.data());
+    ::_exit(127);
+  }
+  const std::string told = work + "/: waiting for another conversion into this folder (process " +
+                           std::to_string(::getpid()) + ") to end (Press Ctrl+C to abort)";
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (std::chrono::steady_clock::now() < deadline &&
+         testing::ReadFile(log).find(told) == std::string::npos) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  ::kill(child, SIGINT);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  ::close(held);
+  const std::string output = testing::ReadFile(log);
+  EXPECT_NE(output.find(told), std::string::npos) << output;
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 130) << output;
+  EXPECT_NE(output.find("File conversion has been aborted."), std::string::npos) << output;
 }
 
 }  // namespace

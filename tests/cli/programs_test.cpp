@@ -190,6 +190,12 @@ TEST_F(ProgramsTest, NoOverwriteSkipsAndJsonSaysSo) {
       << result.output;
   const nlohmann::json json = nlohmann::json::parse(StandardOutput(argv));
   EXPECT_EQ(json["ending"], "skipped");
+  // The message holds what the terminal said.
+  const std::string message = json["message"];
+  EXPECT_NE(message.find("skipped: " + out_ / "clip_avi_FLV/clip.flv" + " exists"),
+            std::string::npos)
+      << message;
+  EXPECT_NE(result.output.find(message), std::string::npos) << message << "\n" << result.output;
   EXPECT_EQ(json["folder"], out_ / "clip_avi_FLV/");
   EXPECT_EQ(testing::ReadFile(out_ / "clip_avi_FLV/clip.flv"), "mine");
 }
@@ -274,6 +280,35 @@ TEST_F(ProgramsTest, CtrlCStopsTheWholeBatchAndLeavesNothing) {
     }
     EXPECT_TRUE(FilesUnder(home_ / "tmp").empty()) << said;
     EXPECT_NE(testing::RunProgram({"pgrep", "-f", home_.path() + "/tmp"}).exitCode, 0);
+  }
+}
+
+// A batch with --ruffle copy: each result folder holds the whole runtime beside
+// its page, and the output folder takes the room of one runtime (du counts a
+// file's hard links once).
+TEST_F(ProgramsTest, RuffleCopiesOfABatchTakeTheRoomOfOne) {
+  const std::string runtime = testing::ProgramDir() + "/Players/ruffle";
+  if (!testing::Exists(runtime + "/ruffle.js")) GTEST_SKIP() << "Ruffle is not in the build";
+  Strings args{"--ruffle", "copy", "--output-folder", out_.path()};
+  for (const char* name : {"one", "two", "three"}) {
+    fs::copy_file(source_, media_ / (std::string(name) + ".avi"));
+    args.push_back(media_ / (std::string(name) + ".avi"));
+  }
+  const testing::ProcessResult run = testing::RunProgram(Convert(args));
+  ASSERT_EQ(run.exitCode, 0) << run.output;
+  const auto kilobytes = [](const std::string& folder) {
+    return std::stoll(testing::RunProgram({"du", "-sk", folder}).output);
+  };
+  const long long ruffle = kilobytes(runtime), results = kilobytes(out_.path());
+  EXPECT_LT(results, ruffle + ruffle / 10) << "Ruffle: " << ruffle << " KB";
+  for (const char* name : {"one", "two", "three"}) {
+    const std::string folder = out_ / (std::string(name) + "_avi_FLV_player/");
+    EXPECT_NE(testing::ReadFile(folder + name + ".html").find("src=\"ruffle/ruffle.js\""),
+              std::string::npos);
+    for (const auto& file : fs::directory_iterator(runtime)) {
+      const std::string copy = folder + "ruffle/" + file.path().filename().string();
+      EXPECT_TRUE(testing::ReadFile(copy) == testing::ReadFile(file.path())) << copy;
+    }
   }
 }
 

@@ -1,6 +1,7 @@
 // clipray-convert swf-from-flv, run as a program.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <string>
@@ -107,6 +108,24 @@ TEST(SwfFromFlvCommand, FailuresAndUsageErrors) {
       {{dir / "in.flv", dir / "out.swf", "--size", "20x"},
        2,
        "clipray-convert: --size needs WxH, such as 320x240: 20x\n"},
+      // A side of 1 pixel rounds to none: refused, not taken as the FLV's size.
+      {{dir / "in.flv", dir / "out.swf", "--size", "1x1"},
+       2,
+       "clipray-convert: --size cannot make a movie of 1x1 pixels: widths and heights start at "
+       "2\n"},
+      {{dir / "in.flv", dir / "out.swf", "--size", "320x1"},
+       2,
+       "clipray-convert: --size cannot make a movie of 320x1 pixels"},
+      {{dir / "in.flv", dir / "out.swf", "--size", "1x240"},
+       2,
+       "clipray-convert: --size cannot make a movie of 1x240 pixels"},
+      {{dir / "in.flv", dir / "out.swf", "--size", "99999999x2"},
+       2,
+       "clipray-convert: --size needs WxH, such as 320x240: 99999999x2\n"},
+      // Messages name the output, never the hidden file the movie is written to first.
+      {{dir / "in.flv", dir / "none/out.swf", "--size", "320x240"},
+       1,
+       "clipray-convert: cannot write " + dir / "none/out.swf" + ": No such file or directory\n"},
       {{dir / "in.flv", dir / "out.swf", "--loud"},
        2,
        "clipray-convert: unknown option for swf-from-flv: --loud\n"},
@@ -155,6 +174,104 @@ TEST(SwfFromFlvCommand, NeverWritesOverItsInputOrWhatIsNotAFile) {
   testing::ProcessResult result = Convert({"--size", "320x240", flv, longName});
   EXPECT_EQ(result.exitCode, 0) << result.output;
   EXPECT_EQ(testing::ReadSwf(testing::ReadFile(longName)).frameCount, 3);
+}
+
+// Where each tag of an FLV starts.
+std::vector<size_t> TagStarts(const std::string& flv) {
+  std::vector<size_t> starts;
+  for (size_t at = 13; at + 11 <= flv.size();) {
+    starts.push_back(at);
+    const auto byte = [&](size_t i) { return static_cast<size_t>(static_cast<uint8_t>(flv[i])); };
+    at += 11 + (byte(at + 1) << 16 | byte(at + 2) << 8 | byte(at + 3)) + 4;
+  }
+  return starts;
+}
+
+// A damaged or cut-off FLV gives the movie of what could be read, with a warning naming the file
+// and the byte where the damage is; one that lost most of its movie is a failure.
+TEST(SwfFromFlvCommand, DamagedAndCutOffFlvsAreToldWithTheOffset) {
+  testing::TempDir dir;
+  testing::MakeMedia(
+      {"-f", "lavfi", "-i", "testsrc=size=176x144:rate=25", "-t", "10", "-c:v", "flv1", "-g", "25"},
+      dir / "whole.flv");
+  const std::string whole = testing::ReadFile(dir / "whole.flv");
+  const std::vector<size_t> starts = TagStarts(whole);
+  ASSERT_GT(starts.size(), 250u);
+  // Tag 0 is the onMetaData; video frame 20 ends where tag 21 starts.
+  const size_t afterTag20 = starts[21];
+  std::string noise;
+  for (uint32_t i = 0, seed = 1; i < 5000; ++i) {
+    seed = seed * 1664525 + 1013904223;
+    noise += static_cast<char>(seed >> 24);
+  }
+  const size_t cut = starts[200] + 7;
+  struct Case {
+    std::string name;
+    std::string bytes;
+    int exitCode;
+    std::string message;
+    int frames;
+  };
+  const Case cases[] = {
+      {"damaged.flv", whole.substr(0, afterTag20) + noise + whole.substr(afterTag20), 0,
+       "clipray-convert: warning: " + dir / "damaged.flv" + ": damaged at byte " +
+           std::to_string(afterTag20) + ": 5000 bytes skipped to the next tag at byte " +
+           std::to_string(afterTag20 + 5000) + "\n",
+       250},
+      {"cut.flv", whole.substr(0, cut), 0,
+       "clipray-convert: warning: " + dir / "cut.flv" + ": the file ends inside the tag at byte " +
+           std::to_string(starts[200]) + " (cut off at byte " + std::to_string(cut) + ")\n",
+       199},
+      {"short.flv", whole.substr(0, starts[40] + 7), 1,
+       "clipray-convert: " + dir / "short.flv" + ": the file ends inside the tag at byte " +
+           std::to_string(starts[40]) + " (cut off at byte " + std::to_string(starts[40] + 7) +
+           "); most of the movie is lost\n",
+       0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::WriteFile(dir / c.name, c.bytes);
+    const std::string out = dir / (c.name + ".swf");
+    testing::ProcessResult result = Convert({dir / c.name, out});
+    EXPECT_EQ(result.exitCode, c.exitCode);
+    EXPECT_EQ(result.output, c.message);
+    if (c.frames > 0) {
+      EXPECT_EQ(testing::ReadSwf(testing::ReadFile(out)).frameCount, c.frames);
+    } else {
+      EXPECT_FALSE(testing::Exists(out));
+    }
+  }
+}
+
+// What killed runs left half-written beside an output goes with the next run into that folder;
+// files of running processes and of other users stay.
+TEST(SwfFromFlvCommand, RemovesWhatKilledRunsLeftBehind) {
+  testing::TempDir dir;
+  testing::WriteFile(dir / "in.flv", SmallFlv());
+  const pid_t gone = ::fork();
+  if (gone == 0) ::_exit(0);
+  ASSERT_GT(gone, 0);
+  ASSERT_EQ(::waitpid(gone, nullptr, 0), gone);
+  const std::string ofGone = ".clipray-swf-" + std::to_string(gone) + "-Ab12Cd";
+  const std::string ofRunning = ".clipray-swf-" + std::to_string(::getpid()) + "-Ab12Cd";
+  const std::string otherNaming = ".clipray-swf-" + std::to_string(gone) + "-Ab12Cd.swf";
+  for (const std::string& name : {ofGone, ofRunning, otherNaming}) {
+    testing::WriteFile(dir / name, "half a movie");
+  }
+  const bool asRoot = ::geteuid() == 0;
+  const std::string ofOther = ".clipray-swf-" + std::to_string(gone) + "-Zz99Yy";
+  if (asRoot) {
+    testing::WriteFile(dir / ofOther, "another user's");
+    ASSERT_EQ(::chown((dir / ofOther).c_str(), 65534, 65534), 0);
+  }
+  testing::ProcessResult result = Convert({"--size", "320x240", dir / "in.flv", dir / "out.swf"});
+  ASSERT_EQ(result.exitCode, 0) << result.output;
+  EXPECT_FALSE(testing::Exists(dir / ofGone));
+  EXPECT_TRUE(testing::Exists(dir / ofRunning));
+  EXPECT_TRUE(testing::Exists(dir / otherNaming));
+  if (asRoot) {
+    EXPECT_TRUE(testing::Exists(dir / ofOther));
+  }
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <functional>
 #include <optional>
+#include <regex>
 #include <utility>
 
 #include "convert/file_checks.h"
@@ -24,7 +25,8 @@ namespace {
 namespace fs = std::filesystem;
 
 // A stand-in encoder: records each command line in calls.txt and writes its
-// target as the behaviour file asks ("wav", "flv", "swf": what it writes;
+// target as the behaviour file asks ("wav", "flv", "swf": what it writes, the
+// smallest FLV (one sound tag) or SWF (an empty movie) that passes as one;
 // "zero": an empty-looking target; "hang": waits to be stopped; "keep-input":
 // copies its video input beside itself as "input"; "full": says that the WAV
 // could not be written, as the encoder does on a full disk; "real-flv": copies
@@ -50,10 +52,25 @@ case "$last" in
     case "$behaviour" in
       *real-flv*) cp "$dir/real.flv" "$last" ;;
       *zero*) printf '\000\000\000\000' > "$last" ;;
-      *flv*|*swf*) printf 'FLV\001 data' > "$last" ;;
+      *flv*|*swf*) case "$last" in
+          *.swf) printf 'FWS\006\017\000\000\000\000\000\014\001\000\000\000' > "$last" ;;
+          *) printf 'FLV\001\004\000\000\000\011\000\000\000\000\010\000\000\001\000\000\000\000\000\000\000\042\000\000\000\014' > "$last" ;;
+        esac ;;
     esac ;;
 esac
 )";
+
+// What the stand-in writes as an FLV.
+const std::string kFakeFlv(
+    "FLV\001\004\000\000\000\011\000\000\000\000\010\000\000\001"
+    "\000\000\000\000\000\000\000\042\000\000\000\014",
+    29);
+
+// `text` with the private temporary folder of window 4711's run written "private".
+std::string Masked(const std::string& text) {
+  static const std::regex privateFolder("clipray-work-4711-[A-Za-z0-9]{6}");
+  return std::regex_replace(text, privateFolder, "private");
+}
 
 class ConversionDriver : public ::testing::Test {
  protected:
@@ -86,7 +103,7 @@ class ConversionDriver : public ::testing::Test {
   std::vector<std::string> Calls() {
     std::vector<std::string> calls;
     std::ifstream in(program_ / "calls.txt");
-    for (std::string line; std::getline(in, line);) calls.push_back(line);
+    for (std::string line; std::getline(in, line);) calls.push_back(Masked(line));
     return calls;
   }
   std::vector<std::string> TemporaryFiles() {
@@ -110,11 +127,11 @@ TEST_F(ConversionDriver, FlvWithoutSoundIsOneEncoderRunEndingInAn) {
   ConversionOutcome outcome = Convert();
   EXPECT_EQ(outcome.ending, ConversionOutcome::Ending::Converted);
   std::string mmpeg = program_ / "mmpeg";
-  std::string temp = temp_.path() + "/4711_001";
+  std::string temp = temp_.path() + "/private/4711_001";
   EXPECT_EQ(Calls(), (std::vector<std::string>{"-qscale 6 -i " + request_.sourcePath +
                                                " -g 20 -an " + temp + ".flv"}));
   std::string work = output_ / "Holiday_2009_avi_FLV/";
-  EXPECT_EQ(testing::ReadFile(work + "Holiday.2009.flv"), "FLV\001 data");
+  EXPECT_EQ(testing::ReadFile(work + "Holiday.2009.flv"), kFakeFlv);
   EXPECT_EQ(ui_.messages,
             (std::vector<std::string>{"The file Holiday.2009.flv has been successfully created."}));
   EXPECT_EQ(ui_.opened, (std::vector<std::string>{work}));
@@ -144,7 +161,7 @@ TEST_F(ConversionDriver, SoundIsExtractedAndEncodedWithTheChosenQuality) {
     request_.widthText = "161";
     request_.heightText = "121";
     ASSERT_EQ(Convert().ending, ConversionOutcome::Ending::Converted);
-    std::string temp = temp_.path() + "/4711_001";
+    std::string temp = temp_.path() + "/private/4711_001";
     EXPECT_EQ(Calls(), (std::vector<std::string>{
                            "-i " + request_.sourcePath + " -vn " + temp + ".wav",
                            "-qscale 6 -i " + request_.sourcePath + " -g 20 -s 160x120 -i " + temp +
@@ -169,12 +186,18 @@ TEST_F(ConversionDriver, FailuresGiveOneMessageWithTheirCode) {
     std::string message;
   };
   const std::string converting =
-      ". There was an error while converting the file. Conversion has been terminated.";
+      ". There was an error while converting the file. Conversion has been terminated. (";
+  const std::string temp = temp_.path() + "/private/4711_001";
+  const std::string missing = ": No such file or directory)";
   const Case cases[] = {
-      {OutputFormat::Flv, "http://", "", 9, "Error 9" + converting},
-      {OutputFormat::FlvPlayer, "http://", "zero", 9, "Error 9" + converting},
-      {OutputFormat::Swf, "http://", "", 8, "Error 8" + converting},
-      {OutputFormat::Swf, "http://example.org/", "", 7, "Error 7" + converting},
+      {OutputFormat::Flv, "http://", "", 9,
+       "Error 9" + converting + "cannot open " + temp + ".flv" + missing},
+      {OutputFormat::FlvPlayer, "http://", "zero", 9,
+       "Error 9" + converting + temp + ".flv: not an FLV movie)"},
+      {OutputFormat::Swf, "http://", "", 8,
+       "Error 8" + converting + "cannot open " + temp + ".swf" + missing},
+      {OutputFormat::Swf, "http://example.org/", "", 7,
+       "Error 7" + converting + "cannot open " + temp + ".flv" + missing},
   };
   for (const Case& c : cases) {
     Behave(c.behaviour);
@@ -183,7 +206,8 @@ TEST_F(ConversionDriver, FailuresGiveOneMessageWithTheirCode) {
     testing::RecordingUserInterface ui;
     ConversionOutcome outcome = ConvertFile(request_, ui, texts_);
     EXPECT_EQ(ErrorNumber(outcome.code), c.code);
-    EXPECT_EQ(ui.messages, (std::vector<std::string>{c.message}));
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(Masked(ui.messages[0]), c.message);
     EXPECT_EQ(ui.icons, (std::vector<MessageIcon>{MessageIcon::kError}));
     EXPECT_TRUE(TemporaryFiles().empty());
   }
@@ -191,7 +215,7 @@ TEST_F(ConversionDriver, FailuresGiveOneMessageWithTheirCode) {
 
 TEST_F(ConversionDriver, StaleTemporaryFileOfAnEarlierRunIsNotTakenForOutput) {
   Behave("");  // the encoder fails and writes nothing
-  testing::WriteFile(temp_.path() + "/4711_001.flv", "FLV\001 stale");
+  testing::WriteFile(temp_.path() + "/4711_001.flv", std::string(kFakeFlv));
   EXPECT_EQ(ErrorNumber(Convert().code), 9);
   EXPECT_FALSE(testing::Exists(output_ / "Holiday_2009_avi_FLV/Holiday.2009.flv"));
 }
@@ -201,7 +225,7 @@ TEST_F(ConversionDriver, EncoderWritesTheLoopingSwfWithoutLink) {
   request_.format = OutputFormat::Swf;
   request_.audioEnabled = false;
   ASSERT_EQ(Convert().ending, ConversionOutcome::Ending::Converted);
-  EXPECT_NE(Calls()[0].find(temp_.path() + "/4711_001.swf"), std::string::npos);
+  EXPECT_NE(Calls()[0].find(temp_.path() + "/private/4711_001.swf"), std::string::npos);
   EXPECT_TRUE(testing::Exists(output_ / "Holiday_2009_avi_SWF/Holiday.2009.swf"));
 }
 
@@ -212,11 +236,11 @@ TEST_F(ConversionDriver, SwfThatCannotBeBuiltIsErrorSixAndItsFlvGoes) {
   ConversionOutcome outcome = Convert();
   EXPECT_EQ(ErrorNumber(outcome.code), 6);
   // The message names the file and the cause.
-  EXPECT_EQ(
-      ui_.messages,
-      (std::vector<std::string>{"Error 6. Could not write the file to the output folder. "
-                                "Check permissions or disk space. (" +
-                                temp_.path() + "/4711_001.flv: the FLV has no video frames)"}));
+  EXPECT_EQ(Masked(ui_.messages.at(0)),
+            (std::string{"Error 6. Could not write the file to the output folder. "
+                         "Check permissions or disk space. (" +
+                         temp_.path() + "/private/4711_001.flv: the FLV has no video frames)"}));
+  EXPECT_EQ(ui_.messages.size(), 1u);
   EXPECT_FALSE(testing::Exists(output_ / "Holiday_2009_avi_SWF/Holiday.2009.swf"));
   EXPECT_TRUE(TemporaryFiles().empty());
 }
@@ -265,7 +289,7 @@ TEST_F(ConversionDriver, OverwriteAnsweredYesReplacesTheOutput) {
   fs::create_directory(output_ / "Holiday_2009_avi_FLV");
   testing::WriteFile(output_ / "Holiday_2009_avi_FLV/Holiday.2009.flv", "old");
   ASSERT_EQ(Convert().ending, ConversionOutcome::Ending::Converted);
-  EXPECT_EQ(testing::ReadFile(output_ / "Holiday_2009_avi_FLV/Holiday.2009.flv"), "FLV\001 data");
+  EXPECT_EQ(testing::ReadFile(output_ / "Holiday_2009_avi_FLV/Holiday.2009.flv"), kFakeFlv);
 }
 
 TEST_F(ConversionDriver, AbortDuringEncodingIsCodeThreeWithNothingLeft) {
@@ -318,7 +342,7 @@ class FrameTranscode : public ConversionDriver {
 TEST_F(FrameTranscode, FramesAreRewrittenResizedIntoAnAviThatTheEncoderReads) {
   Behave("flv keep-input");
   ASSERT_EQ(Convert().ending, ConversionOutcome::Ending::Converted);
-  std::string temp = temp_.path() + "/4711_001";
+  std::string temp = temp_.path() + "/private/4711_001";
   // The size piece is left out: the frames already have the chosen size.
   EXPECT_EQ(Calls(),
             (std::vector<std::string>{"-qscale 6 -i " + temp + ".avi -g 20 -an " + temp + ".flv"}));
@@ -353,9 +377,12 @@ TEST_F(FrameTranscode, UnreadableSourceIsCodeFour) {
   testing::WriteFile(request_.sourcePath, "RIFF but nothing else");
   ConversionOutcome outcome = Convert();
   EXPECT_EQ(ErrorNumber(outcome.code), 4);
-  EXPECT_EQ(ui_.messages, (std::vector<std::string>{"Error 4. There was an error while "
-                                                    "converting the file. Conversion has been "
-                                                    "terminated."}));
+  EXPECT_EQ(ui_.messages,
+            (std::vector<std::string>{"Error 4. There was an error while "
+                                      "converting the file. Conversion has been "
+                                      "terminated. (" +
+                                      request_.sourcePath +
+                                      ": Invalid data found when processing input)"}));
   EXPECT_TRUE(Calls().empty());
   EXPECT_TRUE(TemporaryFiles().empty());
 }
@@ -482,7 +509,7 @@ TEST_F(ConversionDriver, OverwrittenPlayerOutputKeepsOnlyItsNewLook) {
   testing::WriteFile(work + "Holiday.2009.flv", "old movie");
   testing::WriteFile(work + "skin3.swf", "old look");
   ASSERT_EQ(Convert().ending, ConversionOutcome::Ending::Converted);
-  EXPECT_EQ(testing::ReadFile(work + "Holiday.2009.flv"), "FLV\001 data");
+  EXPECT_EQ(testing::ReadFile(work + "Holiday.2009.flv"), kFakeFlv);
   EXPECT_FALSE(testing::Exists(work + "skin3.swf"));
 }
 
@@ -608,13 +635,13 @@ TEST_F(ConversionDriver, SoundThatCouldNotBeWrittenIsCodeOneWithTheEncodersWords
   Behave("full flv");
   ConversionOutcome outcome = Convert();
   EXPECT_EQ(ErrorNumber(outcome.code), 1);
-  const std::string wav = temp_.path() + "/4711_001.wav";
-  EXPECT_EQ(ui_.messages,
-            (std::vector<std::string>{
-                "Error 1. There was an error while converting the file. Probably not enough "
-                "space in the temporary folder " +
-                temp_.path() + "/. Conversion has been terminated. (" + wav +
-                ": No space left on device)"}));
+  const std::string wav = temp_.path() + "/private/4711_001.wav";
+  EXPECT_EQ(
+      Masked(ui_.messages.at(0)),
+      (std::string{"Error 1. There was an error while converting the file. Probably not enough "
+                   "space in the temporary folder " +
+                   temp_.path() + "/. Conversion has been terminated. (" + wav +
+                   ": No space left on device)"}));
   EXPECT_EQ(Calls().size(), 1u) << "nothing is encoded without the sound";
   EXPECT_TRUE(TemporaryFiles().empty());
 }
@@ -644,7 +671,8 @@ TEST_F(ConversionDriver, SecondConversionIntoTheSameFolderWaitsForTheFirst) {
   stopping.atWait = [&] { stopping.RequestStop(); };
   ConversionOutcome stopped = ConvertFile(request_, stopping, texts_);
   EXPECT_EQ(ErrorNumber(stopped.code), 3);
-  EXPECT_TRUE(stopping.questions.empty());
+  // The output of the first is there: asked before the wait, not while the folder is held.
+  EXPECT_EQ(stopping.questions.size(), 1u);
   EXPECT_EQ(Calls().size(), 1u);
 }
 
@@ -657,6 +685,13 @@ TEST_F(ConversionDriver, TemporaryFilesOfRunsThatAreGoneAreRemoved) {
   for (const std::string& name : {gone, goneJob, running, std::string("notes_001.flv")}) {
     testing::WriteFile(temp_ / name, "x");
   }
+  // Private folders of runs: one gone (with a link that must not be followed), one running.
+  const std::string goneFolder = temp_ / "clipray-work-4194305-1-AbC123";
+  const std::string runningFolder = "clipray-work-" + std::to_string(::getpid()) + "-7-XyZ789";
+  fs::create_directories(goneFolder);
+  testing::WriteFile(goneFolder + "/4194305-1_001.wav", "x");
+  fs::create_symlink(source_.path(), goneFolder + "/elsewhere");
+  fs::create_directories(temp_ / runningFolder);
   // Previews in the private folder: of a process that is gone, and one being
   // written (a short name) now and one left a while ago.
   const std::string preview = temp_ / ("clipray-" + std::to_string(::geteuid()));
@@ -670,7 +705,8 @@ TEST_F(ConversionDriver, TemporaryFilesOfRunsThatAreGoneAreRemoved) {
   std::vector<std::string> left = TemporaryFiles();
   std::sort(left.begin(), left.end());
   EXPECT_EQ(left, (std::vector<std::string>{running, fs::path(preview).filename().string(),
-                                            "notes_001.flv"}));
+                                            runningFolder, "notes_001.flv"}));
+  EXPECT_TRUE(testing::Exists(request_.sourcePath)) << "nothing is removed through a link";
   EXPECT_EQ(fs::directory_iterator(preview)->path().filename(), ".clipray-XyZ789");
   EXPECT_EQ(std::distance(fs::directory_iterator(preview), {}), 1);
 }
@@ -709,7 +745,7 @@ TEST_F(ConversionDriver, StopWhileTheSwfIsBuiltIsCodeThreeWithNothingLeft) {
   ConversionOutcome outcome = ConvertFile(request_, ui, texts_);
   EXPECT_EQ(ErrorNumber(outcome.code), 3);
   EXPECT_EQ(ui.messages, (std::vector<std::string>{"File conversion has been aborted."}));
-  EXPECT_TRUE(fs::is_empty(output_ / "Holiday_2009_avi_SWF"));
+  EXPECT_FALSE(fs::exists(output_ / "Holiday_2009_avi_SWF")) << "the folder it made goes";
   EXPECT_TRUE(TemporaryFiles().empty());
 
   // Not stopped, the same movie is built.
@@ -717,6 +753,242 @@ TEST_F(ConversionDriver, StopWhileTheSwfIsBuiltIsCodeThreeWithNothingLeft) {
   EXPECT_EQ(ConvertFile(request_, calm, texts_).ending, ConversionOutcome::Ending::Converted);
   EXPECT_EQ(testing::ReadFile(output_ / "Holiday_2009_avi_SWF/Holiday.2009.swf").substr(0, 3),
             "CWS");
+}
+
+TEST_F(ConversionDriver, ResultFolderThatIsALinkIsRefusedAndNothingIsDoneThrough) {
+  Behave("flv");
+  testing::TempDir elsewhere;
+  testing::WriteFile(elsewhere / "skin3.swf", "someone's look");
+  testing::WriteFile(elsewhere / ".clipray-AbC123", "someone's file");
+  for (OutputFormat format : {OutputFormat::Flv, OutputFormat::FlvPlayer}) {
+    request_.format = format;
+    const std::string link =
+        output_ /
+        (format == OutputFormat::Flv ? "Holiday_2009_avi_FLV" : "Holiday_2009_avi_FLV_player");
+    fs::create_symlink(elsewhere.path(), link);
+    testing::RecordingUserInterface ui;
+    ConversionOutcome outcome = ConvertFile(request_, ui, texts_);
+    EXPECT_EQ(ErrorNumber(outcome.code), 6);
+    EXPECT_EQ(ui.messages,
+              (std::vector<std::string>{
+                  "Error 6. Could not write the file to the output folder. Check "
+                  "permissions or disk space. (" +
+                  link + ": is a symbolic link; results are not written through links)"}));
+  }
+  EXPECT_TRUE(Calls().empty());
+  EXPECT_EQ(std::distance(fs::directory_iterator(elsewhere.path()), {}), 2);
+  EXPECT_EQ(testing::ReadFile(elsewhere / "skin3.swf"), "someone's look");
+}
+
+// The player files of a program folder, for the player output.
+void AddPlayers(const std::string& program) {
+  fs::create_directory(program + "/Players");
+  testing::WriteFile(program + "/Players/player.swf", "FWS player");
+  testing::WriteFile(program + "/Players/skin3.swf", "FWS skin");
+}
+
+TEST_F(ConversionDriver, EveryFileIsWrittenAndTheFolderFreeWhileTheSuccessMessageWaits) {
+  Behave("flv");
+  AddPlayers(program_.path());
+  request_.format = OutputFormat::FlvPlayer;
+  request_.skinIndex = 3;
+  request_.skinImagePath = program_ / "Players/skin3.png";
+  const std::string work = output_ / "Holiday_2009_avi_FLV_player/";
+  // The window's message box waits for OK; meanwhile another run may take the folder.
+  class Waiting : public testing::RecordingUserInterface {
+   public:
+    std::string work;
+    bool folderFree = false;
+    std::vector<std::string> filesSeen;
+    void ShowMessage(const std::string& text, MessageIcon icon) override {
+      RecordingUserInterface::ShowMessage(text, icon);
+      FolderLock other;
+      folderFree = other.TryLock(work);
+      for (const auto& entry : fs::directory_iterator(work)) {
+        filesSeen.push_back(entry.path().filename().string());
+      }
+      std::sort(filesSeen.begin(), filesSeen.end());
+    }
+  } ui;
+  ui.work = work;
+  ASSERT_EQ(ConvertFile(request_, ui, texts_).ending, ConversionOutcome::Ending::Converted);
+  EXPECT_TRUE(ui.folderFree);
+  EXPECT_EQ(ui.filesSeen, (std::vector<std::string>{"Holiday.2009.flv", "Holiday.2009.html",
+                                                    "player.swf", "skin3.swf"}));
+  EXPECT_EQ(ui.opened, (std::vector<std::string>{work, work + "Holiday.2009.html"}));
+}
+
+TEST_F(ConversionDriver, TheFolderIsFreeWhileTheOverwriteQuestionWaits) {
+  Behave("flv");
+  const std::string work = output_ / "Holiday_2009_avi_FLV";
+  fs::create_directory(work);
+  testing::WriteFile(work + "/Holiday.2009.flv", "old");
+  class Asking : public testing::RecordingUserInterface {
+   public:
+    std::string work;
+    bool folderFree = false;
+    bool AskYesNo(const std::string& text) override {
+      FolderLock other;
+      folderFree = other.TryLock(work);
+      return RecordingUserInterface::AskYesNo(text);
+    }
+  } ui;
+  ui.work = work;
+  ASSERT_EQ(ConvertFile(request_, ui, texts_).ending, ConversionOutcome::Ending::Converted);
+  EXPECT_EQ(ui.questions.size(), 1u);
+  EXPECT_TRUE(ui.folderFree);
+}
+
+TEST_F(ConversionDriver, StopJustAfterTheMovieIsInPlaceTakesANewResultBack) {
+  Behave("flv");
+  request_.audioEnabled = false;
+  request_.format = OutputFormat::FlvPlayer;
+  const std::string work = output_ / "Holiday_2009_avi_FLV_player/";
+  // The gauge is hidden once the movie is in place: the stop comes right then.
+  class Stopping : public testing::RecordingUserInterface {
+    void ShowGauge(bool visible) override {
+      RecordingUserInterface::ShowGauge(visible);
+      if (!visible) RequestStop();
+    }
+  };
+  Stopping ui;
+  ConversionOutcome outcome = ConvertFile(request_, ui, texts_);
+  EXPECT_EQ(outcome.ending, ConversionOutcome::Ending::Failed);
+  EXPECT_EQ(ErrorNumber(outcome.code), 3);
+  EXPECT_EQ(ui.messages, (std::vector<std::string>{"File conversion has been aborted."}));
+  EXPECT_TRUE(ui.opened.empty());
+  EXPECT_FALSE(fs::exists(work)) << "nothing of the stopped result stays";
+
+  // Over an older output, which is gone once the movie is in place, the new one stands.
+  fs::create_directories(work);
+  testing::WriteFile(work + "Holiday.2009.flv", "old");
+  Stopping late;
+  outcome = ConvertFile(request_, late, texts_);
+  EXPECT_EQ(outcome.ending, ConversionOutcome::Ending::Converted);
+  EXPECT_EQ(late.messages.size(), 1u);
+  EXPECT_EQ(testing::ReadFile(work + "Holiday.2009.flv"), kFakeFlv);
+  EXPECT_TRUE(testing::Exists(work + "Holiday.2009.html"));
+}
+
+TEST_F(ConversionDriver, TemporaryFolderThatCannotBeUsedIsNamedWithItsCause) {
+  Behave("wav flv");
+  testing::WriteFile(temp_ / "a-file", "");
+  fs::create_directory(temp_ / "read-only");
+  ::chmod((temp_ / "read-only").c_str(), 0500);
+  struct Case {
+    std::string tmpdir, cause;
+  };
+  std::vector<Case> cases{
+      {temp_ / "missing", "temporary folder " + temp_ / "missing" + ": No such file or directory"},
+      {temp_ / "a-file", "temporary folder " + temp_ / "a-file" + ": not a folder"}};
+  if (::geteuid() != 0) {  // the superuser writes everywhere
+    cases.push_back({temp_ / "read-only", temp_ / "read-only/: Permission denied"});
+  }
+  for (const Case& c : cases) {
+    setenv("TMPDIR", c.tmpdir.c_str(), 1);
+    testing::RecordingUserInterface ui;
+    ConversionOutcome outcome = ConvertFile(request_, ui, texts_);
+    EXPECT_EQ(ErrorNumber(outcome.code), 1);
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_NE(ui.messages[0].find("(" + c.cause + ")"), std::string::npos) << ui.messages[0];
+    EXPECT_FALSE(testing::Exists(output_ / "Holiday_2009_avi_FLV")) << "the folder it made goes";
+  }
+  EXPECT_TRUE(Calls().empty());
+}
+
+// Every file of every result folder gets the mode of a new file under the
+// umask, whatever the format and the link; a replaced movie keeps its own.
+TEST_F(ConversionDriver, ResultFilesHaveTheModeOfTheUmask) {
+  testing::MakeMedia({"-f", "lavfi", "-i", "testsrc=size=64x48:rate=25", "-t", "1", "-c:v", "flv1"},
+                     program_ / "real.flv");
+  AddPlayers(program_.path());
+  request_.audioEnabled = false;
+  request_.widthText = "64";
+  request_.heightText = "48";
+  request_.skinIndex = 3;
+  request_.skinImagePath = program_ / "Players/skin3.png";
+  struct Case {
+    OutputFormat format;
+    std::string link, behaviour, folder, movie;
+  };
+  const Case cases[] = {
+      {OutputFormat::Flv, "http://", "real-flv", "Holiday_2009_avi_FLV", "Holiday.2009.flv"},
+      {OutputFormat::FlvPlayer, "http://", "real-flv", "Holiday_2009_avi_FLV_player",
+       "Holiday.2009.flv"},
+      {OutputFormat::Swf, "http://", "swf", "Holiday_2009_avi_SWF", "Holiday.2009.swf"},
+      {OutputFormat::Swf, "http://example.org/", "real-flv", "Holiday_2009_avi_SWF",
+       "Holiday.2009.swf"},
+  };
+  const mode_t old = ::umask(022);
+  for (mode_t mask : {mode_t{022}, mode_t{027}}) {
+    ::umask(mask);
+    const mode_t expected = 0666 & ~mask;
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.folder + " " + c.link + " umask " + std::to_string(mask));
+      Behave(c.behaviour);
+      request_.format = c.format;
+      request_.linkUrl = c.link;
+      fs::remove_all(output_ / c.folder);
+      ASSERT_EQ(Convert().ending, ConversionOutcome::Ending::Converted) << ui_.messages.back();
+      for (const auto& entry : fs::directory_iterator(output_ / c.folder)) {
+        EXPECT_EQ(entry.status().permissions(), static_cast<fs::perms>(expected)) << entry.path();
+      }
+      // Made again over itself, the movie keeps the mode it was given.
+      ::chmod((output_ / (c.folder + "/" + c.movie)).c_str(), 0604);
+      ASSERT_EQ(Convert().ending, ConversionOutcome::Ending::Converted);
+      EXPECT_EQ(fs::status(output_ / (c.folder + "/" + c.movie)).permissions(),
+                static_cast<fs::perms>(0604));
+    }
+  }
+  ::umask(old);
+}
+
+// A tmpfs of ten pages as the output folder, with nine taken: the movie fits,
+// the page (or the player) does not; with all ten taken, the SWF being built
+// does not, and is named as the output rather than by its hidden name.
+TEST_F(ConversionDriver, FullDiskAfterTheMovieIsAWriteFailureNamingTheFile) {
+  if (::geteuid() != 0) GTEST_SKIP() << "mounting a small tmpfs needs the superuser";
+  testing::TempDir disk;
+  if (::system(("mount -t tmpfs -o size=40k tmpfs '" + disk.path() + "'").c_str()) != 0) {
+    GTEST_SKIP() << "tmpfs cannot be mounted here";
+  }
+  AddPlayers(program_.path());
+  request_.outputFolder = disk.path();
+  request_.audioEnabled = false;
+  testing::MakeMedia({"-f", "lavfi", "-i", "testsrc=size=64x48:rate=25", "-t", "1", "-c:v", "flv1"},
+                     program_ / "real.flv");
+  request_.widthText = "64";
+  request_.heightText = "48";
+  struct Case {
+    OutputFormat format;
+    std::string link, behaviour, folder, failedFile;
+    int pagesTaken;
+  };
+  const Case cases[] = {
+      {OutputFormat::Swf, "http://", "swf", "Holiday_2009_avi_SWF/", "Holiday.2009.html", 9},
+      {OutputFormat::FlvPlayer, "http://", "flv", "Holiday_2009_avi_FLV_player/", "player.swf", 9},
+      {OutputFormat::Swf, "http://example.org/", "real-flv", "Holiday_2009_avi_SWF/",
+       "Holiday.2009.swf", 10},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.folder);
+    for (const auto& entry : fs::directory_iterator(disk.path())) fs::remove_all(entry.path());
+    testing::WriteFile(disk / "filler", std::string(c.pagesTaken * 4096, 'f'));
+    Behave(c.behaviour);
+    request_.format = c.format;
+    request_.linkUrl = c.link;
+    testing::RecordingUserInterface ui;
+    ConversionOutcome outcome = ConvertFile(request_, ui, texts_);
+    EXPECT_EQ(outcome.ending, ConversionOutcome::Ending::Failed);
+    EXPECT_EQ(ErrorNumber(outcome.code), 6);
+    ASSERT_EQ(ui.messages.size(), 1u) << "no success before the failure";
+    EXPECT_NE(ui.messages[0].find(disk / c.folder + c.failedFile + ": No space left on device"),
+              std::string::npos)
+        << ui.messages[0];
+    EXPECT_EQ(ui.messages[0].find(".clipray-"), std::string::npos) << ui.messages[0];
+    EXPECT_TRUE(ui.opened.empty());
+  }
+  ::system(("umount '" + disk.path() + "'").c_str());
 }
 
 }  // namespace

@@ -397,5 +397,97 @@ TEST_F(ConversionProgramTest, EveryFinalNameHoldsACompleteFileWhateverStopsTheRu
   }
 }
 
+// Another user of the machine plants files, links to the victim's private
+// files and named pipes under every name that the temporary files of the
+// next runs could have in the shared temporary folder. Nothing planted is ever
+// taken: no run hangs, and no planted or private byte reaches a result.
+TEST_F(ConversionProgramTest, FilesPlantedByAnotherUserInTheTemporaryFolderAreNeverTaken) {
+  if (::geteuid() != 0) GTEST_SKIP() << "acting as another user needs the superuser";
+  const std::string shared = home_ / "tmp";
+  ::chmod(home_.path().c_str(), 0755);
+  ::chmod(media_.path().c_str(), 0755);
+  ::chmod(shared.c_str(), 01777);
+  const std::string secret = home_ / "secret.txt";
+  testing::WriteFile(secret, "VICTIM-PRIVATE-BYTES");
+  ::chmod(secret.c_str(), 0600);
+  const std::string marker = "PLANTED-BY-ANOTHER-USER";
+  testing::MakeMedia({"-f", "lavfi", "-i", "color=red:size=32x32:rate=5:duration=1", "-c:v", "flv1",
+                      "-metadata", "comment=" + marker},
+                     media_ / "planted.flv");
+  testing::MakeMedia(
+      {"-f", "lavfi", "-i", "sine=frequency=300:duration=6", "-metadata", "comment=" + marker},
+      media_ / "planted.wav");
+  const std::string plantedFlv = testing::ReadFile(media_ / "planted.flv");
+  const std::string plantedWav = testing::ReadFile(media_ / "planted.wav");
+  const std::string plantedSwf = std::string("FWS\x06\x0f\0\0\0", 8) + marker;
+
+  const long last = std::stol(testing::ReadFile("/proc/sys/kernel/ns_last_pid"));
+  ASSERT_TRUE(testing::RunAsAnotherUser([&] {
+    for (long pid = last; pid < last + 1500; ++pid) {
+      for (const std::string& id :
+           {std::to_string(pid), std::to_string(pid) + "-1", std::to_string(pid) + "-2"}) {
+        const std::string base = shared + "/" + id + "_001";
+        if (pid % 2) {
+          ::mkfifo((base + ".wav").c_str(), 0666);
+          ::symlink(secret.c_str(), (base + ".flv").c_str());
+        } else {
+          testing::WriteFile(base + ".wav", plantedWav);
+          testing::WriteFile(base + ".flv", plantedFlv);
+        }
+        testing::WriteFile(base + ".swf", plantedSwf);
+        testing::WriteFile(base + ".avi", "RIFF" + marker);
+        ::chmod((base + ".flv").c_str(), 0666);
+      }
+    }
+    // The folder of this user's previews, taken first.
+    return ::mkdir((shared + "/clipray-0").c_str(), 0777) == 0;
+  }));
+
+  struct Case {
+    std::vector<std::string> options;
+    std::string folder;
+  };
+  const Case cases[] = {
+      {{"--format", "flv-player"}, "clip_mp4_FLV_player"},
+      {{"--format", "flv"}, "clip_mp4_FLV"},
+      {{"--format", "swf"}, "clip_mp4_SWF"},
+      {{"--format", "swf", "--link", "http://example.org/"}, "clip_mp4_SWF"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.folder);
+    const std::string output = outputs_ / c.folder;
+    const pid_t run =
+        Start(Command(Join(Join(c.options, {"--size", "160x120"}), {source_}), outputs_.path()),
+              home_ / "log.txt");
+    ASSERT_LT(run, last + 1500) << "the run's names were not among those planted";
+    int status = -1;
+    for (auto deadline = Clock::now() + 120s; Clock::now() < deadline;) {
+      int raw = 0;
+      if (::waitpid(run, &raw, WNOHANG) == run) {
+        status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+        break;
+      }
+      std::this_thread::sleep_for(50ms);
+    }
+    if (status < 0) {
+      ::kill(-run, SIGKILL);
+      Wait(run);
+      FAIL() << "the run hung:\n" << testing::ReadFile(home_ / "log.txt");
+    }
+    EXPECT_EQ(status, 0) << testing::ReadFile(home_ / "log.txt");
+    const auto results = Contents(output);
+    EXPECT_FALSE(results.empty());
+    for (const auto& [name, bytes] : results) {
+      EXPECT_EQ(bytes.find(marker), std::string::npos) << name;
+      EXPECT_EQ(bytes.find("VICTIM-PRIVATE-BYTES"), std::string::npos) << name;
+      EXPECT_NE(bytes, plantedFlv) << name;
+    }
+    fs::remove_all(output);
+  }
+  // What the other user planted is theirs: left alone.
+  EXPECT_EQ(testing::ReadFile(shared + "/" + std::to_string(last) + "-1_001.swf"), plantedSwf);
+  EXPECT_EQ(testing::ReadFile(secret), "VICTIM-PRIVATE-BYTES");
+}
+
 }  // namespace
 }  // namespace clipray

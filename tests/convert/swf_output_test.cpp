@@ -219,9 +219,9 @@ TEST(BuildSwfFromFlv, FilesThatCannotBeOpenedOrWritten) {
   unwritable.options.outputFile = unwritable.dir / "no/such/folder/out.swf";
   result = unwritable.Run();
   EXPECT_FALSE(result.ok);
-  EXPECT_NE(result.error.find("cannot create " + unwritable.dir / "no/such/folder/"),
-            std::string::npos)
-      << result.error;
+  // Named by the output, never by the hidden file the movie is written to first.
+  EXPECT_EQ(result.error, "cannot write " + unwritable.dir / "no/such/folder/out.swf" +
+                              ": No such file or directory");
 }
 
 // Bytes that do not compress, so that the compressed movie fills several output buffers.
@@ -276,8 +276,8 @@ std::string NoisyFlv() {
 }
 
 TEST(BuildSwfFromFlv, OutputNameOnlyEverHoldsACompleteMovie) {
-  // While the movie is written, a temporary file of a short fixed-length name stands beside
-  // the output, which is missing or still the old file.
+  // While the movie is written, a hidden temporary file named with the process's id stands
+  // beside the output, which is missing or still the old file.
   for (const std::string& name :
        std::vector<std::string>{"x", "ab", "movie.swf", std::string(255, 'n')}) {
     for (bool existing : {false, true}) {
@@ -297,7 +297,8 @@ TEST(BuildSwfFromFlv, OutputNameOnlyEverHoldsACompleteMovie) {
             names.begin(), names.end(),
             [&](const std::string& entry) { return entry != "in.flv" && entry != name; });
         ASSERT_NE(temporary, names.end());
-        EXPECT_TRUE(IsNameOfFileBeside(*temporary)) << *temporary;
+        EXPECT_EQ(temporary->rfind(".clipray-swf-" + std::to_string(::getpid()) + "-", 0), 0u)
+            << *temporary;
         EXPECT_EQ(names.size(), existing ? 3u : 2u);
         if (existing) {
           EXPECT_EQ(testing::ReadFile(options.outputFile), "an older movie");

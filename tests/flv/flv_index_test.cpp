@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "flv/flv_bytes.h"
@@ -304,6 +305,133 @@ TEST(FlvIndex, BadInputEndsTheWalkKeepingWhatWasFound) {
     FlvMemoryInput input(c.bytes);
     FlvIndex flv(input, "clip.flv");
     EXPECT_EQ(flv.VideoFrames().size(), c.videoFrames) << c.name;
+  }
+}
+
+// 250 video frames at 25 per second with a sound tag before each; tag k starts
+// at TagStarts()[k].
+struct LongFlv {
+  std::string bytes = FlvHeader();
+  std::vector<size_t> tagStarts;
+  LongFlv() {
+    for (uint32_t frame = 0; frame < 250; ++frame) {
+      tagStarts.push_back(bytes.size());
+      bytes += FlvTag(kAudio, frame * 40, BytesFromHex("2E FFFB9064 00"));
+      tagStarts.push_back(bytes.size());
+      bytes += FlvTag(kVideo, frame * 40, kH263Frame);
+    }
+  }
+};
+
+std::string RandomBytes(size_t count, uint32_t seed) {
+  std::string bytes;
+  for (size_t i = 0; i < count; ++i) {
+    seed = seed * 1664525 + 1013904223;
+    bytes += static_cast<char>(seed >> 24);
+  }
+  return bytes;
+}
+
+// Bytes that are no tag are skipped to the next valid tag, and where they were
+// is told: the file and the byte offsets.
+TEST(FlvIndex, DamageIsSkippedToTheNextValidTagAndReported) {
+  const LongFlv flv;
+  const size_t afterTag20 = flv.tagStarts[21];
+  struct Case {
+    const char* name;
+    std::string bytes;
+    size_t videoFrames;
+    std::vector<FlvDamage> damage;
+    bool mostlyLost;
+    std::string report;
+  };
+  std::string overwritten = flv.bytes;
+  overwritten.replace(afterTag20, 5000, RandomBytes(5000, 7));
+  // The first whole tag after the overwritten bytes.
+  const size_t resumed =
+      *std::lower_bound(flv.tagStarts.begin(), flv.tagStarts.end(), afterTag20 + 5000);
+  size_t videoLost = 0;  // video tags have odd numbers
+  for (size_t tag = 1; tag < flv.tagStarts.size(); tag += 2) {
+    videoLost += flv.tagStarts[tag] >= afterTag20 && flv.tagStarts[tag] < resumed;
+  }
+  const Case cases[] = {
+      {"5000 random bytes after tag 20",
+       flv.bytes.substr(0, afterTag20) + RandomBytes(5000, 7) + flv.bytes.substr(afterTag20),
+       250,
+       {{afterTag20, afterTag20 + 5000, false}},
+       false,
+       "clip.flv: damaged at byte " + std::to_string(afterTag20) +
+           ": 5000 bytes skipped to the next tag at byte " + std::to_string(afterTag20 + 5000)},
+      {"5000 bytes after tag 20 overwritten",
+       overwritten,
+       250 - videoLost,
+       {{afterTag20, resumed, false}},
+       false,
+       ""},
+      {"cut off inside a tag",
+       flv.bytes.substr(0, flv.tagStarts[301] + 5),
+       150,
+       {{flv.tagStarts[301], flv.tagStarts[301] + 5, true}},
+       false,
+       "clip.flv: the file ends inside the tag at byte " + std::to_string(flv.tagStarts[301]) +
+           " (cut off at byte " + std::to_string(flv.tagStarts[301] + 5) + ")"},
+      {"cut off inside a tag's header",
+       flv.bytes.substr(0, flv.tagStarts[300] + 3),
+       150,
+       {{flv.tagStarts[300], flv.tagStarts[300] + 3, true}},
+       false,
+       ""},
+      {"most of the file overwritten",
+       flv.bytes.substr(0, afterTag20) + std::string(flv.bytes.size() - afterTag20, '\xAA'),
+       10,
+       {{afterTag20, flv.bytes.size(), false}},
+       true,
+       "clip.flv: damaged at byte " + std::to_string(afterTag20) +
+           ": no tag follows; reading stopped there"},
+      {"an unknown tag type",
+       FlvHeader() + FlvTag(7, 0, "x") + FlvTag(kVideo, 0, kH263Frame),
+       1,
+       {{13, 13 + 16, false}},
+       false,
+       ""},
+      {"whole", flv.bytes, 250, {}, false, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FlvMemoryInput input(c.bytes);
+    FlvIndex index(input, "clip.flv");
+    EXPECT_EQ(index.VideoFrames().size(), c.videoFrames);
+    ASSERT_EQ(index.Damage().size(), c.damage.size());
+    for (size_t i = 0; i < c.damage.size(); ++i) {
+      EXPECT_EQ(index.Damage()[i].offset, c.damage[i].offset);
+      EXPECT_EQ(index.Damage()[i].resumedAt, c.damage[i].resumedAt);
+      EXPECT_EQ(index.Damage()[i].cutOff, c.damage[i].cutOff);
+    }
+    EXPECT_EQ(index.MostlyLost(), c.mostlyLost);
+    if (!c.report.empty()) {
+      EXPECT_EQ(index.DamageReport(), c.report);
+    }
+    EXPECT_EQ(index.DamageReport().empty(), c.damage.empty());
+    // The frames after the damage keep their places in the file.
+    for (const VideoFrameRun& frame : index.VideoFrames()) {
+      EXPECT_EQ(c.bytes[frame.offset - 1], kH263Frame[0]);
+    }
+  }
+}
+
+// A file cut off at its end is most of the movie lost when its onMetaData
+// says it was more than twice as long.
+TEST(FlvIndex, CutOffBeforeHalfOfWhatTheMetadataSaysIsMostlyLost) {
+  const LongFlv flv;
+  for (double duration : {10.0, 30.0}) {
+    SCOPED_TRACE(duration);
+    std::string bytes = FlvHeader() +
+                        MetadataTag(ScriptString("duration") + ScriptNumber(duration)) +
+                        flv.bytes.substr(13, flv.tagStarts[301] + 5 - 13);
+    FlvMemoryInput input(bytes);
+    FlvIndex index(input, "clip.flv");
+    EXPECT_EQ(index.VideoFrames().size(), 150u);
+    EXPECT_EQ(index.MostlyLost(), duration > 12);
   }
 }
 

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "i18n/language_file.h"
 #include "i18n/localized_texts.h"
@@ -29,15 +30,15 @@ bool IsValidUtf8(const std::string& text) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view bytes(reinterpret_cast<const char*>(data), size);
-  const auto lines = clipray::DecodeTextLines(bytes);
+  std::vector<std::string> lines = clipray::DecodeTextLines(bytes);
   for (const std::string& line : lines) {
     if (!IsValidUtf8(line) || line.find_first_of("\r\n") != std::string::npos) std::abort();
   }
   clipray::LanguageFileId(lines);
-  const clipray::LanguageFile file = clipray::LanguageFile::Parse(bytes);
-  clipray::LocalizedTexts texts;
-  for (std::string_view key : clipray::LocalizedTexts::Keys()) {
-    texts.SetTranslated(key, file.Translate(key));
-  }
+  // Decoded once, as Parse would; the texts and their keys made once for every input.
+  const clipray::LanguageFile file = clipray::LanguageFile::FromLines(std::move(lines));
+  static clipray::LocalizedTexts texts;
+  static const std::vector<std::string_view> keys = clipray::LocalizedTexts::Keys();
+  for (std::string_view key : keys) texts.SetTranslated(key, file.Translate(key));
   return 0;
 }

@@ -106,6 +106,22 @@ TEST(LanguageMenu, SearchLanguages) {
   }
 }
 
+// In a Turkish locale the lower case of "I" is not "i": names of files are
+// compared by the ASCII rule, so CLIPRAY_Ger.txt is still German's file.
+TEST(LanguageMenu, FindsTheFilesUnderATurkishLocale) {
+  TempDir folder;
+  WriteFile(folder / "CLIPRAY_Ger.txt", "[German]\npriLangId=7\n");
+  WriteFile(folder / "CLIPRAY_ITA.TXT", "[Italian]\npriLangId=16\n");
+  testing::ScopedLocale turkish("tr_TR.UTF-8");
+  if (!turkish.Active()) GTEST_SKIP() << "no tr_TR.UTF-8 locale on this system";
+  LanguageMenu menu;
+  menu.SearchLanguages(folder.path());
+  EXPECT_EQ(Visible(menu),
+            (std::map<int, std::string>{{7, "CLIPRAY_Ger.txt"}, {16, "CLIPRAY_ITA.TXT"}, {9, ""}}));
+  EXPECT_EQ(LanguageIdOfLocale("DE_DE.UTF-8"), 7);
+  EXPECT_EQ(LanguageIdOfLocale("IT_IT"), 16);
+}
+
 TEST(LanguageMenu, UnusableFoldersAndFilesLeaveEnglish) {
   TempDir folder;
   fs::create_directories(folder / "CLIPRAY_dir.txt");

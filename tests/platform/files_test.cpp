@@ -11,6 +11,97 @@
 namespace clipray {
 namespace {
 
+namespace fs = std::filesystem;
+
+// Sets the umask for a test's length.
+class Umask {
+ public:
+  explicit Umask(mode_t mask) : old_(::umask(mask)) {}
+  ~Umask() { ::umask(old_); }
+
+ private:
+  mode_t old_;
+};
+
+mode_t ModeOf(const std::string& path) {
+  struct stat info {};
+  ::stat(path.c_str(), &info);
+  return info.st_mode & 07777;
+}
+
+TEST(ResultFileMode, NewFilesFollowTheUmaskAndReplacedOnesKeepTheirMode) {
+  testing::TempDir folder;
+  testing::WriteFile(folder / "kept", "old");
+  ::chmod((folder / "kept").c_str(), 0604);
+  struct Case {
+    mode_t umask, newMode;
+  };
+  for (const Case& c : {Case{022, 0644}, Case{027, 0640}, Case{077, 0600}}) {
+    Umask mask(c.umask);
+    EXPECT_EQ(ResultFileMode(folder / "new"), c.newMode) << std::oct << c.umask;
+    EXPECT_EQ(ResultFileMode(folder / "kept"), 0604u);
+    WriteFileAtomically(folder / "written", "x");
+    EXPECT_EQ(ModeOf(folder / "written"), c.newMode);
+    fs::remove(folder / "written");
+    WriteFileAtomically(folder / "kept", "new");
+    EXPECT_EQ(ModeOf(folder / "kept"), 0604u);
+  }
+}
+
+TEST(OpenOwnRegularFile, RefusesLinksPipesFoldersAndOtherUsersFiles) {
+  testing::TempDir folder;
+  testing::WriteFile(folder / "mine", "mine");
+  fs::create_symlink(folder / "mine", folder / "link");
+  ASSERT_EQ(::mkfifo((folder / "pipe").c_str(), 0600), 0);
+  fs::create_directory(folder / "folder");
+  EXPECT_EQ(::read(OpenOwnRegularFile(folder / "mine").Get(), nullptr, 0), 0);
+  struct Case {
+    std::string name, cause;
+  };
+  std::vector<Case> cases{{"link", "Too many levels of symbolic links"},
+                          {"pipe", "not a regular file"},
+                          {"folder", "not a regular file"},
+                          {"missing", "No such file or directory"}};
+  if (::geteuid() == 0) {
+    testing::WriteFile(folder / "theirs", "theirs");
+    ASSERT_EQ(::chown((folder / "theirs").c_str(), 65534, 65534), 0);
+    cases.push_back({"theirs", "belongs to another user"});
+  }
+  for (const Case& c : cases) {
+    try {
+      OpenOwnRegularFile(folder / c.name);
+      ADD_FAILURE() << c.name << " was opened";
+    } catch (const PlatformError& error) {
+      EXPECT_NE(std::string(error.what()).find(c.cause), std::string::npos) << error.what();
+      EXPECT_NE(std::string(error.what()).find(folder / c.name), std::string::npos);
+    }
+  }
+}
+
+TEST(PrivateFolder, IsMadeForThisUserAloneAndRemovedWithoutFollowingLinks) {
+  testing::TempDir parent, elsewhere;
+  testing::WriteFile(elsewhere / "keep", "keep");
+  const std::string made = MakePrivateFolder(parent.path(), "work-");
+  EXPECT_EQ(made.back(), '/');
+  EXPECT_EQ(fs::path(made).parent_path().filename().string().substr(0, 5), "work-");
+  EXPECT_EQ(ModeOf(made), 0700u);
+  testing::WriteFile(made + "file", "x");
+  fs::create_symlink(elsewhere.path(), made + "link");
+  fs::create_directories(made + "inner/deeper");
+  RemoveFolderTree(made);
+  EXPECT_FALSE(fs::exists(made));
+  EXPECT_EQ(testing::ReadFile(elsewhere / "keep"), "keep");
+
+  try {
+    MakePrivateFolder(parent / "missing", "work-");
+    ADD_FAILURE() << "made in a missing folder";
+  } catch (const PlatformError& error) {
+    EXPECT_NE(std::string(error.what()).find(parent / "missing/: No such file or directory"),
+              std::string::npos)
+        << error.what();
+  }
+}
+
 TEST(WriteFileAtomically, ReplacesTheFileAndLeavesNothingElse) {
   testing::TempDir folder;
   std::string path = folder / "settings.conf";

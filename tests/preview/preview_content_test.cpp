@@ -2,10 +2,29 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <string_view>
+
 #include "publish/ruffle.h"
+#include "support/test_support.h"
 
 namespace clipray {
 namespace {
+
+// `page` with the change PlanRuntimeScript plans for it, read a piece at a time.
+std::string AddRuntimeScript(std::string_view page, std::string_view scriptUrl) {
+  const PageEdit edit = PlanRuntimeScript(
+      [page](uint64_t offset, std::span<char> destination) {
+        return page.substr(std::min<size_t>(offset, page.size()))
+            .copy(destination.data(), destination.size());
+      },
+      page.size(), scriptUrl);
+  std::string result(page.substr(0, edit.from));
+  result += edit.insert;
+  result += page.substr(edit.to);
+  return result;
+}
 
 TEST(MediaTypeFor, NamesTheTypesThePreviewServes) {
   struct Case {
@@ -29,6 +48,27 @@ TEST(MediaTypeFor, NamesTheTypesThePreviewServes) {
   }
   EXPECT_TRUE(IsPage("x/clip.Html"));
   EXPECT_FALSE(IsPage("clip.html.png"));
+}
+
+// In a Turkish locale the lower case of "I" is not "i"; extensions are
+// compared by the ASCII rule.
+TEST(MediaTypeFor, SameUnderATurkishLocale) {
+  testing::ScopedLocale turkish("tr_TR.UTF-8");
+  if (!turkish.Active()) GTEST_SKIP() << "no tr_TR.UTF-8 locale on this system";
+  EXPECT_EQ(MediaTypeFor("ANIM.GIF"), "image/gif");
+  EXPECT_EQ(MediaTypeFor("CLIP.SWF"), "application/x-shockwave-flash");
+  EXPECT_EQ(AddRuntimeScript("<HEAD><SCRIPT SRC=\"RUFFLE/RUFFLE.JS\"></SCRIPT></HEAD>", "/r.js"),
+            "<HEAD><SCRIPT SRC=\"RUFFLE/RUFFLE.JS\"></SCRIPT></HEAD>");
+}
+
+// Pages are read a piece at a time: an end of the head across two pieces is found.
+TEST(AddRuntimeScript, FindsTheHeadAcrossThePiecesItReads) {
+  for (size_t before : {65530u, 65533u, 65536u, 131070u}) {
+    SCOPED_TRACE(before);
+    const std::string page = "<head>" + std::string(before, 'x') + "</HEAD><body>";
+    EXPECT_EQ(AddRuntimeScript(page, "/r.js"),
+              "<head>" + std::string(before, 'x') + "<script src=\"/r.js\"></script></HEAD><body>");
+  }
 }
 
 TEST(AddRuntimeScript, PutsTheScriptBeforeTheEndOfTheHead) {

@@ -1,14 +1,18 @@
 // clipray-convert --preview as people run it: it prints the addresses, serves
 // until Ctrl+C, and the movies of real conversions play through it in
 // headless Chromium with the Ruffle runtime.
+#include <arpa/inet.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -107,6 +111,114 @@ TEST(PreviewProgram, PrintsTheAddressesServesThePagesAndStopsOnCtrlC) {
   }
   EXPECT_EQ(testing::ReadFile(folder / "b.html"), page);
   EXPECT_EQ(preview.Interrupt(), 0);
+}
+
+// An address of the preview: its port and the path after the host.
+struct PreviewAddress {
+  uint16_t port = 0;
+  std::string path;
+};
+
+PreviewAddress ReadAddress(const std::string& url) {
+  const std::string prefix = "http://127.0.0.1:";
+  PreviewAddress address;
+  if (url.rfind(prefix, 0) != 0) return address;
+  const size_t slash = url.find('/', prefix.size());
+  address.port = static_cast<uint16_t>(std::stoi(url.substr(prefix.size(), slash)));
+  address.path = url.substr(slash);
+  return address;
+}
+
+int ConnectTo(uint16_t port) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  address.sin_port = htons(port);
+  if (fd >= 0 && ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// GETs `path`; the whole answer, or with `dropAfter` only that many bytes
+// before the connection is reset, as a browser drops a download.
+std::string Fetch(uint16_t port, const std::string& path, size_t dropAfter = SIZE_MAX) {
+  const int fd = ConnectTo(port);
+  if (fd < 0) return "";
+  const std::string request =
+      "GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) + "\r\n\r\n";
+  ::send(fd, request.data(), request.size(), MSG_NOSIGNAL);
+  std::string received;
+  char buffer[65536];
+  ssize_t got;
+  while (received.size() < dropAfter && (got = ::recv(fd, buffer, sizeof buffer, 0)) > 0) {
+    received.append(buffer, static_cast<size_t>(got));
+  }
+  if (dropAfter != SIZE_MAX) {
+    const linger reset{1, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+  }
+  ::close(fd);
+  return received;
+}
+
+// A browser stopping a page, seeking in the FLV or reloading drops downloads
+// part way: the preview serves on and answers the next request.
+TEST(PreviewProgram, SurvivesDroppedDownloadsAndAnswersTheNextRequest) {
+  TempDir folder;
+  testing::WriteFile(folder / "clip.html", "<html><head></head><body></body></html>");
+  testing::WriteFile(folder / "clip.flv", std::string(48 << 20, 'v'));
+  PreviewProcess preview(folder.path());
+  std::optional<std::string> url = preview.ReadLine();
+  ASSERT_TRUE(url);
+  const PreviewAddress page = ReadAddress(*url);
+  ASSERT_NE(page.port, 0);
+  const std::string movie = page.path.substr(0, page.path.rfind('/') + 1) + "clip.flv";
+  for (int drop = 0; drop < 10; ++drop) Fetch(page.port, movie, 4096);
+  const std::string answer = Fetch(page.port, page.path);
+  EXPECT_EQ(answer.rfind("HTTP/1.1 200 OK", 0), 0u) << answer.substr(0, 200);
+  EXPECT_EQ(preview.Interrupt(), 0);
+}
+
+// A page that loads Ruffle from its public address is previewed with the
+// preview's own copy: nothing the browser loads by itself leaves the machine.
+TEST(PreviewProgram, PublicPagesArePreviewedWithTheLocalRuffleOnly) {
+  TempDir folder;
+  testing::WriteFile(folder / "clip.swf", "CWS");
+  testing::WriteFile(folder / "clip.flv", "FLV");
+  testing::WriteFile(folder / "clip.html",
+                     BuildSwfPage(folder / "clip.swf", "160", "120", 0, RuffleMode::Public));
+  testing::WriteFile(folder / "player.html", BuildPlayerPage(folder / "clip.flv", "160", "120", 20,
+                                                             "skin3.swf", "", RuffleMode::Public));
+  for (const char* name : {"clip.html", "player.html"}) {
+    SCOPED_TRACE(name);
+    ASSERT_NE(testing::ReadFile(folder / name).find(RufflePublicAddress()), std::string::npos);
+    PreviewProcess preview(folder / name);
+    std::optional<std::string> url = preview.ReadLine();
+    ASSERT_TRUE(url);
+    const PreviewAddress address = ReadAddress(*url);
+    std::string served = Fetch(address.port, address.path);
+    ASSERT_EQ(served.rfind("HTTP/1.1 200 OK", 0), 0u) << served.substr(0, 200);
+    // What the page shows as text (the code to copy in its box) is no address
+    // the browser loads, nor are links, which wait for a click, and the
+    // plug-in download addresses that only the long gone Flash plug-in read.
+    const size_t box = served.find("<textarea");
+    ASSERT_NE(box, std::string::npos);
+    served.erase(box, served.find("</textarea>") - box);
+    for (const std::string attribute : {"src=\"", "data=\"", "<link href=\"", "url("}) {
+      for (size_t at = served.find(attribute); at != std::string::npos;
+           at = served.find(attribute, at + 1)) {
+        const std::string value = served.substr(at + attribute.size(), 40);
+        EXPECT_TRUE(value.rfind("http:", 0) != 0 && value.rfind("https:", 0) != 0 &&
+                    value.rfind("//", 0) != 0)
+            << attribute << value;
+      }
+    }
+    EXPECT_EQ(served.find("unpkg.com"), std::string::npos);
+    EXPECT_EQ(preview.Interrupt(), 0);
+  }
 }
 
 TEST(PreviewProgram, RefusesWhatItCannotServe) {

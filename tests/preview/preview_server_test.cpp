@@ -4,17 +4,18 @@
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <atomic>
-#include <cctype>
 #include <chrono>
 #include <filesystem>
 #include <map>
 #include <thread>
 #include <vector>
 
+#include "platform/text_encoding.h"
 #include "preview/preview_error.h"
 #include "support/test_support.h"
 
@@ -71,7 +72,7 @@ Response Exchange(uint16_t port, const std::string& request) {
     std::string line = received.substr(at, end - at);
     size_t colon = line.find(':');
     std::string name = line.substr(0, colon);
-    for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    name = AsciiLowercase(name);
     response.fields[name] = line.substr(colon + 2);
     at = end + 2;
   }
@@ -243,6 +244,11 @@ TEST_F(PreviewServerTest, RefusesBadRequests) {
       {"GET " + page + " HTTP/1.1\r\nHost: LOCALHOST:" + std::to_string(port) + "\r\n\r\n", 200},
       {"GET " + page + " HTTP/1.1\r\nHost: LocalHost:" + std::to_string(port) + "\r\n\r\n", 200},
       {"GET " + page + " HTTP/1.1\r\n" + std::string(20000, 'x') + "\r\n\r\n", 431},
+      // Two Host fields: neither decides.
+      {Request("GET", page, "Host: evil.example\r\n"), 400},
+      {"GET " + page + " HTTP/1.1\r\nHost: evil.example\r\nHost: 127.0.0.1:" +
+           std::to_string(port) + "\r\n\r\n",
+       400},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Exchange(port, c.request).status, c.status) << c.request.substr(0, 80);
@@ -251,6 +257,65 @@ TEST_F(PreviewServerTest, RefusesBadRequests) {
   EXPECT_EQ(head.status, 200);
   EXPECT_EQ(head.fields["content-length"], "1000");
   EXPECT_EQ(head.body, "");
+}
+
+// A browser that stops a download (a page stopped, a seek, a reload) resets
+// its connection mid-answer: that connection ends, the server serves on. The
+// test program leaves SIGPIPE as it is, so the server must not raise it.
+TEST_F(PreviewServerTest, SurvivesDownloadsDroppedMidAnswer) {
+  WriteFile(folder_ / "big.flv", std::string(32 << 20, 'v'));
+  WriteFile(folder_ / "big.html", "<head></head>" + std::string(8 << 20, 'p'));
+  server_ = std::make_unique<PreviewServer>(Options());
+  for (const char* name : {"big.flv", "big.html"}) {
+    SCOPED_TRACE(name);
+    for (int attempt = 0; attempt < 5; ++attempt) {
+      const int fd = Connect(server_->Port());
+      ASSERT_GE(fd, 0);
+      const std::string request = Request("GET", Base() + name);
+      ASSERT_EQ(::send(fd, request.data(), request.size(), MSG_NOSIGNAL),
+                static_cast<ssize_t>(request.size()));
+      char buffer[4096];
+      ASSERT_GT(::recv(fd, buffer, sizeof buffer, 0), 0);
+      // Closed with bytes unread and no lingering: a reset, as browsers do.
+      const linger reset{1, 0};
+      ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+      ::close(fd);
+    }
+    EXPECT_EQ(Get(Base() + "clip.flv").body, flv_);
+  }
+}
+
+// A page is sent a piece at a time: many requests for a large page at once
+// take little memory.
+TEST_F(PreviewServerTest, LargePagesAreSentWithoutHoldingThemWhole) {
+  const std::string tail(12 << 20, 'p');
+  WriteFile(folder_ / "large.html", "<HTML><Head></HEAD>" + tail);
+  server_ = std::make_unique<PreviewServer>(Options());
+  const std::string script = "<script src=\"" + Base() + ".ruffle/ruffle.js\"></script>";
+  Response response = Get(Base() + "large.html");
+  EXPECT_EQ(response.body, "<HTML><Head>" + script + "</HEAD>" + tail);
+  EXPECT_EQ(response.fields["content-length"], std::to_string(response.body.size()));
+
+  rusage before{};
+  ::getrusage(RUSAGE_SELF, &before);
+  std::vector<int> open;
+  for (int i = 0; i < 24; ++i) {
+    const int fd = Connect(server_->Port());
+    ASSERT_GE(fd, 0);
+    const std::string request = Request("GET", Base() + "large.html");
+    ::send(fd, request.data(), request.size(), MSG_NOSIGNAL);
+    open.push_back(fd);
+  }
+  // Each answer has started: its head and the first bytes are here.
+  for (int fd : open) {
+    char buffer[4096];
+    EXPECT_GT(::recv(fd, buffer, sizeof buffer, 0), 0);
+  }
+  rusage after{};
+  ::getrusage(RUSAGE_SELF, &after);
+  // Whole copies would take 24 x 12 MB and more.
+  EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 64 * 1024);  // in kilobytes
+  for (int fd : open) ::close(fd);
 }
 
 TEST_F(PreviewServerTest, SlowClientsCannotHoldTheSlots) {

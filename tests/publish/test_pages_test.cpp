@@ -38,7 +38,8 @@ struct PageCase {
   std::string width, height;
   int heightAdded;
   std::string skin, picture;
-  const char* expected;  // "@RUFFLE@" stands for Ruffle's public address
+  // "@RUFFLE@" stands for Ruffle's public address, "@INTEGRITY@" for its hash
+  const char* expected;
   RuffleMode ruffle = RuffleMode::None;
 };
 
@@ -357,7 +358,7 @@ flashvars="fullscreen=true&amp;file=clip.flv&amp;skin=custom.swf&amp;image=clip.
 <head>
 <title>Test page for clip.swf</title>
 <meta http-equiv="Content-Type" content="text/html; charset=utf-8">
-<script src="@RUFFLE@"></script>
+<script src="@RUFFLE@" integrity="@INTEGRITY@" crossorigin="anonymous"></script>
 </head>
 <body bgcolor="#CCCCCC" text="#000000">
 <p align="center"><font size="6" color="#000000">HTML Sample Page.</font></p>
@@ -380,7 +381,7 @@ flashvars="fullscreen=true&amp;file=clip.flv&amp;skin=custom.swf&amp;image=clip.
 <BR>
 <BR>
 <font color="#000000">HTML code:</font><BR>
-<textarea name="textfield" rows="9" cols="100"><script src="@RUFFLE@"></script>
+<textarea name="textfield" rows="9" cols="100"><script src="@RUFFLE@" integrity="@INTEGRITY@" crossorigin="anonymous"></script>
 <object classid="clsid:D27CDB6E-AE6D-11cf-96B8-444553540000"
   codebase="https://ruffle.rs/#version=6,0,0,0"
   width="320" height="240">
@@ -442,7 +443,7 @@ flashvars="fullscreen=true&amp;file=clip.flv&amp;skin=custom.swf&amp;image=clip.
 <head>
 <title>Test page for clip.flv</title>
 <meta http-equiv="Content-Type" content="text/html; charset=utf-8">
-<script src="@RUFFLE@"></script>
+<script src="@RUFFLE@" integrity="@INTEGRITY@" crossorigin="anonymous"></script>
 </head>
 <body bgcolor="#CCCCCC" text="#000000">
 <p align="center"><font size="6" color="#000000">HTML Sample Page.</font></p>
@@ -458,7 +459,7 @@ flashvars="fullscreen=true&amp;file=clip.flv&amp;image=clip.png&amp;screencolor=
 <BR>
 <BR>
 <font color="#000000">HTML code:</font><BR>
-<textarea name="textfield" rows="9" cols="105"><script src="@RUFFLE@"></script>
+<textarea name="textfield" rows="9" cols="105"><script src="@RUFFLE@" integrity="@INTEGRITY@" crossorigin="anonymous"></script>
 <div name="mediaspace" id="mediaspace">
 <embed type="application/x-shockwave-flash" src="player.swf" style="" id="single" name="single" quality="high" allowfullscreen="true" allowscriptaccess="always" wmode="opaque"
 flashvars="fullscreen=true&amp;file=clip.flv&amp;image=clip.png&amp;screencolor=000000" width="200" height="140" bgcolor="CCCCCC">
@@ -535,7 +536,8 @@ std::string Build(const PageCase& c, const std::string& moviePath) {
 }
 
 std::string Expected(const PageCase& c) {
-  return ReplaceAll(WithCrLf(c.expected), "@RUFFLE@", RufflePublicAddress());
+  return ReplaceAll(ReplaceAll(WithCrLf(c.expected), "@RUFFLE@", RufflePublicAddress()),
+                    "@INTEGRITY@", std::string(RufflePublicIntegrity()));
 }
 
 TEST(TestPages, WholePages) {

@@ -1,7 +1,10 @@
 #include "settings/trust_file.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -141,6 +144,47 @@ TEST(TrustFile, DefaultFoldersFollowTheHomeFolder) {
   } else {
     ::unsetenv("HOME");
   }
+}
+
+// Runs that finish together each add their folder: none is lost to another's
+// read-modify-write.
+TEST(TrustFile, ParallelRunsKeepEveryFolder) {
+  TempDir home;
+  const TrustFolders where{home / "trust/", home / "absent/"};
+  constexpr int kRuns = 20;
+  int gate[2];
+  ASSERT_EQ(::pipe(gate), 0);
+  std::vector<pid_t> runs;
+  for (int run = 0; run < kRuns; ++run) {
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      ::close(gate[1]);
+      char go;
+      // Every run starts when the gate closes, at the same moment.
+      [[maybe_unused]] ssize_t ignored = ::read(gate[0], &go, 1);
+      try {
+        AddTrustedFolder("/srv/out" + std::to_string(run), where);
+      } catch (...) {
+        ::_exit(1);
+      }
+      ::_exit(0);
+    }
+    runs.push_back(pid);
+  }
+  ::close(gate[0]);
+  ::close(gate[1]);
+  for (pid_t pid : runs) {
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  std::vector<std::string> lines = ReadTrustLines(ReadFile(where.user + "CLIPRAY.cfg"));
+  std::sort(lines.begin(), lines.end());
+  std::vector<std::string> expected;
+  for (int run = 0; run < kRuns; ++run) expected.push_back("/srv/out" + std::to_string(run));
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(lines, expected);
 }
 
 TEST(TrustFile, RefusesAFolderNameThatWouldAddLines) {

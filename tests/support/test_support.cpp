@@ -1,12 +1,15 @@
 #include "support/test_support.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <zlib.h>
 
+#include <cerrno>
+#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -67,6 +70,12 @@ ProcessResult RunProgram(const std::vector<std::string>& argv) {
   return result;
 }
 
+ScopedLocale::ScopedLocale(const char* name) : before_(std::setlocale(LC_ALL, nullptr)) {
+  active_ = std::setlocale(LC_ALL, name) != nullptr;
+}
+
+ScopedLocale::~ScopedLocale() { std::setlocale(LC_ALL, before_.c_str()); }
+
 std::string ProgramDir() { return CLIPRAY_PROGRAM_DIR; }
 std::string SourceDir() { return CLIPRAY_SOURCE_DIR; }
 
@@ -121,6 +130,21 @@ std::string HexOfBytes(std::string_view bytes) {
     text += byte;
   }
   return text;
+}
+
+bool RunAsAnotherUser(const std::function<bool()>& work) {
+  if (::geteuid() != 0) return false;
+  const pid_t child = ::fork();
+  if (child < 0) return false;
+  if (child == 0) {
+    const bool done =
+        ::setgroups(0, nullptr) == 0 && ::setgid(65534) == 0 && ::setuid(65534) == 0 && work();
+    ::_exit(done ? 0 : 1);
+  }
+  int status = 0;
+  while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  }
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 }  // namespace clipray::testing

@@ -2,6 +2,7 @@
 // media made with the ffmpeg program, and a user interface that records.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,6 +24,22 @@ class TempDir {
 
  private:
   std::string path_;
+};
+
+// The program's locale set to `name` (as setlocale(LC_ALL, name) sets it)
+// while the object lives; Active() is false when the system lacks that locale
+// (./test makes tr_TR.UTF-8 where it can).
+class ScopedLocale {
+ public:
+  explicit ScopedLocale(const char* name);
+  ~ScopedLocale();
+  ScopedLocale(const ScopedLocale&) = delete;
+  ScopedLocale& operator=(const ScopedLocale&) = delete;
+  bool Active() const { return active_; }
+
+ private:
+  std::string before_;
+  bool active_ = false;
 };
 
 struct ProcessResult {
@@ -51,6 +68,11 @@ std::string InflateZlib(const std::string& compressed);
 std::string HexOfBytes(std::string_view bytes);
 std::string ReadFile(const std::string& path);
 bool Exists(const std::string& path);
+
+// Runs `work` in a child process as another user (uid and gid 65534), and
+// waits for it: false when this process cannot become another user (it does
+// not run as the superuser), or when `work` returned false.
+bool RunAsAnotherUser(const std::function<bool()>& work);
 
 // Records everything said to the user; answers questions with `answerYes`.
 class RecordingUserInterface : public UserInterface {
