@@ -17,6 +17,7 @@ CLIPRAY_TEST_PACKAGES=(
   ffmpeg clang clang-format libclang-rt-14-dev
   xvfb xauth x11-utils chromium
   dpkg-dev lintian locales devscripts bash-completion
+  parallel
 )
 
 # Installs the packages named (default: those of CLIPRAY_PACKAGES) that are missing.

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
@@ -536,6 +537,7 @@ int ConvertCommand(const Arguments& args) {
   app->footer(kOtherCommands);
   if (auto status = Parse(*app, args, options.files)) return *status;
   if (auto problem = CheckConvertOptions(options)) return UsageError(*problem);
+  if (auto problem = TakeJobEngineIndex(options, std::getenv)) return UsageError(*problem);
   auto files = BatchFiles(options);
   if (auto* problem = std::get_if<std::string>(&files)) return UsageError(*problem);
   ApplySavedSettings(options);

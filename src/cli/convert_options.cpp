@@ -145,7 +145,8 @@ void AddConvertOptions(CLI::App& app, ConvertOptions& options) {
   app.add_flag("--null", options.nullSeparated,
                "the --files-from list is separated by NUL bytes, as find -print0 writes");
   app.add_option("--index", options.index,
-                 "convert only entry N (from 0) of the files, as a job array's task")
+                 "convert only entry N (from 0) of the files, as a job array's task; with "
+                 "--files-from, default: $JOB_COMPLETION_INDEX, else $SLURM_ARRAY_TASK_ID")
       ->check(CLI::NonNegativeNumber.description(""))
       ->type_name("N");
   AddChoice<RuffleMode>(
@@ -208,6 +209,22 @@ std::variant<std::vector<std::string>, std::string> BatchFiles(const ConvertOpti
     }
   }
   return files;
+}
+
+std::optional<std::string> TakeJobEngineIndex(
+    ConvertOptions& options, const std::function<const char*(const char*)>& environment) {
+  if (options.index || !options.filesFrom) return std::nullopt;
+  for (const char* name : {"JOB_COMPLETION_INDEX", "SLURM_ARRAY_TASK_ID"}) {
+    const char* value = environment(name);
+    if (!value || !*value) continue;
+    const std::optional<int64_t> index = WholeNumber(value);
+    if (!index || *index < 0) {
+      return std::string(name) + "=" + value + ": not an entry number for --index";
+    }
+    options.index = index;
+    return std::nullopt;
+  }
+  return std::nullopt;
 }
 
 std::variant<ConvertOptions, std::string> ParseConvertOptions(const Arguments& args) {

@@ -3,6 +3,7 @@
 // the rules the window follows (request_rules/request_rules.h).
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <variant>
@@ -61,6 +62,14 @@ std::vector<std::string> ParseFileList(std::istream& in, bool nullSeparated,
 // that the tasks of a job array name results as one run would. The usage
 // problem when the list cannot be read, holds nothing, or has no entry of --index.
 std::variant<std::vector<std::string>, std::string> BatchFiles(const ConvertOptions& options);
+
+// Without --index, a --files-from batch converts the entry that the job engine
+// gives each task: Kubernetes's JOB_COMPLETION_INDEX, else Slurm's
+// SLURM_ARRAY_TASK_ID, read with `environment` (unset or empty: not given), so
+// that an image's entry point needs no shell. The usage problem when the value
+// is not an entry number.
+std::optional<std::string> TakeJobEngineIndex(
+    ConvertOptions& options, const std::function<const char*(const char*)>& environment);
 
 // The options, or the usage problem to report.
 std::variant<ConvertOptions, std::string> ParseConvertOptions(const Arguments& args);

@@ -76,9 +76,18 @@ class BatchProgramTest : public ::testing::Test {
     return path;
   }
 
-  Strings Command(const Strings& args) {
-    Strings argv{"env", "HOME=" + home_.path(), "XDG_CONFIG_HOME=" + home_.path() + "/config",
-                 "TMPDIR=" + home_.path() + "/tmp", testing::ProgramDir() + "/clipray-convert"};
+  // Job engines' indexes reach the program only through `environment`.
+  Strings Command(const Strings& args, const Strings& environment = {}) {
+    Strings argv{"env",
+                 "-u",
+                 "JOB_COMPLETION_INDEX",
+                 "-u",
+                 "SLURM_ARRAY_TASK_ID",
+                 "HOME=" + home_.path(),
+                 "XDG_CONFIG_HOME=" + home_.path() + "/config",
+                 "TMPDIR=" + home_.path() + "/tmp"};
+    argv.insert(argv.end(), environment.begin(), environment.end());
+    argv.push_back(testing::ProgramDir() + "/clipray-convert");
     argv.insert(argv.end(), args.begin(), args.end());
     return argv;
   }
@@ -86,8 +95,9 @@ class BatchProgramTest : public ::testing::Test {
   // Runs clipray-convert in `media_` with `input` on its standard input; a
   // stop is sent once the encoder writes its temporary movie. Escape goes
   // through a pseudo-terminal, which then carries every stream.
-  Outcome Run(const Strings& args, const std::string& input = "", Stop stop = Stop::None) {
-    const Strings argv = Command(args);
+  Outcome Run(const Strings& args, const std::string& input = "", Stop stop = Stop::None,
+              const Strings& environment = {}) {
+    const Strings argv = Command(args, environment);
     std::vector<char*> raw;
     for (const std::string& arg : argv) raw.push_back(const_cast<char*>(arg.c_str()));
     raw.push_back(nullptr);
@@ -207,6 +217,7 @@ struct Case {
   int status = 0;
   std::vector<Expected> files;  // in any order
   Stop stop = Stop::None;
+  Strings environment = {};  // NAME=VALUE
 };
 
 TEST_F(BatchProgramTest, EverySourceGetsItsOwnCompleteResult) {
@@ -331,6 +342,54 @@ TEST_F(BatchProgramTest, EverySourceGetsItsOwnCompleteResult) {
        0,
        {{"lists/../d2/clip.avi", "converted", false, "d2/clip_avi_FLV/"}}},
       {"--index past the end", {}, {"--files-from", "lists/three.list", "--index", "3"}, "", 2, {}},
+      {"a Kubernetes Indexed Job's index",
+       {},
+       {"--format", "flv", "--files-from", "lists/three.list"},
+       "",
+       0,
+       {{"lists/../upper/clip.AVI", "converted"}},
+       Stop::None,
+       {"JOB_COMPLETION_INDEX=2"}},
+      {"a Slurm array task's index",
+       {},
+       {"--format", "flv", "--files-from", "lists/three.list"},
+       "",
+       0,
+       {{"lists/../d1/clip.avi", "converted"}},
+       Stop::None,
+       {"SLURM_ARRAY_TASK_ID=0"}},
+      {"--index before the job engine's",
+       {},
+       {"--format", "flv", "--files-from", "lists/three.list", "--index", "0"},
+       "",
+       0,
+       {{"lists/../d1/clip.avi", "converted"}},
+       Stop::None,
+       {"JOB_COMPLETION_INDEX=2"}},
+      {"a job engine's index past the end",
+       {},
+       {"--files-from", "lists/three.list"},
+       "",
+       2,
+       {},
+       Stop::None,
+       {"SLURM_ARRAY_TASK_ID=3"}},
+      {"a job engine's index that is no number",
+       {},
+       {"--files-from", "lists/three.list"},
+       "",
+       2,
+       {},
+       Stop::None,
+       {"JOB_COMPLETION_INDEX=two"}},
+      {"no list: the job engine's index does not count",
+       {},
+       {"--format", "flv", "upper/clip.avi", "upper/clip.AVI"},
+       "",
+       0,
+       {{"upper/clip.avi", "converted"}, {"upper/clip.AVI", "converted"}},
+       Stop::None,
+       {"SLURM_ARRAY_TASK_ID=1"}},
       {"a bad file beside a good one",
        {},
        {"--format", "flv", "bad.avi", "d1/clip.avi"},
@@ -351,7 +410,7 @@ TEST_F(BatchProgramTest, EverySourceGetsItsOwnCompleteResult) {
     if (c.prepare) c.prepare();
     Strings args{"--json", "--output-folder", out};
     args.insert(args.end(), c.args.begin(), c.args.end());
-    const Outcome outcome = Run(args, c.input);
+    const Outcome outcome = Run(args, c.input, c.stop, c.environment);
     EXPECT_EQ(outcome.status, c.status) << outcome.err;
     if (c.status == 2) {
       EXPECT_TRUE(outcome.lines.empty());

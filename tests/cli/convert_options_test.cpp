@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 
 #include "request_rules/request_rules.h"
@@ -165,6 +166,49 @@ TEST(ConvertOptions, BatchHoldsTheFilesAndTheListWithinReachOfIndex) {
     EXPECT_EQ(BatchFiles(Parsed(c.args)), c.files) << ::testing::PrintToString(c.args);
   }
   std::filesystem::remove(list);
+}
+
+TEST(ConvertOptions, ListsTakeTheJobEnginesIndexWithoutIndex) {
+  using Index = std::variant<std::optional<int64_t>, std::string>;  // or the usage problem
+  struct Case {
+    bool list;                          // --files-from given
+    std::optional<int64_t> typedIndex;  // --index
+    std::map<std::string, std::string> environment;
+    Index index;
+  };
+  const Case cases[] = {
+      {true, {}, {}, std::nullopt},
+      {true, {}, {{"JOB_COMPLETION_INDEX", "4"}}, 4},
+      {true, {}, {{"SLURM_ARRAY_TASK_ID", "17"}}, 17},
+      {true, {}, {{"JOB_COMPLETION_INDEX", "3"}, {"SLURM_ARRAY_TASK_ID", "9"}}, 3},
+      {true, {}, {{"JOB_COMPLETION_INDEX", ""}, {"SLURM_ARRAY_TASK_ID", "9"}}, 9},
+      {true, {}, {{"SLURM_ARRAY_TASK_ID", "4294967294"}}, 4294967294},
+      {true, 0, {{"JOB_COMPLETION_INDEX", "5"}}, 0},
+      {false, {}, {{"SLURM_ARRAY_TASK_ID", "1"}}, std::nullopt},
+      {true,
+       {},
+       {{"SLURM_ARRAY_TASK_ID", "-1"}},
+       "SLURM_ARRAY_TASK_ID=-1: not an entry number for --index"},
+      {true,
+       {},
+       {{"JOB_COMPLETION_INDEX", "2a"}},
+       "JOB_COMPLETION_INDEX=2a: not an entry number for --index"},
+      {true,
+       {},
+       {{"JOB_COMPLETION_INDEX", " 2"}},
+       "JOB_COMPLETION_INDEX= 2: not an entry number for --index"},
+  };
+  for (const Case& c : cases) {
+    ConvertOptions options;
+    if (c.list) options.filesFrom = "all.list";
+    options.index = c.typedIndex;
+    const auto problem = TakeJobEngineIndex(options, [&](const char* name) -> const char* {
+      auto found = c.environment.find(name);
+      return found == c.environment.end() ? nullptr : found->second.c_str();
+    });
+    EXPECT_EQ(problem ? Index(*problem) : Index(options.index), c.index)
+        << c.list << " " << ::testing::PrintToString(c.environment);
+  }
 }
 
 TEST(ConvertOptions, SizeFollowsTheWindowsRules) {
