@@ -6,7 +6,9 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -297,13 +299,19 @@ TEST_F(ConversionProgramTest, EveryFinalNameHoldsACompleteFileWhateverStopsTheRu
       return false;
     };
   };
-  auto building = [this](const std::string& output) {
-    for (const auto& running : ProcessesMentioning(home_.path())) {
-      if (IsEncoder(running)) return false;
-    }
-    std::error_code error;
-    for (const auto& entry : fs::directory_iterator(output + "/clip_mp4_SWF", error)) {
-      if (entry.path().filename().string().starts_with(".clipray-")) return true;
+  // The SWF step takes a few milliseconds: its start is seen as the creation of
+  // its hidden file in the result folder, which the kernel reports as it happens.
+  int watch = -1;
+  auto building = [&watch](const std::string&) {
+    pollfd ready{watch, POLLIN, 0};
+    if (::poll(&ready, 1, 2) <= 0) return false;
+    alignas(inotify_event) char events[4096];
+    const ssize_t size = ::read(watch, events, sizeof events);
+    for (ssize_t at = 0; at < size;) {
+      const auto* event = reinterpret_cast<const inotify_event*>(events + at);
+      const std::string_view name = event->len ? event->name : "";
+      if (name.starts_with(".clipray-") && !name.starts_with(".clipray-write-test-")) return true;
+      at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
     }
     return false;
   };
@@ -342,6 +350,8 @@ TEST_F(ConversionProgramTest, EveryFinalNameHoldsACompleteFileWhateverStopsTheRu
         old[name] = "old " + name;
         testing::WriteFile(output / name, old[name]);
       }
+      watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+      ASSERT_GE(::inotify_add_watch(watch, (output / work).c_str(), IN_CREATE), 0);
       const pid_t run = Start(Command(args, output.path()), home_ / "log.txt");
       const auto deadline = Clock::now() + 60s;
       bool reached = false, ended = false;
@@ -360,6 +370,7 @@ TEST_F(ConversionProgramTest, EveryFinalNameHoldsACompleteFileWhateverStopsTheRu
         if (signal == SIGINT) ::kill(-run, SIGINT);
         status = Wait(run);
       }
+      ::close(watch);
       const std::string log = testing::ReadFile(home_ / "log.txt");
       if (moment.alwaysCaught) {
         EXPECT_TRUE(reached) << "the run ended before the moment came:\n" << log;
