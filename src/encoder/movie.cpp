@@ -1,13 +1,11 @@
 // FLV and SWF output: Sorenson H.263 video from the first input at a fixed
-// quantiser, MP3 sound from the second input (or the only one), the sound
-// encoded on a thread of its own and laid in beside the video by time.
+// quantiser, MP3 sound from the second input (or the only one), laid in beside
+// the video by time. Three stages run at once: the pictures are decoded and
+// scaled on one thread, the sound decoded and encoded on another, and the
+// pictures encoded and everything written on the calling one.
 #include <algorithm>
 #include <cmath>
-#include <condition_variable>
 #include <cstdlib>
-#include <deque>
-#include <mutex>
-#include <thread>
 
 extern "C" {
 #include <libavutil/mathematics.h>
@@ -17,6 +15,7 @@ extern "C" {
 #include "encoder/muxer.h"
 #include "encoder/orienter.h"
 #include "encoder/output_file.h"
+#include "encoder/pipe.h"
 #include "encoder/progress.h"
 #include "encoder/scaler.h"
 #include "encoder/sound.h"
@@ -29,82 +28,11 @@ constexpr int kDefaultKeyFrameInterval = 12;
 constexpr int64_t kDefaultVideoBitRate = 200000;
 constexpr int64_t kDefaultSoundBitRate = 64000;
 
-// Encodes the sound while the video is encoded, and hands the packets over in order.
-class SoundPump {
- public:
-  SoundPump(StreamDecoder& decoder, SoundEncoder& encoder)
-      : decoder_(decoder), encoder_(encoder), thread_([this] { Run(); }) {}
-
-  ~SoundPump() {
-    {
-      std::lock_guard lock(mutex_);
-      closed_ = true;
-    }
-    changed_.notify_all();
-    thread_.join();
-  }
-  SoundPump(const SoundPump&) = delete;
-  SoundPump& operator=(const SoundPump&) = delete;
-
-  // The next packet, waited for; nullptr after the last. A failure of the
-  // sound is raised here.
-  PacketPtr Next() {
-    std::unique_lock lock(mutex_);
-    for (;;) {
-      if (!packets_.empty()) {
-        PacketPtr packet = std::move(packets_.front());
-        packets_.pop_front();
-        changed_.notify_all();
-        return packet;
-      }
-      if (ended_) {
-        if (failure_) std::rethrow_exception(failure_);
-        return nullptr;
-      }
-      changed_.wait_for(lock, std::chrono::milliseconds(50));
-      ThrowIfStopped();
-    }
-  }
-
- private:
-  // Raised inside the thread when the reader has gone away.
-  struct Closed {};
-
-  static constexpr size_t kMaxWaiting = 256;
-
-  void Run() {
-    try {
-      const PacketSink sink = [this](AVPacket& packet) {
-        PacketPtr copy = NewPacket();
-        av_packet_move_ref(copy.get(), &packet);
-        std::unique_lock lock(mutex_);
-        changed_.wait(lock, [this] { return closed_ || packets_.size() < kMaxWaiting; });
-        if (closed_) throw Closed{};
-        packets_.push_back(std::move(copy));
-        changed_.notify_all();
-      };
-      const FramePtr frame = NewFrame();
-      while (decoder_.Next(*frame)) encoder_.Push(*frame, sink);
-      encoder_.Finish(sink);
-    } catch (const Closed&) {
-    } catch (...) {
-      std::lock_guard lock(mutex_);
-      failure_ = std::current_exception();
-    }
-    std::lock_guard lock(mutex_);
-    ended_ = true;
-    changed_.notify_all();
-  }
-
-  StreamDecoder& decoder_;
-  SoundEncoder& encoder_;
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  std::deque<PacketPtr> packets_;
-  bool ended_ = false, closed_ = false;
-  std::exception_ptr failure_;
-  std::thread thread_;
-};
+// How many items wait between the stages at most: a few pictures (each may be
+// megabytes), and sound packets enough for the sound to run ahead of the
+// pictures it is laid beside.
+constexpr size_t kPicturesWaiting = 4;
+constexpr size_t kSoundPacketsWaiting = 256;
 
 const AVCodec& Mp3Encoder() {
   const AVCodec* codec = avcodec_find_encoder_by_name("libmp3lame");
@@ -234,13 +162,25 @@ void WriteMovie(const Job& job) {
   Progress progress;
   ProgressState state;
   state.quality = job.qscale.value_or(0);
-  const std::unique_ptr<SoundPump> pump =
-      sound ? std::make_unique<SoundPump>(*sound, *soundEncoder) : nullptr;
+  std::unique_ptr<Pipe<PacketPtr>> soundPackets;
+  if (sound) {
+    soundPackets = std::make_unique<Pipe<PacketPtr>>(
+        kSoundPacketsWaiting, [&](const Pipe<PacketPtr>::Put& put) {
+          const PacketSink sink = [&](AVPacket& packet) {
+            PacketPtr copy = NewPacket();
+            av_packet_move_ref(copy.get(), &packet);
+            put(std::move(copy));
+          };
+          const FramePtr frame = NewFrame();
+          while (sound->Next(*frame)) soundEncoder->Push(*frame, sink);
+          soundEncoder->Finish(sink);
+        });
+  }
   PacketPtr waitingSound;
   // Writes the sound that plays before `seconds`, or all of it.
   auto writeSoundUntil = [&](double seconds) {
-    while (pump) {
-      if (!waitingSound) waitingSound = pump->Next();
+    while (soundPackets) {
+      if (!waitingSound) waitingSound = soundPackets->Next();
       if (!waitingSound) return;
       const AVCodecContext& codec = soundEncoder->codec();
       if (av_q2d(codec.time_base) * static_cast<double>(waitingSound->pts) > seconds) return;
@@ -264,26 +204,38 @@ void WriteMovie(const Job& job) {
   };
 
   Scaler scaler(videoEncoder->width, videoEncoder->height, AV_PIX_FMT_YUV420P);
-  const FramePtr frame = NewFrame();
+  const AVRational encoderTimeBase = videoEncoder->time_base;
   const int64_t wanted = job.videoFrames.value_or(INT64_MAX);
-  int64_t lastPts = INT64_MIN;
-  while (state.frames < wanted && video->Next(*frame)) {
-    const int64_t time = FrameTime(*frame);
-    int64_t pts = lastPts == INT64_MIN ? 0 : lastPts + 1;
-    if (time != AV_NOPTS_VALUE) {
-      pts = av_rescale_q_rnd(time - start, inputStream.time_base, videoEncoder->time_base,
-                             static_cast<AVRounding>(AV_ROUND_NEAR_INF | AV_ROUND_PASS_MINMAX));
+  // Each picture comes out turned, scaled and timed in the encoder's time base.
+  Pipe<FramePtr> pictures(kPicturesWaiting, [&](const Pipe<FramePtr>::Put& put) {
+    const FramePtr frame = NewFrame();
+    int64_t made = 0;
+    int64_t lastPts = INT64_MIN;
+    while (made < wanted && video->Next(*frame)) {
+      const int64_t time = FrameTime(*frame);
+      int64_t pts = lastPts == INT64_MIN ? 0 : lastPts + 1;
+      if (time != AV_NOPTS_VALUE) {
+        pts = av_rescale_q_rnd(time - start, inputStream.time_base, encoderTimeBase,
+                               static_cast<AVRounding>(AV_ROUND_NEAR_INF | AV_ROUND_PASS_MINMAX));
+      }
+      // Two pictures for one moment: the later one is dropped, as variable
+      // frame rate output does.
+      if (lastPts != INT64_MIN && pts <= lastPts) continue;
+      lastPts = pts;
+      // A reference of its own: the scaler and the decoder write their next
+      // pictures into fresh buffers while this one waits.
+      FramePtr picture = NewFrame();
+      Check(av_frame_ref(picture.get(), &scaler.Convert(orienter.Apply(*frame))), "picture buffer");
+      picture->pts = pts;
+      put(std::move(picture));
+      ++made;
     }
-    // Two pictures for one moment: the later one is dropped, as variable
-    // frame rate output does.
-    if (lastPts != INT64_MIN && pts <= lastPts) continue;
-    lastPts = pts;
-    AVFrame& picture = scaler.Convert(orienter.Apply(*frame));
-    picture.pts = pts;
-    picture.pict_type = AV_PICTURE_TYPE_NONE;
+  });
+  while (const FramePtr picture = pictures.Next()) {
+    picture->pict_type = AV_PICTURE_TYPE_NONE;
     // A fixed quantiser is read from each picture's quality.
-    picture.quality = videoEncoder->global_quality;
-    Check(avcodec_send_frame(videoEncoder.get(), &picture), "video encoding");
+    picture->quality = videoEncoder->global_quality;
+    Check(avcodec_send_frame(videoEncoder.get(), picture.get()), "video encoding");
     ++state.frames;
     drainVideo();
     progress.Update(state);

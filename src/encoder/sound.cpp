@@ -86,45 +86,31 @@ void SoundEncoder::Configure(const AVFrame& frame) {
 void SoundEncoder::Push(const AVFrame& frame, const PacketSink& sink) {
   if (frame.nb_samples <= 0 || frame.sample_rate <= 0) return;
   Configure(frame);
-  const int room = swr_get_out_samples(resampler_, frame.nb_samples);
-  if (room > 0) {
-    av_frame_unref(converted_.get());
-    converted_->format = codec_->sample_fmt;
-    converted_->nb_samples = room;
-    Check(av_channel_layout_copy(&converted_->ch_layout, &codec_->ch_layout), "sound conversion");
-    Check(av_frame_get_buffer(converted_.get(), 0), "sound conversion");
-    const int made =
-        Check(swr_convert(resampler_, converted_->data, room,
-                          const_cast<const uint8_t**>(frame.extended_data), frame.nb_samples),
-              "sound conversion");
-    if (made > 0) {
-      Check(av_audio_fifo_write(fifo_, reinterpret_cast<void**>(converted_->data), made),
-            "sound conversion");
-    }
-  }
+  Resample(const_cast<const uint8_t**>(frame.extended_data), frame.nb_samples);
   EncodeBuffered(false, sink);
 }
 
 void SoundEncoder::Finish(const PacketSink& sink) {
-  if (resampler_) {
-    const int room = swr_get_out_samples(resampler_, 0);
-    if (room > 0) {
-      av_frame_unref(converted_.get());
-      converted_->format = codec_->sample_fmt;
-      converted_->nb_samples = room;
-      Check(av_channel_layout_copy(&converted_->ch_layout, &codec_->ch_layout), "sound conversion");
-      Check(av_frame_get_buffer(converted_.get(), 0), "sound conversion");
-      const int made =
-          Check(swr_convert(resampler_, converted_->data, room, nullptr, 0), "sound conversion");
-      if (made > 0) {
-        Check(av_audio_fifo_write(fifo_, reinterpret_cast<void**>(converted_->data), made),
-              "sound conversion");
-      }
-    }
-  }
+  if (resampler_) Resample(nullptr, 0);
   EncodeBuffered(true, sink);
   Check(avcodec_send_frame(codec_.get(), nullptr), "sound encoding");
   Drain(sink);
+}
+
+void SoundEncoder::Resample(const uint8_t** input, int samples) {
+  const int room = swr_get_out_samples(resampler_, samples);
+  if (room <= 0) return;
+  av_frame_unref(converted_.get());
+  converted_->format = codec_->sample_fmt;
+  converted_->nb_samples = room;
+  Check(av_channel_layout_copy(&converted_->ch_layout, &codec_->ch_layout), "sound conversion");
+  Check(av_frame_get_buffer(converted_.get(), 0), "sound conversion");
+  const int made =
+      Check(swr_convert(resampler_, converted_->data, room, input, samples), "sound conversion");
+  if (made > 0) {
+    Check(av_audio_fifo_write(fifo_, reinterpret_cast<void**>(converted_->data), made),
+          "sound conversion");
+  }
 }
 
 void SoundEncoder::EncodeBuffered(bool last, const PacketSink& sink) {

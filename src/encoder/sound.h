@@ -41,6 +41,9 @@ class SoundEncoder {
 
  private:
   void Configure(const AVFrame& frame);
+  // Converts `samples` samples at `input` into the FIFO; nullptr and 0 flush
+  // what the resampler still holds.
+  void Resample(const uint8_t** input, int samples);
   void EncodeBuffered(bool last, const PacketSink& sink);
   void Drain(const PacketSink& sink);
 
