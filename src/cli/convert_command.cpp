@@ -11,6 +11,7 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <future>
 #include <iostream>
 #include <mutex>
 #include <thread>
@@ -228,7 +229,7 @@ struct Batch {
   std::vector<std::string> madeFolders;
 
   std::once_flag encoderChecked;
-  bool encoderRuns = false;
+  std::shared_future<bool> encoderRuns;
 };
 
 // Makes `folder` with its missing parents, noting each folder made. False with
@@ -269,19 +270,43 @@ bool MakeOutputFolder(const std::string& folder, Batch& batch, std::string& prob
   return true;
 }
 
-// Inspects and converts one file whose result is to be made.
+// What the converter reads of a file before converting it, or the unexpected
+// failure that stopped the reading.
+struct Inspected {
+  Inspected(TerminalUserInterface& ui, const LocalizedTexts& texts) : settings(ui, texts) {}
+
+  InspectionSettings settings;
+  std::string windowId;  // the temporary and preview names of this job alone
+  std::optional<InspectionResult> result;
+  std::string failure;
+};
+
+void InspectOne(const std::string& file, Inspected& inspected, int job) {
+  inspected.windowId = std::to_string(::getpid()) + "-" + std::to_string(job);
+  inspected.settings.firstFramePath =
+      DefaultFirstFramePath("convert-" + inspected.windowId + ".png");
+  try {
+    inspected.result = InspectSource(file, inspected.settings);
+  } catch (const std::exception& failure) {
+    inspected.failure = failure.what();
+  }
+}
+
+void RemovePreview(const Inspected& inspected) {
+  const std::string& picture = inspected.settings.firstFramePath;
+  if (!picture.empty()) ::unlink(picture.c_str());
+}
+
+// Converts one inspected file whose result is to be made.
 FileResult ConvertOne(const std::string& file, const PlannedResult& planned, Batch& batch,
-                      TerminalUserInterface& ui, int job) {
+                      TerminalUserInterface& ui, const Inspected& inspected) {
   const ConvertOptions& options = batch.options;
   const LocalizedTexts& texts = batch.texts;
-  // Temporary and preview names of this job alone.
-  const std::string windowId = std::to_string(::getpid()) + "-" + std::to_string(job);
-  InspectionSettings settings(ui, texts);
-  settings.firstFramePath = DefaultFirstFramePath("convert-" + windowId + ".png");
 
   ConversionOutcome outcome;
   try {
-    const InspectionResult inspection = InspectSource(file, settings);
+    if (!inspected.result) throw std::runtime_error(inspected.failure);
+    const InspectionResult& inspection = *inspected.result;
     if (TerminalUserInterface::Interrupted() || ui.StopRequested()) {
       // A file cut short has no properties to tell: only the stop is said.
       outcome.ending = ConversionOutcome::Ending::Failed;
@@ -298,7 +323,7 @@ FileResult ConvertOne(const std::string& file, const PlannedResult& planned, Bat
       ui.ShowMessage(error + "(" + file + ": " + DecodeFailureCause(file, inspection) + ")",
                      MessageIcon::kError);
     } else {
-      ConversionRequest request = RequestFor(file, options, inspection, windowId);
+      ConversionRequest request = RequestFor(file, options, inspection, inspected.windowId);
       request.outputFolder = planned.outputFolder;
       outcome = ConvertFile(request, ui, texts);
     }
@@ -309,7 +334,7 @@ FileResult ConvertOne(const std::string& file, const PlannedResult& planned, Bat
     outcome.ending = ConversionOutcome::Ending::Failed;
     outcome.code = ResultCode::Unexpected;
   }
-  if (!settings.firstFramePath.empty()) ::unlink(settings.firstFramePath.c_str());
+  RemovePreview(inspected);
 
   FileResult result;
   result.code = outcome.code;
@@ -395,9 +420,16 @@ FileResult ProcessOne(size_t index, Batch& batch, int job) {
     }
     ui.SetOverwrite(OverwriteAnswer::Yes);
   }
-  std::call_once(batch.encoderChecked, [&] { batch.encoderRuns = EncoderRuns(); });
-  if (!batch.encoderRuns) {
+  // The encoder is checked once a batch, while the first file is inspected:
+  // two programs start side by side. What they find is told in the order in
+  // which they would have run one after the other: the check first.
+  std::call_once(batch.encoderChecked,
+                 [&] { batch.encoderRuns = std::async(std::launch::async, EncoderRuns).share(); });
+  Inspected inspected(ui, texts);
+  InspectOne(file, inspected, job);
+  if (!batch.encoderRuns.get()) {
     ui.ShowMessage(texts.Get("msgFatalError"), MessageIcon::kError);
+    RemovePreview(inspected);
     return fail(ResultCode::Unexpected, false);
   }
   std::string problem;
@@ -405,9 +437,10 @@ FileResult ProcessOne(size_t index, Batch& batch, int job) {
     ui.ShowMessage(
         texts.Get("msgError") + " 6. " + texts.Get("msgCouldNotWrite") + " (" + problem + ")",
         MessageIcon::kError);
+    RemovePreview(inspected);
     return fail(ResultCode::CouldNotWrite, PassingCause(problem));
   }
-  result = ConvertOne(file, planned, batch, ui, job);
+  result = ConvertOne(file, planned, batch, ui, inspected);
   result.messages = ui.Messages();
   return result;
 }
