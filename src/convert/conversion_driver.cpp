@@ -10,7 +10,9 @@
 #include <ctime>
 #include <exception>
 #include <mutex>
+#include <optional>
 #include <set>
+#include <thread>
 #include <vector>
 
 #include "convert/file_checks.h"
@@ -114,6 +116,52 @@ std::string EncoderComplaint(const std::string& output, const std::string& file)
 std::string SizeText(int32_t width, int32_t height) {
   return std::to_string(width) + " x " + std::to_string(height);
 }
+
+// An encoder run on a thread of its own, beside the conversion's other work.
+// It shows nothing; it stops when it is waited for with a stop, or left.
+class StepBeside {
+ public:
+  explicit StepBeside(const CommandLine& command)
+      : thread_([this, command] {
+          try {
+            result_ = RunEncoder(command, EncoderMode::Quiet, context_);
+          } catch (...) {
+            failure_ = std::current_exception();
+          }
+        }) {}
+  ~StepBeside() {
+    if (thread_.joinable()) Wait(true);
+  }
+  StepBeside(const StepBeside&) = delete;
+  StepBeside& operator=(const StepBeside&) = delete;
+
+  EncoderResult Wait(bool stop) {
+    if (stop) ui_.RequestStop();
+    thread_.join();
+    if (failure_) std::rethrow_exception(failure_);
+    return result_;
+  }
+
+ private:
+  class Unseen : public UserInterface {
+    void ShowGauge(bool) override {}
+    void SetGaugeHint(const std::string&) override {}
+    void SetGauge(int) override {}
+    void SetStatus(const std::string&) override {}
+    void ShowMessage(const std::string&, MessageIcon) override {}
+    bool AskYesNo(const std::string&) override { return false; }
+    void ProcessEvents() override {}
+    void OpenFolder(const std::string&) override {}
+    void OpenDocument(const std::string&) override {}
+    void ShowHelpTopic(int) override {}
+  };
+
+  Unseen ui_;
+  RunnerContext context_{ui_};
+  EncoderResult result_;
+  std::exception_ptr failure_;
+  std::thread thread_;  // last: it starts once the rest is made
+};
 
 class Conversion {
  public:
@@ -309,6 +357,8 @@ class Conversion {
     }
     const std::string source = ExistingAbsolutePath(request_.sourcePath);
 
+    const bool rewrite = request_.route == SourceRoute::FrameTranscode;
+    std::optional<StepBeside> soundBeside;
     if (request_.audioEnabled) {
       ui_.SetGaugeHint(texts_.Get("infoExtractingAudio"));
       ui_.SetGauge(50);
@@ -316,29 +366,30 @@ class Conversion {
       ui_.ProcessEvents();
       // A WAV left by an earlier run must never pass for this run's sound.
       ::unlink(paths_.tempWav.c_str());
-      RunnerContext context(ui_);
-      const EncoderResult sound =
-          RunEncoder(SoundCommand(source, paths_.tempWav), EncoderMode::Quiet, context);
-      ui_.ProcessEvents();
-      // A sound the encoder cannot decode gives a silent movie; one that it
-      // could not write (a full temporary folder) is a failure.
-      const std::string complaint = EncoderComplaint(sound.outputTail, paths_.tempWav);
-      if (!ui_.StopRequested() && !Exists(paths_.tempWav) && !complaint.empty()) {
-        Fail(ResultCode::NotEnoughSpace, complaint);
-        return;
+      const CommandLine command = SoundCommand(source, paths_.tempWav);
+      if (rewrite) {
+        // The sound and the frames are read from the source side by side.
+        soundBeside.emplace(command);
+      } else {
+        RunnerContext context(ui_);
+        const EncoderResult sound = RunEncoder(command, EncoderMode::Quiet, context);
+        ui_.ProcessEvents();
+        if (!SoundWritten(sound)) return;
       }
+    }
+    options.input = source;
+    if (rewrite) {
+      options.size.clear();  // the frames are resized while they are rewritten
+      options.input = paths_.tempAvi;
+      RewriteFrames();
+      // The sound's failure is told first, as when the steps ran one after the other.
+      if (soundBeside && !SoundWritten(soundBeside->Wait(ui_.StopRequested()))) return;
+      if (code_ != ResultCode::Success) return;
     }
     if (request_.audioEnabled && Exists(paths_.tempWav)) {
       options.wav = paths_.tempWav;
       options.audioQuality = request_.audioQuality;
       options.stereo = request_.stereo;
-    }
-    options.input = source;
-    if (request_.route == SourceRoute::FrameTranscode) {
-      options.size.clear();  // the frames are resized while they are rewritten
-      options.input = paths_.tempAvi;
-      RewriteFrames();
-      if (code_ != ResultCode::Success) return;
     }
 
     ui_.ShowGauge(true);
@@ -377,6 +428,16 @@ class Conversion {
       if (!failure.empty()) Fail(ResultCode::CouldNotWrite, failure);
     }
     ui_.ProcessEvents();
+  }
+
+  // A sound the encoder cannot decode gives a silent movie; one that it could
+  // not write (a full temporary folder) is a failure.
+  bool SoundWritten(const EncoderResult& sound) {
+    const std::string complaint = EncoderComplaint(sound.outputTail, paths_.tempWav);
+    if (!ui_.StopRequested() && !Exists(paths_.tempWav) && !complaint.empty()) {
+      return !Fail(ResultCode::NotEnoughSpace, complaint);
+    }
+    return true;
   }
 
   // Decodes every frame of the source into an uncompressed AVI that the

@@ -387,6 +387,37 @@ TEST_F(FrameTranscode, UnreadableSourceIsCodeFour) {
   EXPECT_TRUE(TemporaryFiles().empty());
 }
 
+TEST_F(FrameTranscode, SoundIsExtractedWhileTheFramesAreRewritten) {
+  Behave("wav flv keep-input");
+  request_.audioEnabled = true;
+  request_.audioQuality = 0;
+  request_.stereo = true;
+  ASSERT_EQ(Convert().ending, ConversionOutcome::Ending::Converted);
+  const std::string temp = temp_.path() + "/private/4711_001";
+  EXPECT_EQ(Calls(),
+            (std::vector<std::string>{"-i " + request_.sourcePath + " -vn " + temp + ".wav",
+                                      "-qscale 6 -i " + temp + ".avi -g 20 -i " + temp +
+                                          ".wav -ar 44100 -ab 128 -ac 2 " + temp + ".flv"}));
+  MediaReader rewritten;
+  ASSERT_TRUE(rewritten.Open(program_ / "input")) << rewritten.Error();
+  EXPECT_EQ(rewritten.FrameCount(), 5);
+  EXPECT_TRUE(TemporaryFiles().empty());
+}
+
+// Side by side, both steps fail: the one that came first, one after the other, is told.
+TEST_F(FrameTranscode, SoundNotWrittenIsToldBeforeFramesNotRead) {
+  Behave("full flv");
+  request_.audioEnabled = true;
+  testing::WriteFile(request_.sourcePath, "RIFF but nothing else");
+  const ConversionOutcome outcome = Convert();
+  EXPECT_EQ(ErrorNumber(outcome.code), 1);
+  ASSERT_EQ(ui_.messages.size(), 1u);
+  EXPECT_NE(ui_.messages[0].find(".wav: No space left on device)"), std::string::npos)
+      << ui_.messages[0];
+  EXPECT_EQ(Calls().size(), 1u) << "nothing is encoded without the sound";
+  EXPECT_TRUE(TemporaryFiles().empty());
+}
+
 TEST_F(ConversionDriver, PlayerOutputGetsThePlayerItsLookAndATestPage) {
   Behave("flv");
   fs::create_directory(program_ / "Players");
