@@ -17,15 +17,15 @@ AVFrame& Orienter::Apply(AVFrame& source) {
   const AVFrame& stored = converter_->Convert(source);
   const int width = orientation_.DisplayedWidth(stored.width, stored.height);
   const int height = orientation_.DisplayedHeight(stored.width, stored.height);
-  if (turned_->width != width || turned_->height != height) {
+  // A fresh buffer when the size changed or the last picture is still held
+  // further on: every pixel is written below, so nothing is copied.
+  if (turned_->width != width || turned_->height != height ||
+      !av_frame_is_writable(turned_.get())) {
     av_frame_unref(turned_.get());
     turned_->width = width;
     turned_->height = height;
     turned_->format = format_;
     Check(av_frame_get_buffer(turned_.get(), 0), "picture buffer");
-  } else {
-    // The encoder may still hold the last picture.
-    Check(av_frame_make_writable(turned_.get()), "picture buffer");
   }
   const AVPixFmtDescriptor& descriptor = *av_pix_fmt_desc_get(format_);
   for (int component = 0; component < descriptor.nb_components; ++component) {

@@ -20,14 +20,14 @@ AVFrame& Scaler::Convert(AVFrame& source) {
                        std::to_string(source.height) + " pictures to " + std::to_string(width_) +
                        "x" + std::to_string(height_));
   }
-  if (!scaled_->buf[0]) {
+  // The encoder or the queue before it may still hold the last picture: then
+  // a fresh buffer, since copying what is about to be overwritten is waste.
+  if (!scaled_->buf[0] || !av_frame_is_writable(scaled_.get())) {
+    av_frame_unref(scaled_.get());
     scaled_->width = width_;
     scaled_->height = height_;
     scaled_->format = format_;
     Check(av_frame_get_buffer(scaled_.get(), 0), "picture buffer");
-  } else {
-    // The encoder may still hold the last picture.
-    Check(av_frame_make_writable(scaled_.get()), "picture buffer");
   }
   sws_scale(context_, source.data, source.linesize, 0, source.height, scaled_->data,
             scaled_->linesize);
