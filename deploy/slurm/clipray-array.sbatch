@@ -33,8 +33,8 @@ export HOME=$scratch/home TMPDIR=$scratch/tmp
 # 60 s before the time limit: it then ends its conversion with 143, an
 # "aborted" line and no partial file.
 status=0
-srun --ntasks=1 clipray-convert --json --quiet --no-overwrite --files-from "$list" \
-  --output-folder "$output" "$@" >"$output/.results/$SLURM_ARRAY_TASK_ID.json" || status=$?
+srun --ntasks=1 clipray-convert --json --quiet --no-overwrite --lock-timeout 900 \
+  --files-from "$list" --output-folder "$output" "$@" >"$output/.results/$SLURM_ARRAY_TASK_ID.json" || status=$?
 
 # A failure a retry may mend (75) or a stop (143) puts the task back in the
 # queue, twice at most; a bad file (1) or a bad list (2) is final.
