@@ -22,11 +22,13 @@
 #include <QSlider>
 #include <QSplitter>
 #include <QStatusBar>
+#include <QToolButton>
 #include <QTreeView>
 #include <QVBoxLayout>
 #include <algorithm>
 
 #include "app/about_dialog.h"
+#include "app/conversion_queue.h"
 #include "app/digit_filter.h"
 #include "app/file_list_model.h"
 #include "app/looks_strip.h"
@@ -49,13 +51,6 @@ constexpr int kFrameWidth = 8;
 constexpr int kFrameHeight = 40;
 // The window's font gives way to fit a small screen, down to this size.
 constexpr double kSmallestPoints = 6;
-
-const QStringList& VideoExtensions() {
-  static const QStringList filters = {"*.asf", "*.avi",  "*.mpg",  "*.wmv", "*.mov",
-                                      "*.m2v", "*.m4v",  "*.mp4",  "*.mpv", "*.3gp",
-                                      "*.3g2", "*.mpeg", "*.divx", "*.xvid"};
-  return filters;
-}
 
 // A caption with its keyboard accelerator on the first letter.
 QString WithAccelerator(const QString& caption) {
@@ -90,6 +85,17 @@ void MainWindow::BuildControls() {
   layout->addWidget(splitter_, 1);
   layout->addWidget(BuildOptionsColumn(), 0);
   setCentralWidget(central);
+  // Videos and folders of videos dropped from a file manager.
+  setAcceptDrops(true);
+  // Where the keyboard is, on every control: the lists and the memo show no
+  // focus of their own in every style. Set on them alone, so that no other
+  // control changes its looks or sizes.
+  for (QWidget* area :
+       std::initializer_list<QWidget*>{folderTree_, fileList_, propertiesMemo_, looksStrip_}) {
+    area->setStyleSheet(area->styleSheet() +
+                        QStringLiteral("QAbstractScrollArea:focus "
+                                       "{ border: 2px solid palette(highlight); }"));
+  }
 
   BuildStatusBar();
   BuildPopupMenu();
@@ -140,17 +146,19 @@ QWidget* MainWindow::BuildFilePane() {
   fileList_->setRootIsDecorated(false);
   fileList_->setItemsExpandable(false);
   fileList_->setUniformRowHeights(true);
-  fileList_->setSelectionMode(QAbstractItemView::SingleSelection);
+  // Several files chosen are converted one after another.
+  fileList_->setSelectionMode(QAbstractItemView::ExtendedSelection);
   fileList_->setSelectionBehavior(QAbstractItemView::SelectRows);
   fileList_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   fileList_->setSortingEnabled(true);
   fileList_->sortByColumn(0, Qt::AscendingOrder);
-  fileList_->hideColumn(2);  // the type column repeats the extension
-  // The name takes the room the size and the date leave: no sideways scrolling.
+  // The type column repeats the extension; the date leaves the name its room.
+  fileList_->hideColumn(2);
+  fileList_->hideColumn(3);
+  // The name takes the room the size leaves: no sideways scrolling.
   fileList_->header()->setStretchLastSection(false);
   fileList_->header()->setSectionResizeMode(0, QHeaderView::Stretch);
   fileList_->header()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
-  fileList_->header()->setSectionResizeMode(3, QHeaderView::ResizeToContents);
   fileList_->setTextElideMode(Qt::ElideMiddle);
   // The chosen file stays marked while another control has the focus.
   QPalette palette = fileList_->palette();
@@ -160,6 +168,8 @@ QWidget* MainWindow::BuildFilePane() {
                    palette.color(QPalette::Active, QPalette::HighlightedText));
   fileList_->setPalette(palette);
   layout->addWidget(fileList_, 1);
+  queue_ = Named(new ConversionQueue(pane), "queue");
+  layout->addWidget(queue_, 1);
 
   fileTypeBox_ = Named(new QComboBox(pane), "fileTypeBox");
   fileTypeBox_->addItem(QStringLiteral("AVI, ASF, MPG, MOV, MPV, WMV, 3GP"));
@@ -301,7 +311,14 @@ QWidget* MainWindow::BuildOptionsColumn() {
   convertButton_ = Named(new QPushButton, "convertButton");
   convertButton_->setMinimumSize(140, 25);
   convertButton_->setEnabled(false);
-  layout->addWidget(convertButton_, 0, Qt::AlignHCenter);
+  stopButton_ = Named(new QPushButton, "stopButton");
+  stopButton_->setEnabled(false);
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch(1);
+  buttons->addWidget(convertButton_);
+  buttons->addWidget(stopButton_);
+  buttons->addStretch(1);
+  layout->addLayout(buttons);
   // The strip of looks keeps its distance from the bottom edge.
   layout->addStretch(1);
 
@@ -323,8 +340,15 @@ void MainWindow::BuildStatusBar() {
   progressBar_->hide();
   statusText_ = Named(new QLabel(bar), "statusText");
   statusText_->setAlignment(Qt::AlignCenter);
+  // A long status never widens the window: it is cut, and whole in its tip.
+  statusText_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   bar->addWidget(progressBar_);
   bar->addWidget(statusText_, 1);
+  // Help, About and the languages, for those who do not look for a right click.
+  menuButton_ = Named(new QToolButton(bar), "menuButton");
+  menuButton_->setPopupMode(QToolButton::InstantPopup);
+  menuButton_->setToolButtonStyle(Qt::ToolButtonTextOnly);
+  bar->addPermanentWidget(menuButton_);
 }
 
 void MainWindow::BuildPopupMenu() {
@@ -333,6 +357,7 @@ void MainWindow::BuildPopupMenu() {
   helpAction_->setShortcut(QKeySequence(Qt::Key_F1));
   helpAction_->setShortcutContext(Qt::WindowShortcut);
   addAction(helpAction_);  // F1 works without opening the menu
+  menuButton_->setMenu(popupMenu_);
   aboutAction_ = Named(popupMenu_->addAction(QString()), "aboutAction");
   previewLastOutputAction_ = Named(popupMenu_->addAction(QString()), "previewLastOutputAction");
   popupMenu_->addSeparator();
@@ -450,6 +475,9 @@ void MainWindow::ApplyTexts() {
   audioQualityBox_->setItemText(2, text("txtAudioPoor"));
   loopCheck_->setText(text("txtLoopPlayback"));
   convertButton_->setText(WithAccelerator(text("btnConvertNow")));
+  stopButton_->setText(WithAccelerator(text("btnStop")));
+  menuButton_->setText(WithAccelerator(text("btnMenu")));
+  queue_->SetTexts(WithAccelerator(text("btnRemove")), text("txtQueueWaiting"));
   outputFolderGroup_->setTitle(text("txtOutputFolder"));
   selectFolderButton_->setText(WithAccelerator(text("btnSelect")));
   looksCaption_->setText(text("txtSelectPlayer"));

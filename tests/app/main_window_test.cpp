@@ -101,6 +101,7 @@ class MessageBoxAnswerer {
       auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
       if (!box) return;
       texts.push_back(box->text().toStdString());
+      icons.push_back(box->icon());
       QAbstractButton* button = box->button(answer_);
       if (!button) button = box->button(QMessageBox::Ok);
       button->click();
@@ -108,6 +109,7 @@ class MessageBoxAnswerer {
     timer_.start();
   }
   std::vector<std::string> texts;
+  std::vector<QMessageBox::Icon> icons;
 
  private:
   QMessageBox::StandardButton answer_;
@@ -263,6 +265,13 @@ class MainWindowTest : public ::testing::Test {
         ->selectionModel()
         ->select(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     WaitFor([&] { return window_->SourceFile() == path.toStdString(); });
+  }
+
+  // Clicks "Convert Now" and waits until the conversion (or queue) has ended.
+  void ConvertNow() {
+    QTest::mouseClick(Find<QPushButton>(*window_, "convertButton"), Qt::LeftButton);
+    WaitFor([&] { return !window_->Converting(); });
+    QApplication::processEvents();
   }
 
   std::vector<std::string> ListedFiles() {
@@ -638,7 +647,7 @@ TEST_F(MainWindowTest, ConvertNowRunsOneConversionAndReportsItOnce) {
   WaitFor([&] { return Find<QPushButton>(window, "convertButton")->isEnabled(); });
   Click(Find<QRadioButton>(window, "flvButton"));
   MessageBoxAnswerer answerer;
-  QTest::mouseClick(Find<QPushButton>(window, "convertButton"), Qt::LeftButton);
+  ConvertNow();
   ASSERT_EQ(answerer.texts.size(), 1u);
   EXPECT_EQ(answerer.texts[0], "The file clip.flv has been successfully created.");
   EXPECT_FALSE(Find<QProgressBar>(window, "progressBar")->isVisible());
@@ -652,42 +661,72 @@ TEST_F(MainWindowTest, ConvertNowRunsOneConversionAndReportsItOnce) {
   EXPECT_TRUE(found);
 }
 
-TEST_F(MainWindowTest, DuringAConversionFileChoicesWaitASecondStartIsRefusedAndEscapeStops) {
-  MainWindow& window = Open();
-  window.SetOutputFolder(home_.path());
-  Choose("clip.avi");
-  WaitFor([&] { return Find<QPushButton>(window, "convertButton")->isEnabled(); });
-  Click(Find<QRadioButton>(window, "flvButton"));
-  testing::WriteFile(programs_ / "slow", "");
-  MessageBoxAnswerer answerer;
-  bool tried = false;
-  QTimer during;
-  QObject::connect(&during, &QTimer::timeout, [&] {
-    if (tried || !Find<QProgressBar>(window, "progressBar")->isVisible() ||
-        Find<QLabel>(window, "statusText")->text() != QStringLiteral("Press ESC to abort") ||
-        Lines(programs_ / "runs").back().find(".flv") == std::string::npos) {
-      return;
-    }
-    tried = true;
+TEST_F(MainWindowTest, DuringAConversionTheChoicesAreLockedAndEscapeOrStopEndsIt) {
+  for (const bool byButton : {false, true}) {
+    SCOPED_TRACE(byButton ? "the Stop button" : "Escape");
+    fs::remove(programs_ / "runs");
+    fs::remove(programs_ / "slow");
+    MainWindow& window = Open();
+    window.SetOutputFolder(home_.path());
+    Choose("clip.avi");
+    WaitFor([&] { return Find<QPushButton>(window, "convertButton")->isEnabled(); });
+    EXPECT_FALSE(Find<QPushButton>(window, "stopButton")->isEnabled());
+    Click(Find<QRadioButton>(window, "flvButton"));
+    testing::WriteFile(programs_ / "slow", "");
+    MessageBoxAnswerer answerer;
+    bool tried = false;
+    QTimer during;
+    QObject::connect(&during, &QTimer::timeout, [&] {
+      if (tried || !Find<QProgressBar>(window, "progressBar")->isVisible() ||
+          Find<QLabel>(window, "statusText")->text() != QStringLiteral("Press ESC to abort") ||
+          Lines(programs_ / "runs").back().find(".flv") == std::string::npos) {
+        return;
+      }
+      tried = true;
+      // The file choice and the options wait; a second start is refused.
+      for (QWidget* control : std::initializer_list<QWidget*>{
+               Find<QTreeView>(window, "fileList"), Find<QTreeView>(window, "folderTree"),
+               Find<QLineEdit>(window, "widthEdit"), Find<QRadioButton>(window, "swfButton"),
+               Find<QComboBox>(window, "ruffleModeBox"),
+               Find<QPushButton>(window, "selectFolderButton"),
+               Find<QListWidget>(window, "looksStrip"),
+               Find<QPushButton>(window, "convertButton")}) {
+        EXPECT_FALSE(control->isEnabled()) << control->objectName().toStdString();
+      }
+      EXPECT_TRUE(Find<QPushButton>(window, "stopButton")->isEnabled());
+      QTest::mouseClick(Find<QPushButton>(window, "convertButton"), Qt::LeftButton);
+      const QModelIndex other = Files().index(QString::fromStdString(sources_ / "pal.AVI"));
+      Find<QTreeView>(window, "fileList")
+          ->selectionModel()
+          ->select(other, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+      EXPECT_EQ(window.SourceFile(), sources_ / "clip.avi");
+      if (byButton)
+        QTest::mouseClick(Find<QPushButton>(window, "stopButton"), Qt::LeftButton);
+      else
+        QTest::keyClick(Find<QPlainTextEdit>(window, "propertiesMemo"), Qt::Key_Escape);
+    });
+    during.start(20);
     QTest::mouseClick(Find<QPushButton>(window, "convertButton"), Qt::LeftButton);
-    const QModelIndex other = Files().index(QString::fromStdString(sources_ / "pal.AVI"));
-    Find<QTreeView>(window, "fileList")
-        ->selectionModel()
-        ->select(other, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-    EXPECT_EQ(window.SourceFile(), sources_ / "clip.avi");
-    QTest::keyClick(Find<QPlainTextEdit>(window, "propertiesMemo"), Qt::Key_Escape);
-  });
-  during.start(20);
-  QTest::mouseClick(Find<QPushButton>(window, "convertButton"), Qt::LeftButton);
-  EXPECT_TRUE(tried);
-  EXPECT_EQ(answerer.texts, std::vector<std::string>{"File conversion has been aborted."});
-  EXPECT_FALSE(Find<QProgressBar>(window, "progressBar")->isVisible());
-  EXPECT_EQ(Find<QLabel>(window, "statusText")->text(), "");
-  int encodings = 0;
-  for (const std::string& line : Lines(programs_ / "runs")) {
-    if (line.find(".flv") != std::string::npos) ++encodings;
+    WaitFor([&] { return tried && !window.Converting(); });
+    QApplication::processEvents();
+    EXPECT_TRUE(tried);
+    EXPECT_EQ(answerer.texts, std::vector<std::string>{"File conversion has been aborted."});
+    // A stop the user chose is no error.
+    EXPECT_EQ(answerer.icons, std::vector<QMessageBox::Icon>{QMessageBox::Information});
+    EXPECT_FALSE(Find<QProgressBar>(window, "progressBar")->isVisible());
+    EXPECT_EQ(Find<QLabel>(window, "statusText")->text(), "");
+    int encodings = 0;
+    for (const std::string& line : Lines(programs_ / "runs")) {
+      if (line.find(".flv") != std::string::npos) ++encodings;
+    }
+    EXPECT_EQ(encodings, 1);
+    // Unlocked again, for the file that was chosen.
+    EXPECT_TRUE(Find<QTreeView>(window, "fileList")->isEnabled());
+    EXPECT_TRUE(Find<QLineEdit>(window, "keyframeEdit")->isEnabled());
+    EXPECT_TRUE(Find<QPushButton>(window, "convertButton")->isEnabled());
+    EXPECT_FALSE(Find<QPushButton>(window, "stopButton")->isEnabled());
+    window_.reset();
   }
-  EXPECT_EQ(encodings, 1);
 }
 
 TEST_F(MainWindowTest, ClosingDuringAConversionStopsItAndClosesAfterwards) {
@@ -761,7 +800,7 @@ TEST_F(MainWindowTest, TestPagesOpenThroughTheBrowserPreview) {
   Click(Find<QRadioButton>(window, "swfButton"));
   {
     MessageBoxAnswerer answerer;
-    QTest::mouseClick(Find<QPushButton>(window, "convertButton"), Qt::LeftButton);
+    ConvertNow();
   }
   // The folder, then the page through the preview.
   ASSERT_EQ(opened_.size(), 2u);
@@ -1161,7 +1200,7 @@ TEST_F(MainWindowTest, WithTheRealEncoderASampleIsInspectedAndConverted) {
   EXPECT_TRUE(Find<QCheckBox>(window, "audioCheck")->isChecked());
   Click(Find<QRadioButton>(window, "flvButton"));
   MessageBoxAnswerer answerer;
-  QTest::mouseClick(Find<QPushButton>(window, "convertButton"), Qt::LeftButton);
+  ConvertNow();
   EXPECT_EQ(answerer.texts,
             std::vector<std::string>{"The file real.flv has been successfully created."});
   bool found = false;
