@@ -4,6 +4,8 @@
 
 #include <QThread>
 #include <exception>
+#include <optional>
+#include <string>
 
 #include "encoder_client/process_runner.h"
 #include "inspect/source_properties.h"
@@ -35,9 +37,32 @@ ConversionOutcome InspectAndConvert(const ConversionJob& job, UserInterface& ui,
     return Failure(
         code, inspection.propertyLines.empty() ? job.file : inspection.propertyLines.back(), ui);
   }
+  // The options chosen, fitted to this source as they are to the file the
+  // window inspected: its own size unless the movie is resized, its own sound.
+  const SourceState& source = inspection.source;
   RequestOptions options = job.options;
   options.sourcePath = job.file;
-  return ConvertFile(MakeRequest(options, inspection.source), ui, texts);
+  const auto typed = [&](const std::string& text) -> std::optional<int32_t> {
+    if (!options.resize) return std::nullopt;
+    try {
+      return std::stoi(text);
+    } catch (const std::exception&) {
+      return std::nullopt;
+    }
+  };
+  const PictureSize size = SizeForSource(typed(options.widthText), typed(options.heightText),
+                                         source.videoWidth, source.videoHeight);
+  options.widthText = std::to_string(size.width);
+  options.heightText = std::to_string(size.height);
+  options.keyframeText = KeyframeText(options.keyframeText, source.frameCount);
+  const bool sound = inspection.audio && inspection.audio->usable;
+  options.audioEnabled = sound && job.keepSound;
+  if (sound && !job.soundChosen) {
+    options.audioQuality = inspection.audio->qualityItem;
+    options.stereo = inspection.audio->stereo;
+  }
+  options.firstFramePicture = job.firstFramePath;
+  return ConvertFile(MakeRequest(options, source), ui, texts);
 }
 
 }  // namespace

@@ -25,6 +25,11 @@ struct ConversionJob {
   std::optional<ConversionRequest> request;
   RequestOptions options;
   std::string firstFramePath;
+  // For a file inspected here: whether its sound is kept (unless the user
+  // switched it off), and whether the sound's quality and channels chosen
+  // apply to it or it keeps its own.
+  bool keepSound = true;
+  bool soundChosen = false;
   // A file of a queue: its messages are kept for the queue's summary.
   bool quiet = false;
 };

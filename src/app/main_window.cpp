@@ -739,6 +739,8 @@ bool MainWindow::StartNextInQueue() {
   job.file = queue_->File(queueRow_).toStdString();
   job.options = ChosenOptions();
   job.firstFramePath = queueFramePath_;
+  job.keepSound = audioCheck_->isChecked() || !audioCheck_->isEnabled();
+  job.soundChosen = audioQualityBox_->isEnabled();
   job.quiet = true;
   StartConversion(job);
   return true;

@@ -21,8 +21,10 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -32,11 +34,14 @@
 #include <QStatusBar>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 #include <QTreeView>
+#include <QTreeWidget>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iostream>
 #include <optional>
 
 #include "app/about_dialog.h"
@@ -729,6 +734,154 @@ TEST_F(MainWindowTest, DuringAConversionTheChoicesAreLockedAndEscapeOrStopEndsIt
   }
 }
 
+// The rows of the queue: each file's name and state.
+std::vector<std::pair<std::string, std::string>> QueueRows(QWidget& window) {
+  std::vector<std::pair<std::string, std::string>> rows;
+  auto* list = Find<QTreeWidget>(window, "queueList");
+  for (int row = 0; row < list->topLevelItemCount(); ++row) {
+    rows.emplace_back(list->topLevelItem(row)->text(0).toStdString(),
+                      list->topLevelItem(row)->text(1).toStdString());
+  }
+  return rows;
+}
+
+TEST_F(MainWindowTest, AQueueConvertsItsFilesInOrderWithOneSummaryAndOneFolder) {
+  for (const char* name : {"a.avi", "b.avi", "c.avi"}) {
+    AddSource(name, ProbeText(name, "mpeg4, yuv420p, 320x240, 25.00 fps(r)", true));
+  }
+  MainWindow& window = Open();
+  window.SetOutputFolder(home_.path());
+  Click(Find<QRadioButton>(window, "flvButton"));
+  window.AddFiles(
+      {QString::fromStdString(sources_ / "a.avi"), QString::fromStdString(sources_ / "b.avi"),
+       QString::fromStdString(sources_ / "clip.avi"), QString::fromStdString(sources_ / "c.avi")});
+  EXPECT_TRUE(Find<QWidget>(window, "queue")->isVisible());
+  EXPECT_EQ(QueueRows(window),
+            (std::vector<std::pair<std::string, std::string>>{{"a.avi", "Waiting"},
+                                                              {"b.avi", "Waiting"},
+                                                              {"clip.avi", "Waiting"},
+                                                              {"c.avi", "Waiting"}}));
+  // A file not yet started leaves the queue.
+  auto* list = Find<QTreeWidget>(window, "queueList");
+  list->topLevelItem(2)->setSelected(true);
+  QTest::mouseClick(Find<QPushButton>(window, "removeFromQueueButton"), Qt::LeftButton);
+  ASSERT_TRUE(Find<QPushButton>(window, "convertButton")->isEnabled());
+  MessageBoxAnswerer answerer;
+  ConvertNow();
+  EXPECT_EQ(QueueRows(window), (std::vector<std::pair<std::string, std::string>>{
+                                   {"a.avi", "Done"}, {"b.avi", "Done"}, {"c.avi", "Done"}}));
+  // One after another, in order: every run of the encoder names its source.
+  std::vector<std::string> order;
+  for (const std::string& line : Lines(programs_ / "runs")) {
+    for (const char* name : {"/a.avi", "/b.avi", "/c.avi", "/clip.avi"}) {
+      if (line.find(sources_.path() + name) != std::string::npos &&
+          (order.empty() || order.back() != name + 1))
+        order.push_back(name + 1);
+    }
+  }
+  EXPECT_EQ(order, (std::vector<std::string>{"a.avi", "b.avi", "c.avi"}));
+  for (const char* name : {"a.flv", "b.flv", "c.flv"}) {
+    bool found = false;
+    for (const auto& entry : fs::recursive_directory_iterator(home_.path())) {
+      if (entry.path().filename() == name) found = true;
+    }
+    EXPECT_TRUE(found) << name;
+  }
+  EXPECT_EQ(answerer.texts, std::vector<std::string>{"3 of 3 files have been converted."});
+  EXPECT_EQ(opened_, std::vector<std::string>{"file://" + home_.path()});
+}
+
+TEST_F(MainWindowTest, DroppedFilesAndAFolderOfVideosJoinTheQueue) {
+  MainWindow& window = Open();
+  fs::create_directories(sources_ / "more");
+  testing::WriteFile(sources_ / "more/y.MPG", "RIFF");
+  testing::WriteFile(sources_ / "more/x.avi", "RIFF");
+  testing::WriteFile(sources_ / "more/notes.txt", "not a video");
+  QMimeData data;
+  data.setUrls({QUrl::fromLocalFile(QString::fromStdString(sources_ / "clip.avi")),
+                QUrl::fromLocalFile(QString::fromStdString(sources_ / "pal.AVI")),
+                QUrl::fromLocalFile(QString::fromStdString(sources_ / "more"))});
+  QDragEnterEvent enter(QPoint(100, 100), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(&window, &enter);
+  EXPECT_TRUE(enter.isAccepted());
+  QDropEvent drop(QPointF(100, 100), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(&window, &drop);
+  EXPECT_TRUE(drop.isAccepted());
+  EXPECT_EQ(QueueRows(window),
+            (std::vector<std::pair<std::string, std::string>>{{"clip.avi", "Waiting"},
+                                                              {"pal.AVI", "Waiting"},
+                                                              {"x.avi", "Waiting"},
+                                                              {"y.MPG", "Waiting"}}));
+  EXPECT_TRUE(Find<QPushButton>(window, "convertButton")->isEnabled());
+  // One file alone is chosen, as a click in the list would choose it.
+  Find<QTreeWidget>(window, "queueList")->selectAll();
+  QTest::mouseClick(Find<QPushButton>(window, "removeFromQueueButton"), Qt::LeftButton);
+  EXPECT_FALSE(Find<QWidget>(window, "queue")->isVisible());
+  window.AddFiles({QString::fromStdString(sources_ / "pal.AVI")});
+  WaitFor([&] { return Find<QLineEdit>(window, "widthEdit")->text() == "720"; });
+  EXPECT_EQ(window.SourceFile(), sources_ / "pal.AVI");
+}
+
+TEST_F(MainWindowTest, EscapeAndStopEndTheWaitForAFolderAnotherProgramWritesInto) {
+  for (const bool byButton : {false, true}) {
+    SCOPED_TRACE(byButton ? "the Stop button" : "Escape");
+    MainWindow& window = Open();
+    window.SetOutputFolder(home_.path());
+    Choose("clip.avi");
+    WaitFor([&] { return Find<QPushButton>(window, "convertButton")->isEnabled(); });
+    Click(Find<QRadioButton>(window, "flvButton"));
+    // Another program holds the lock of the folder the results go to.
+    const std::string folder = home_ / "clip_avi_FLV";
+    fs::create_directories(folder);
+    QProcess holder;
+    holder.start(QStringLiteral("flock"), {QStringLiteral("-x"), QString::fromStdString(folder),
+                                           QStringLiteral("sleep"), QStringLiteral("60")});
+    ASSERT_TRUE(holder.waitForStarted());
+    QTest::qWait(200);
+    MessageBoxAnswerer answerer;
+    QTest::mouseClick(Find<QPushButton>(window, "convertButton"), Qt::LeftButton);
+    WaitFor([&] {
+      return Find<QLabel>(window, "statusText")->text().contains(QStringLiteral("waiting for"));
+    });
+    EXPECT_TRUE(window.Converting());
+    if (byButton)
+      QTest::mouseClick(Find<QPushButton>(window, "stopButton"), Qt::LeftButton);
+    else
+      QTest::keyClick(Find<QTreeView>(window, "fileList"), Qt::Key_Escape);
+    WaitFor([&] { return !window.Converting(); });
+    QApplication::processEvents();
+    EXPECT_FALSE(window.Converting());
+    EXPECT_EQ(answerer.texts, std::vector<std::string>{"File conversion has been aborted."});
+    holder.kill();
+    holder.waitForFinished();
+    window_.reset();
+  }
+}
+
+TEST_F(MainWindowTest, AMissingTemporaryFolderIsSaidFirstAndClearly) {
+  setenv("TMPDIR", (temp_ / "gone").c_str(), 1);
+  MainWindow& window = Open();
+  Choose("clip.avi");
+  const QString memo = Find<QPlainTextEdit>(window, "propertiesMemo")->toPlainText();
+  EXPECT_TRUE(memo.startsWith(QStringLiteral("Filename: clip.avi\nError 1. ")))
+      << memo.toStdString();
+  EXPECT_TRUE(memo.contains(QString::fromStdString(temp_ / "gone"))) << memo.toStdString();
+  EXPECT_FALSE(memo.contains(QStringLiteral("Error 23"))) << memo.toStdString();
+  EXPECT_FALSE(Find<QPushButton>(window, "convertButton")->isEnabled());
+}
+
+TEST_F(MainWindowTest, AFirstStartSaysWhereToBeginAndOffersItsMenuOnAButton) {
+  MainWindow& window = Open();
+  EXPECT_EQ(Find<QLabel>(window, "statusText")->text().toStdString(),
+            "Choose a folder on the left and a video in the list, or drop videos onto this "
+            "window.");
+  auto* menu = Find<QToolButton>(window, "menuButton");
+  EXPECT_TRUE(menu->isVisible());
+  EXPECT_EQ(menu->menu(), Find<QMenu>(window, "popupMenu"));
+  Choose("clip.avi");
+  EXPECT_EQ(Find<QLabel>(window, "statusText")->text(), "");
+}
+
 TEST_F(MainWindowTest, ClosingDuringAConversionStopsItAndClosesAfterwards) {
   MainWindow& window = Open();
   window.SetOutputFolder(home_.path());
@@ -1200,7 +1353,27 @@ TEST_F(MainWindowTest, WithTheRealEncoderASampleIsInspectedAndConverted) {
   EXPECT_TRUE(Find<QCheckBox>(window, "audioCheck")->isChecked());
   Click(Find<QRadioButton>(window, "flvButton"));
   MessageBoxAnswerer answerer;
+  // The window's event loop keeps answering while the encoder works: the
+  // longest gap between the ticks of a 10 ms timer, measured.
+  QElapsedTimer sinceTick;
+  QElapsedTimer conversion;
+  qint64 longestGap = 0;
+  QTimer ticks;
+  QObject::connect(&ticks, &QTimer::timeout, [&] {
+    if (window.Converting() && sinceTick.isValid()) {
+      longestGap = std::max(longestGap, sinceTick.elapsed());
+    }
+    sinceTick.restart();
+  });
+  ticks.start(10);
+  conversion.start();
   ConvertNow();
+  ticks.stop();
+  std::cout << "longest pause of the event loop: " << longestGap << " ms in a conversion of "
+            << conversion.elapsed() << " ms" << std::endl;
+  // Within 100 ms; on a machine whose cores the encoder and other work share,
+  // the window may wait for a core longer, but never for the conversion.
+  EXPECT_LT(longestGap, std::max<qint64>(100, conversion.elapsed() / 4));
   EXPECT_EQ(answerer.texts,
             std::vector<std::string>{"The file real.flv has been successfully created."});
   bool found = false;
