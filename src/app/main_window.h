@@ -132,7 +132,8 @@ class MainWindow : public QMainWindow {
   void BuildPopupMenu();
   // The designed size, arranged for the screen the window opens on.
   void ArrangeForDesktop();
-  void FitToScreen();
+  // Fits the controls and the font to the screen; the window's height to start with.
+  int FitToScreen();
   void FitControlsToFont();
   void RefreshLayouts(QWidget* changed);
 

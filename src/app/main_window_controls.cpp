@@ -41,9 +41,14 @@ namespace {
 
 constexpr int kDesignedWidth = 784;
 constexpr int kDesignedHeight = 614;
+// The height on a screen exactly 600 high.
+constexpr int kShortHeight = 530;
 constexpr int kStripHeight = 196;
 constexpr int kLowerPaneHeight = 196;
-// With the splitter's 428 and the margins, the designed width of 784.
+// The splitter's 428, shared by the folder tree and the file list; with the
+// options and the margins, the designed width of 784.
+constexpr int kFolderPaneWidth = 150;
+constexpr int kFilePaneWidth = 278;
 constexpr int kOptionsWidth = 336;
 // What the design leaves around the window on a screen of 800 x 600: the
 // window's frame beside it, frame and panels above and below it.
@@ -81,7 +86,8 @@ void MainWindow::BuildControls() {
   splitter_->addWidget(BuildFilePane());
   splitter_->setStretchFactor(0, 1);
   splitter_->setStretchFactor(1, 1);
-  splitter_->setSizes({210, 214});
+  // The file list gets the room for names of 30 characters beside their sizes.
+  splitter_->setSizes({kFolderPaneWidth, kFilePaneWidth});
   layout->addWidget(splitter_, 1);
   layout->addWidget(BuildOptionsColumn(), 0);
   setCentralWidget(central);
@@ -103,8 +109,8 @@ void MainWindow::BuildControls() {
 
 QWidget* MainWindow::BuildFolderPane() {
   auto* pane = new QWidget;
-  // The splitter's bar keeps 210 pixels from either edge.
-  pane->setMinimumWidth(210);
+  // The splitter's bar keeps the tree usable.
+  pane->setMinimumWidth(kFolderPaneWidth);
   auto* layout = new QVBoxLayout(pane);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(9);
@@ -130,7 +136,7 @@ QWidget* MainWindow::BuildFolderPane() {
 
 QWidget* MainWindow::BuildFilePane() {
   auto* pane = new QWidget;
-  pane->setMinimumWidth(210);
+  pane->setMinimumWidth(kFilePaneWidth);
   auto* layout = new QVBoxLayout(pane);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(9);
@@ -384,39 +390,46 @@ void MainWindow::ArrangeForDesktop() {
 void MainWindow::ArrangeForScreen(QSize screenSize, QSize available) {
   screenSize_ = screenSize;
   available_ = available.isValid() ? available : screenSize;
-  FitToScreen();
-  // On a screen exactly 600 high the window starts 530 high.
-  resize(kDesignedWidth, screenSize_.height() == 600 ? 530 : kDesignedHeight);
+  // On a screen exactly 600 high the window starts 530 high; on a lower one,
+  // as high as the screen leaves room for.
+  resize(kDesignedWidth, FitToScreen());
 }
 
-void MainWindow::FitToScreen() {
-  // On a screen exactly 600 high the lists and the strip of looks give up
-  // the difference to the shorter window.
-  const bool small = screenSize_.height() == 600;
-  const int height = small ? 530 : kDesignedHeight;
-  const QSize room(available_.width() - kFrameWidth,
-                   small ? height : available_.height() - kFrameHeight);
+int MainWindow::FitToScreen() {
+  // On a screen exactly 600 high, or one too low for the designed window, the
+  // lists, the panes below them and the strip of looks give up the difference.
+  const int roomHeight = available_.height() - kFrameHeight;
+  const bool small = screenSize_.height() == 600 || roomHeight < kDesignedHeight;
+  const int designed =
+      screenSize_.height() == 600 ? kShortHeight : std::min(kDesignedHeight, roomHeight);
+  const QSize room(available_.width() - kFrameWidth, small ? designed : roomHeight);
+  const int lowerPanes = std::clamp(kLowerPaneHeight - (kShortHeight - designed),
+                                    kLowerPaneHeight / 2, kLowerPaneHeight);
+  previewView_->setFixedHeight(lowerPanes);
+  propertiesMemo_->setFixedHeight(lowerPanes);
   // Start from the desktop's font; where its captions make the window larger
   // than the screen, the font gives way step by step.
   QFont font = QApplication::font(this);
   setFont(font);
   int strip = kStripHeight;
+  QSize needed;
   for (;;) {
     FitControlsToFont();
-    strip = small ? kStripHeight - (kDesignedHeight - height) : kStripHeight;
+    strip = small ? std::max(kStripHeight / 3, kStripHeight - (kDesignedHeight - designed))
+                  : kStripHeight;
     looksStrip_->setFixedHeight(strip);
     // The designed size is also the smallest, unless the desktop's fonts need
     // more: the layout keeps every caption whole and grows the window for it.
-    splitter_->setMinimumHeight(height - statusBar()->sizeHint().height() - 14);
+    splitter_->setMinimumHeight(designed - statusBar()->sizeHint().height() - 14);
     RefreshLayouts(looksStrip_);
     if (small) {
       // Where the captions make the options taller, the strip gives way.
-      const int excess = layout()->minimumSize().height() - height;
+      const int excess = layout()->minimumSize().height() - designed;
       if (excess > 0) strip = std::max(kStripHeight / 3, strip - excess);
       looksStrip_->setFixedHeight(strip);
       RefreshLayouts(looksStrip_);
     }
-    const QSize needed = layout()->minimumSize();
+    needed = layout()->minimumSize();
     const bool fits = needed.width() <= room.width() && needed.height() <= room.height();
     if (fits || font.pointSizeF() - 0.5 < kSmallestPoints) break;
     font.setPointSizeF(font.pointSizeF() - 0.5);
@@ -425,6 +438,12 @@ void MainWindow::FitToScreen() {
   // Thumbnails are square, 30 pixels less than the strip is high.
   looksStrip_->setIconSize(QSize(strip - 30, strip - 30));
   RefreshLayouts(looksStrip_);
+  // A larger font on the way grew the window: it keeps no more than the room.
+  if (width() > room.width() || height() > room.height()) {
+    resize(std::max(needed.width(), std::min(width(), room.width())),
+           std::max(needed.height(), std::min(height(), room.height())));
+  }
+  return designed;
 }
 
 void MainWindow::FitControlsToFont() {
@@ -432,7 +451,7 @@ void MainWindow::FitControlsToFont() {
   for (QLineEdit* field : {keyframeEdit_, widthEdit_, heightEdit_}) {
     field->setFixedWidth(field->fontMetrics().horizontalAdvance(QStringLiteral("00000")) + 10);
   }
-  filePane_->setMinimumWidth(std::max(210, fileTypeBox_->sizeHint().width()));
+  filePane_->setMinimumWidth(std::max(kFilePaneWidth, fileTypeBox_->sizeHint().width()));
 }
 
 void MainWindow::RefreshLayouts(QWidget* changed) {

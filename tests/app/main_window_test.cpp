@@ -1251,6 +1251,24 @@ TEST_F(MainWindowTest, AtTheDesignedSizeTheFilterBoxAndTheFileListAreWhole) {
   }
 }
 
+TEST_F(MainWindowTest, NamesOf30CharactersAreWholeAndSizesFollowTheDisk) {
+  const std::string name = "summer_holiday_by_the_sea1.avi";
+  ASSERT_EQ(name.size(), 30u);
+  testing::WriteFile(sources_ / name, "RIFF");
+  MainWindow& window = Open();
+  auto* list = Find<QTreeView>(window, "fileList");
+  const QString path = QString::fromStdString(sources_ / name);
+  WaitFor([&] { return Files().index(path).isValid(); });
+  QApplication::processEvents();
+  EXPECT_GE(list->columnWidth(0),
+            list->fontMetrics().horizontalAdvance(QString::fromStdString(name)) + 8);
+  const QModelIndex size = Files().index(path).siblingAtColumn(1);
+  EXPECT_EQ(size.data().toString().toStdString(), "4 bytes");
+  // A file still being written grows in the list.
+  testing::WriteFile(sources_ / name, std::string(3000, 'x'));
+  EXPECT_EQ(size.data().toString().toStdString(), "2.93 KiB");
+}
+
 TEST_F(MainWindowTest, ADeepSavedFolderIsScrolledIntoViewInTheTree) {
   // A folder among many, three levels down.
   for (int i = 0; i < 300; ++i)
@@ -1263,9 +1281,10 @@ TEST_F(MainWindowTest, ADeepSavedFolderIsScrolledIntoViewInTheTree) {
   window_->show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
   QTreeView& tree = *Find<QTreeView>(*window_, "folderTree");
+  // Its row in view; a deep folder may stand out to the right of the narrow tree.
   const auto visible = [&] {
     const QRect place = tree.visualRect(tree.currentIndex());
-    return place.isValid() && tree.viewport()->rect().contains(place);
+    return place.isValid() && place.top() >= 0 && place.bottom() < tree.viewport()->height();
   };
   WaitFor(visible);
   EXPECT_TRUE(visible());
