@@ -124,6 +124,9 @@ QWidget* MainWindow::BuildFolderPane() {
   for (int column = 1; column < folderModel_->columnCount(); ++column)
     folderTree_->hideColumn(column);
   folderTree_->setHeaderHidden(true);
+  // Deep folders widen the column, and the narrow tree scrolls sideways to them.
+  folderTree_->header()->setStretchLastSection(false);
+  folderTree_->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
   folderTree_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   folderTree_->setSelectionMode(QAbstractItemView::SingleSelection);
   layout->addWidget(folderTree_, 1);

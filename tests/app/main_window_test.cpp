@@ -1281,10 +1281,12 @@ TEST_F(MainWindowTest, ADeepSavedFolderIsScrolledIntoViewInTheTree) {
   window_->show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
   QTreeView& tree = *Find<QTreeView>(*window_, "folderTree");
-  // Its row in view; a deep folder may stand out to the right of the narrow tree.
+  // Its row in view, and its name's start: a deep folder in the narrow tree
+  // is scrolled to sideways too.
   const auto visible = [&] {
     const QRect place = tree.visualRect(tree.currentIndex());
-    return place.isValid() && place.top() >= 0 && place.bottom() < tree.viewport()->height();
+    return place.isValid() && place.top() >= 0 && place.bottom() < tree.viewport()->height() &&
+           place.left() >= 0 && place.left() + 40 < tree.viewport()->width();
   };
   WaitFor(visible);
   EXPECT_TRUE(visible());
