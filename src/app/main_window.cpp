@@ -28,6 +28,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QSignalBlocker>
 #include <QSlider>
 #include <QSplitter>
@@ -369,6 +370,11 @@ void MainWindow::ShowLastFolderInTree() {
     folderTree_->expand(above);
   }
   folderTree_->scrollTo(index, QAbstractItemView::PositionAtCenter);
+  // Sideways, the folder's name starts a third into the tree: the names above
+  // it stay readable, and a deep one is reached.
+  QScrollBar* sideways = folderTree_->horizontalScrollBar();
+  const int indent = folderTree_->visualRect(index).left() + sideways->value();
+  sideways->setValue(std::max(0, indent - folderTree_->viewport()->width() / 3));
 }
 
 void MainWindow::SaveSettings() {
