@@ -861,7 +861,9 @@ void MainWindow::OnAboutChosen() {
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::KeyPress) {
-    if (Converting() && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+    // Escape in a question's box answers the question; elsewhere it stops.
+    if (Converting() && !QApplication::activeModalWidget() &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
       StopConversion();
       return true;
     }

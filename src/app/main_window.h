@@ -95,7 +95,6 @@ class MainWindow : public QMainWindow {
   RequestOptions ChosenOptions() const;
   RuffleMode ChosenRuffleMode() const;
   bool Converting() const;
-  ConversionQueue& Queue() { return *queue_; }
   QtUserInterface& UserInterfaceOfWindow() { return *ui_; }
   LocalizedTexts& Texts() { return texts_; }
 

@@ -17,11 +17,6 @@ void RelayedUserInterface::Abandon() {
   answered_.notify_all();
 }
 
-std::string RelayedUserInterface::LastMessage() const {
-  std::lock_guard lock(mutex_);
-  return lastMessage_;
-}
-
 bool RelayedUserInterface::OnWindowThread(const std::function<void()>& call) {
   auto done = std::make_shared<bool>(false);
   {
@@ -48,10 +43,6 @@ bool RelayedUserInterface::OnWindowThread(const std::function<void()>& call) {
 }
 
 void RelayedUserInterface::ShowMessage(const std::string& text, MessageIcon icon) {
-  {
-    std::lock_guard lock(mutex_);
-    lastMessage_ = text;
-  }
   if (quiet_) return;
   if (StopRequested() && text == abortedText_) icon = MessageIcon::kInformation;
   OnWindowThread([&] { window_.ShowMessage(text, icon); });

@@ -41,13 +41,11 @@ class RelayedUserInterface : public QObject, public UserInterface {
   void OpenDocument(const std::string& path) override;
   void ShowHelpTopic(int topic) override;
 
-  // While quiet (a file of a queue), messages are kept instead of shown and
-  // nothing is opened: the queue reports once at its end.
+  // While quiet (a file of a queue), messages are not shown and nothing is
+  // opened: the queue reports once at its end.
   void SetQuiet(bool quiet) { quiet_ = quiet; }
   // The text that says a conversion was stopped, in the current language.
   void SetAbortedText(const std::string& text) { abortedText_ = text; }
-  // The last message of the current file, shown or kept.
-  std::string LastMessage() const;
   // The window goes: a worker waiting for an answer gets No, and nothing more
   // is asked of the window.
   void Abandon();
@@ -69,7 +67,6 @@ class RelayedUserInterface : public QObject, public UserInterface {
   bool abandoned_ = false;
   bool quiet_ = false;
   std::string abortedText_;
-  std::string lastMessage_;
 };
 
 }  // namespace clipray
