@@ -10,6 +10,8 @@ class QPushButton;
 namespace clipray {
 
 class AboutDialog : public QDialog {
+  Q_OBJECT
+
  public:
   // `homePage` and `email` are addresses of the maker, from the settings.
   AboutDialog(QWidget* parent, const QString& homePage, const QString& email);

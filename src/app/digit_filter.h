@@ -11,6 +11,8 @@ class QWidget;
 namespace clipray {
 
 class DigitFilter : public QObject {
+  Q_OBJECT
+
  public:
   using QObject::QObject;
 

@@ -1,5 +1,6 @@
 #include "app/file_list_model.h"
 
+#include <QFileInfo>
 #include <QLocale>
 
 namespace clipray {
@@ -9,7 +10,9 @@ namespace {
 // the date short; nothing for other columns and for folders.
 QVariant LocalizedFileData(const QFileSystemModel& model, const QModelIndex& index) {
   if (!index.isValid() || model.isDir(index)) return {};
-  if (index.column() == 1) return QLocale().formattedDataSize(model.size(index));
+  // Read from the disk each time: a file still being written grows in the list.
+  if (index.column() == 1)
+    return QLocale().formattedDataSize(QFileInfo(model.filePath(index)).size());
   if (index.column() == 3)
     return QLocale().toString(model.lastModified(index), QLocale::ShortFormat);
   return {};

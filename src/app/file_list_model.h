@@ -11,6 +11,8 @@ namespace clipray {
 
 // The file list's model with the column captions of the interface language.
 class FileListModel : public QFileSystemModel {
+  Q_OBJECT
+
  public:
   using QFileSystemModel::QFileSystemModel;
 
@@ -25,6 +27,8 @@ class FileListModel : public QFileSystemModel {
 
 // The folder dialog's list with its dates in the interface language.
 class LocalizedFileColumns : public QIdentityProxyModel {
+  Q_OBJECT
+
  public:
   using QIdentityProxyModel::QIdentityProxyModel;
   QVariant data(const QModelIndex& index, int role) const override;

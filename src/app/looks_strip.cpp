@@ -48,7 +48,10 @@ void LooksStrip::Fill(const QString& folder, int chosen) {
       painter.drawImage((size.width() - fitted.width()) / 2, (size.height() - fitted.height()) / 2,
                         fitted);
       painter.end();
-      auto* item = new QListWidgetItem(QIcon(square), QString(), this);
+      // The chosen look keeps its own colours: the red frame marks it, no tint.
+      QIcon icon(square);
+      icon.addPixmap(square, QIcon::Selected);
+      auto* item = new QListWidgetItem(icon, QString(), this);
       item->setToolTip(name);
       item->setData(Qt::UserRole, players.filePath(name));
       item->setSizeHint(size + QSize(8, 8));

@@ -9,6 +9,8 @@
 namespace clipray {
 
 class LooksStrip : public QListWidget {
+  Q_OBJECT
+
  public:
   explicit LooksStrip(QWidget* parent = nullptr);
 

@@ -1,6 +1,7 @@
 // The converter window's program: refuses to start beside the program that
-// holds the "Tallowbrook" lock or beside a running copy of itself, then runs
-// the window until it closes.
+// holds the "Tallowbrook" lock; beside a running copy of itself it hands its
+// files to that copy's window; without a display it says so. Otherwise it
+// runs the window until it closes.
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -16,10 +17,12 @@
 #include <QTimer>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
 #include "app/main_window.h"
+#include "app/single_instance.h"
 #include "platform/special_folders.h"
 
 namespace {
@@ -73,9 +76,9 @@ QIcon ProgramIcon() {
 }
 
 // Reads the command line before the window exists, so that --help and
-// --version need no display. The file to choose at start, absolute, or empty.
+// --version need no display. The files and folders named, absolute.
 // Options that are not ours are left to QApplication (-platform, -display, ...).
-QString FileToChoose(int argc, char** argv) {
+QStringList FilesToOpen(int argc, char** argv) {
   QCoreApplication core(argc, argv);
   QCoreApplication::setApplicationName(QStringLiteral("clipray"));
   QCoreApplication::setApplicationVersion(QStringLiteral(CLIPRAY_VERSION));
@@ -88,16 +91,33 @@ QString FileToChoose(int argc, char** argv) {
       "terminal; man clipray tells more."));
   const QCommandLineOption help = parser.addHelpOption();
   const QCommandLineOption version = parser.addVersionOption();
-  parser.addPositionalArgument(QStringLiteral("FILE"),
-                               QStringLiteral("a video file to choose when the window opens"),
-                               QStringLiteral("[FILE]"));
+  parser.addPositionalArgument(
+      QStringLiteral("FILE"),
+      QStringLiteral("a video file to choose when the window opens; several files, or\n"
+                     "folders of videos, wait in its queue"),
+      QStringLiteral("[FILE...]"));
   parser.parse(QCoreApplication::arguments());
   if (parser.isSet(help)) parser.showHelp(0);
   if (parser.isSet(version)) parser.showVersion();
+  QStringList files;
   for (const QString& file : parser.positionalArguments()) {
-    if (QFileInfo(file).isFile()) return QFileInfo(file).absoluteFilePath();
+    if (QFileInfo(file).exists()) files << QFileInfo(file).absoluteFilePath();
   }
-  return {};
+  return files;
+}
+
+// Whether Qt can open a window: a display is named, or a platform chosen.
+bool DisplayAvailable(int argc, char** argv) {
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
+    const char* value = std::getenv(name);
+    if (value && *value) return true;
+  }
+  for (int i = 1; i < argc; ++i) {
+    const std::string option = argv[i];
+    if (option == "-platform" || option == "--platform" || option.rfind("-platform=", 0) == 0)
+      return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -106,19 +126,37 @@ int main(int argc, char** argv) {
   // A browser dropping a preview download is an error on that write only,
   // never the end of the window (Qt restores SIGPIPE in the programs it starts).
   std::signal(SIGPIPE, SIG_IGN);
-  const QString chosen = FileToChoose(argc, argv);
-  if (LockHeld("Tallowbrook") || !HoldLock("CLIPRAY")) return 0;
+  const QStringList files = FilesToOpen(argc, argv);
+  if (LockHeld("Tallowbrook")) return 0;
+  if (!HoldLock("CLIPRAY")) {
+    // The running copy takes the files; this one never opens a window.
+    if (!clipray::HandOverFiles(clipray::InstanceSocketPath(), files)) {
+      std::fprintf(stderr, "clipray: another copy is running, but it did not answer\n");
+    }
+    return 0;
+  }
+  if (!DisplayAvailable(argc, argv)) {
+    std::fprintf(stderr,
+                 "clipray: no display found (DISPLAY/WAYLAND_DISPLAY not set); use "
+                 "clipray-convert in a terminal\n");
+    return 1;
+  }
   QApplication application(argc, argv);
   QApplication::setApplicationName(QStringLiteral("CLIPRAY"));
   QApplication::setWindowIcon(ProgramIcon());
   clipray::MainWindow window;
+  clipray::InstanceServer server;
+  QObject::connect(&server, &clipray::InstanceServer::FilesReceived, &window,
+                   [&window](const QStringList& handed) {
+                     window.AddFiles(handed);
+                     window.showNormal();
+                     window.raise();
+                     window.activateWindow();
+                   });
+  server.Listen(clipray::InstanceSocketPath());
   window.show();
-  // Once the window has restored its folders: the file's folder, then the file.
-  if (!chosen.isEmpty()) {
-    QTimer::singleShot(0, &window, [&window, chosen] {
-      window.OnFolderChosen(QFileInfo(chosen).absolutePath());
-      window.OnFileChosen(chosen);
-    });
-  }
+  // Once the window has restored its folders.
+  if (!files.isEmpty())
+    QTimer::singleShot(0, &window, [&window, files] { window.AddFiles(files); });
   return application.exec();
 }

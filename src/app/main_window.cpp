@@ -9,8 +9,12 @@
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFileSystemModel>
+#include <QGroupBox>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
@@ -18,21 +22,26 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QMenu>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QSignalBlocker>
 #include <QSlider>
 #include <QSplitter>
 #include <QTimer>
 #include <QTranslator>
 #include <QTreeView>
+#include <algorithm>
 #include <exception>
 #include <optional>
 
 #include "app/about_dialog.h"
+#include "app/conversion_queue.h"
+#include "app/conversion_worker.h"
 #include "app/file_list_model.h"
 #include "app/looks_strip.h"
 #include "app/path_label.h"
@@ -40,10 +49,12 @@
 #include "app/qt_user_interface.h"
 #include "app/translate_dialog.h"
 #include "convert/conversion_driver.h"
+#include "convert/file_checks.h"
 #include "encoder_client/encoder_command.h"
 #include "encoder_client/process_runner.h"
 #include "i18n/translation_invitation.h"
 #include "inspect/preview.h"
+#include "platform/files.h"
 #include "platform/special_folders.h"
 #include "settings/settings.h"
 #include "settings/trust_file.h"
@@ -81,25 +92,40 @@ void CentreOnDesktop(QWidget* dialog, const QWidget* owner) {
 MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
   BuildControls();
   ui_ = std::make_unique<QtUserInterface>(this, progressBar_, statusText_);
+  worker_ = new ConversionWorker(*ui_, this);
+  queueFramePath_ = DefaultFirstFramePath("queue-" + std::to_string(::getpid()) + ".png");
   ConnectHandlers();
   Initialize();
+  // Sizes follow files that are still being written.
+  auto* sizes = new QTimer(this);
+  connect(sizes, &QTimer::timeout, fileList_->viewport(), qOverload<>(&QWidget::update));
+  sizes->start(2000);
 }
 
-MainWindow::~MainWindow() = default;
+// The worker goes first: it may still report to the window's interface.
+MainWindow::~MainWindow() { delete worker_; }
 
 void MainWindow::ConnectHandlers() {
   connect(folderTree_->selectionModel(), &QItemSelectionModel::currentChanged, this,
           [this](const QModelIndex& current) {
             if (current.isValid()) OnFolderChosen(folderModel_->filePath(current));
           });
-  connect(fileList_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-          [this](const QItemSelection& selected, const QItemSelection& deselected) {
-            if (!selected.indexes().isEmpty()) {
-              OnFileChosen(fileModel_->filePath(selected.indexes().first()));
-            } else if (!deselected.indexes().isEmpty()) {
-              OnFileChosen(QString());
-            }
-          });
+  // One file chosen is inspected; of several, the one clicked last is, and
+  // "Convert Now" converts them all.
+  connect(fileList_->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+    const QModelIndexList rows = fileList_->selectionModel()->selectedRows();
+    const QModelIndex current = fileList_->selectionModel()->currentIndex();
+    if (rows.isEmpty()) {
+      OnFileChosen(QString());
+    } else if (rows.size() == 1) {
+      OnFileChosen(fileModel_->filePath(rows.first()));
+    } else if (current.isValid() &&
+               fileList_->selectionModel()->isRowSelected(current.row(), current.parent()) &&
+               fileModel_->filePath(current).toStdString() != sourceFile_) {
+      OnFileChosen(fileModel_->filePath(current));
+    }
+    UpdateConvertButton();
+  });
   connect(selectFolderButton_, &QPushButton::clicked, this, [this] { OnSelectFolderClicked(); });
   connect(resizeCheck_, &QCheckBox::toggled, this, [this] { OnResizeToggled(); });
   connect(preserveCheck_, &QCheckBox::toggled, this, [this] { OnPreserveToggled(); });
@@ -114,6 +140,20 @@ void MainWindow::ConnectHandlers() {
   connect(looksStrip_, &QListWidget::currentRowChanged, this,
           [this](int row) { OnLookChosen(row); });
   connect(convertButton_, &QPushButton::clicked, this, [this] { OnConvertClicked(); });
+  connect(stopButton_, &QPushButton::clicked, this, [this] { StopConversion(); });
+  connect(worker_, &ConversionWorker::Ended, this, [this] { OnConversionEnded(); });
+  RelayedUserInterface& relay = worker_->Relay();
+  connect(&relay, &RelayedUserInterface::GaugeShown, this,
+          [this](bool visible) { ui_->ShowGauge(visible); });
+  connect(&relay, &RelayedUserInterface::GaugeHintChanged, this,
+          [this](const QString& hint) { ui_->SetGaugeHint(hint.toStdString()); });
+  connect(&relay, &RelayedUserInterface::GaugeChanged, this, [this](int percent) {
+    ui_->SetGauge(percent);
+    queue_->SetProgress(queueRow_, percent);
+  });
+  connect(&relay, &RelayedUserInterface::StatusChanged, this,
+          [this](const QString& text) { ui_->SetStatus(text.toStdString()); });
+  connect(queue_, &ConversionQueue::Changed, this, [this] { UpdateConvertButton(); });
   connect(helpAction_, &QAction::triggered, this, [this] { OnHelpChosen(); });
   connect(aboutAction_, &QAction::triggered, this, [this] { OnAboutChosen(); });
   connect(previewLastOutputAction_, &QAction::triggered, this, [this] {
@@ -174,6 +214,7 @@ void MainWindow::ApplyLanguage() {
   ApplyTexts();
   // Longer captions may need a smaller font to stay on the screen.
   FitToScreen();
+  ShowStartHint();
 }
 
 void MainWindow::ApplyQtTranslations() {
@@ -224,6 +265,16 @@ void MainWindow::OnTranslateChosen() {
   CentreOnDesktop(translateDialog_, this);
 }
 
+void MainWindow::ShowStartHint() {
+  // Until a file is chosen, where to begin.
+  if (!sourceFile_.empty() || Converting()) return;
+  if (statusText_->text().isEmpty() || startHintShown_) {
+    statusText_->setText(ToQt(texts_.Get("txtStartHint")));
+    statusText_->setToolTip(statusText_->text());
+    startHintShown_ = true;
+  }
+}
+
 void MainWindow::OnFirstShown() {
   // With no language chosen or set up, the locale's, when a file speaks it.
   activeLanguage_ = StoredInterfaceLanguage(DefaultSettingsPlaces(),
@@ -252,11 +303,12 @@ void MainWindow::CheckEncoderPresence() {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
-  if (busy_ > 0) {
-    // Work of ours is still on the stack: stop it and close once it returned.
+  if (busy_ > 0 || Converting()) {
+    // Work of ours is still running: stop it and close once it returned.
     closeRequested_ = true;
     ui_->RequestStop();
     StopEncoders(*ui_);
+    StopConversion();
     event->ignore();
     return;
   }
@@ -272,7 +324,7 @@ void MainWindow::OnClosing() {
 }
 
 void MainWindow::CloseWhenIdle() {
-  if (closeRequested_ && busy_ == 0) {
+  if (closeRequested_ && busy_ == 0 && !Converting()) {
     closeRequested_ = false;
     QTimer::singleShot(0, this, &QWidget::close);
   }
@@ -303,7 +355,8 @@ void MainWindow::LoadSettings() {
   OnFolderChosen(last);
 
   // The saved place and size as far as they were read; the rest stays designed.
-  move(restored.left.value_or(x()), restored.top.value_or(y()));
+  // A first start leaves the place to the window manager.
+  if (restored.left || restored.top) move(restored.left.value_or(x()), restored.top.value_or(y()));
   resize(restored.width.value_or(width()), restored.height.value_or(height()));
   quality_ = restored.quality;
   ui_->SetPreviewInBrowser(restored.previewInBrowser);
@@ -317,6 +370,11 @@ void MainWindow::ShowLastFolderInTree() {
     folderTree_->expand(above);
   }
   folderTree_->scrollTo(index, QAbstractItemView::PositionAtCenter);
+  // Sideways, the folder's name starts a third into the tree: the names above
+  // it stay readable, and a deep one is reached.
+  QScrollBar* sideways = folderTree_->horizontalScrollBar();
+  const int indent = folderTree_->visualRect(index).left() + sideways->value();
+  sideways->setValue(std::max(0, indent - folderTree_->viewport()->width() / 3));
 }
 
 void MainWindow::SaveSettings() {
@@ -350,13 +408,40 @@ void MainWindow::OnFolderChosen(const QString& folder) {
 }
 
 void MainWindow::OnFileChosen(const QString& file) {
-  // File choices wait while a conversion runs: it would be stopped otherwise.
-  if (progressBar_->isVisible() || converting_) return;
+  // File choices wait while a conversion runs (the list is locked meanwhile).
+  if (Converting()) return;
   ui_->ClearStop();
   StopEncoders(*ui_);
   ui_->ProcessEvents();
   sourceFile_ = file.toStdString();
+  if (!sourceFile_.empty() && startHintShown_) {
+    statusText_->clear();
+    statusText_->setToolTip(QString());
+    startHintShown_ = false;
+  }
+  // Without a usable temporary folder nothing can be inspected or converted:
+  // that is said first, and clearly, instead of an inspection's failure.
+  if (const std::string problem = sourceFile_.empty() ? "" : TemporaryFolderProblem();
+      !problem.empty()) {
+    ++inspectionGeneration_;
+    SetMemo(
+        {texts_.Get("infoFilename") + FileNamePart(sourceFile_),
+         texts_.Get("msgError") + " 1. " + texts_.Get("msgNotEnoughSpace") + " (" + problem + ")"},
+        true);
+    previewView_->SetPicture(QImage());
+    ApplyStates(OptionRules::SourceRefused());
+    return;
+  }
   InspectSelection();
+}
+
+std::string MainWindow::TemporaryFolderProblem() const {
+  try {
+    RemoveFolderTree(MakeConversionFolder(SpecialFolder("temp"), std::to_string(::getpid())));
+  } catch (const std::exception& failure) {
+    return failure.what();
+  }
+  return {};
 }
 
 void MainWindow::InspectSelection() {
@@ -460,7 +545,10 @@ void MainWindow::ApplyStates(const OptionStates& states) {
   enable(states.loopEnabled, {loopCheck_});
   enable(states.encodingEnabled,
          {keyframeCaption_, keyframeEdit_, qualityCaption_, poorCaption_, bestCaption_});
-  enable(states.convertEnabled, {convertButton_});
+  if (states.convertEnabled) {
+    rulesAllowConvert_ = *states.convertEnabled;
+    UpdateConvertButton();
+  }
   enable(states.formatsEnabled, {flvPlayerButton_, flvButton_, swfButton_});
   enable(states.audioEnabled, {audioCheck_});
   enable(states.audioOptionsEnabled, {audioQualityCaption_, audioQualityBox_, stereoCheck_});
@@ -584,6 +672,10 @@ RuffleMode MainWindow::ChosenRuffleMode() const {
 }
 
 ConversionRequest MainWindow::MakeRequest() const {
+  return clipray::MakeRequest(ChosenOptions(), source_);
+}
+
+RequestOptions MainWindow::ChosenOptions() const {
   RequestOptions request;
   request.sourcePath = sourceFile_;
   request.format = ChosenFormat();
@@ -603,25 +695,156 @@ ConversionRequest MainWindow::MakeRequest() const {
   request.firstFramePicture = firstFramePath_;
   request.ruffle = ChosenRuffleMode();
   request.windowId = std::to_string(::getpid());
-  return clipray::MakeRequest(request, source_);
+  return request;
+}
+
+bool MainWindow::Converting() const { return worker_->Running(); }
+
+void MainWindow::UpdateConvertButton() {
+  if (Converting()) return;
+  const bool several = fileList_->selectionModel()->selectedRows().size() > 1;
+  convertButton_->setEnabled(rulesAllowConvert_ || several || queue_->NextWaiting() >= 0);
 }
 
 void MainWindow::OnConvertClicked() {
   // One conversion at a time: the button's second click waits for nothing.
-  if (converting_) return;
-  converting_ = true;
-  ++busy_;
-  qApp->installEventFilter(this);
-  ui_->ClearStop();
-  try {
-    ConvertFile(MakeRequest(), *ui_, texts_);
-  } catch (const std::exception& error) {
-    ReportUnexpectedError(*ui_, texts_, error.what());
+  if (Converting()) return;
+  // Several files chosen in the list join the queue.
+  QStringList chosen;
+  for (const QModelIndex& row : fileList_->selectionModel()->selectedRows())
+    chosen << fileModel_->filePath(row);
+  if (chosen.size() > 1) {
+    chosen.sort();
+    queue_->Add(chosen);
   }
+  if (queue_->NextWaiting() >= 0) {
+    queueConverted_ = queueTried_ = 0;
+    StartNextInQueue();
+    return;
+  }
+  ConversionJob job;
+  job.file = sourceFile_;
+  job.request = MakeRequest();
+  StartConversion(job);
+}
+
+void MainWindow::StartConversion(const ConversionJob& job) {
+  LockForConversion(true);
+  ui_->ClearStop();
+  // Escape stops the conversion wherever the focus is.
+  qApp->installEventFilter(this);
+  worker_->Start(job, texts_);
+}
+
+bool MainWindow::StartNextInQueue() {
+  queueRow_ = queue_->NextWaiting();
+  if (queueRow_ < 0) return false;
+  ++queueTried_;
+  queue_->SetState(queueRow_, ConversionQueue::State::Running, QStringLiteral("0%"));
+  ConversionJob job;
+  job.file = queue_->File(queueRow_).toStdString();
+  job.options = ChosenOptions();
+  job.firstFramePath = queueFramePath_;
+  job.keepSound = audioCheck_->isChecked() || !audioCheck_->isEnabled();
+  job.soundChosen = audioQualityBox_->isEnabled();
+  job.quiet = true;
+  StartConversion(job);
+  return true;
+}
+
+void MainWindow::StopConversion() {
+  if (Converting()) worker_->Stop();
+}
+
+void MainWindow::OnConversionEnded() {
   qApp->removeEventFilter(this);
-  --busy_;
-  converting_ = false;
+  if (queueRow_ >= 0) {
+    const ConversionOutcome& outcome = worker_->Outcome();
+    const bool converted = outcome.ending == ConversionOutcome::Ending::Converted;
+    const bool stopped = worker_->StopRequested() && !converted;
+    queueConverted_ += converted ? 1 : 0;
+    queue_->SetState(queueRow_,
+                     converted ? ConversionQueue::State::Done
+                     : stopped ? ConversionQueue::State::Stopped
+                               : ConversionQueue::State::Failed,
+                     converted ? ToQt(texts_.Get("txtQueueDone"))
+                     : stopped ? ToQt(texts_.Get("txtQueueStopped"))
+                               : ToQt(outcome.message.empty() ? texts_.Get("txtQueueStopped")
+                                                              : outcome.message));
+    LockForConversion(false);
+    if (stopped || closeRequested_ || !StartNextInQueue()) EndQueue();
+  } else {
+    LockForConversion(false);
+  }
   CloseWhenIdle();
+}
+
+void MainWindow::EndQueue() {
+  queueRow_ = -1;
+  ui_->ShowGauge(false);
+  ui_->SetStatus("");
+  if (closeRequested_) return;
+  // One summary and the output folder once, instead of a report per file.
+  std::string summary = texts_.Get("msgQueueDone");
+  for (const auto& [mark, count] : {std::pair{"%d", queueConverted_}, {"%n", queueTried_}}) {
+    if (const size_t at = summary.find(mark); at != std::string::npos)
+      summary.replace(at, 2, std::to_string(count));
+  }
+  ui_->ShowMessage(
+      summary, queueConverted_ == queueTried_ ? MessageIcon::kInformation : MessageIcon::kWarning);
+  if (queueConverted_ > 0) ui_->OpenFolder(outputFolder_);
+  UpdateConvertButton();
+}
+
+void MainWindow::LockForConversion(bool locked) {
+  for (QWidget* control : std::initializer_list<QWidget*>{
+           folderTree_, fileList_, fileTypeBox_, videoSettingsGroup_, audioSettingsGroup_,
+           outputFormatGroup_, outputFolderGroup_, looksCaption_, looksStrip_}) {
+    control->setEnabled(!locked);
+  }
+  stopButton_->setEnabled(locked);
+  if (locked) {
+    convertButton_->setEnabled(false);
+  } else {
+    // What the rules said of the chosen file stands again.
+    looksCaption_->setEnabled(looksStrip_->count() > 0);
+    UpdateConvertButton();
+  }
+}
+
+void MainWindow::AddFiles(const QStringList& paths) {
+  const QStringList videos = VideosIn(paths, VideoExtensions());
+  const bool folder = std::any_of(paths.begin(), paths.end(),
+                                  [](const QString& path) { return QFileInfo(path).isDir(); });
+  if (videos.size() == 1 && !folder && !Converting()) {
+    // One file: chosen as a click in the list would choose it.
+    const QFileInfo file(videos.first());
+    folderTree_->setCurrentIndex(folderModel_->index(file.absolutePath()));
+    OnFolderChosen(file.absolutePath());
+    OnFileChosen(file.absoluteFilePath());
+    return;
+  }
+  queue_->Add(videos);
+}
+
+void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
+  if (!event->mimeData()->hasUrls()) return;
+  for (const QUrl& url : event->mimeData()->urls()) {
+    if (url.isLocalFile()) {
+      event->acceptProposedAction();
+      return;
+    }
+  }
+}
+
+void MainWindow::dropEvent(QDropEvent* event) {
+  QStringList paths;
+  for (const QUrl& url : event->mimeData()->urls()) {
+    if (url.isLocalFile()) paths << url.toLocalFile();
+  }
+  if (paths.isEmpty()) return;
+  event->acceptProposedAction();
+  AddFiles(paths);
 }
 
 void MainWindow::OnHelpChosen() {
@@ -638,8 +861,10 @@ void MainWindow::OnAboutChosen() {
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::KeyPress) {
-    if (converting_ && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
-      ui_->RequestStop();
+    // Escape in a question's box answers the question; elsewhere it stops.
+    if (Converting() && !QApplication::activeModalWidget() &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+      StopConversion();
       return true;
     }
   } else if (event->type() == QEvent::FocusOut) {

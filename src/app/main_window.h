@@ -1,12 +1,14 @@
-// The converter window: folder tree, file list, properties memo and preview,
-// the encoding options with their rules, the output folder, "Convert Now",
-// the strip of player looks, the status bar with its progress bar, and the
-// popup menu. The window wires these together; the option rules, the strip of
-// looks and the digit filter are pieces of their own.
+// The converter window: folder tree, file list, queue, properties memo and
+// preview, the encoding options with their rules, the output folder,
+// "Convert Now" and Stop, the strip of player looks, the status bar with its
+// progress bar, and the popup menu. The window wires these together; the
+// option rules, the strip of looks, the queue, the digit filter and the
+// worker that converts are pieces of their own.
 #pragma once
 
 #include <QMainWindow>
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -33,11 +35,15 @@ class QRadioButton;
 class QSlider;
 class QSplitter;
 class QTranslator;
+class QToolButton;
 class QTreeView;
 
 namespace clipray {
 
 class AboutDialog;
+class ConversionQueue;
+class ConversionWorker;
+struct ConversionJob;
 class DigitFilter;
 class FileListModel;
 class LooksStrip;
@@ -49,6 +55,8 @@ class TranslateDialog;
 // Every control a test or the rest of the program looks for carries an
 // object name of its purpose ("widthEdit", "convertButton", "looksStrip").
 class MainWindow : public QMainWindow {
+  Q_OBJECT
+
  public:
   explicit MainWindow(QWidget* parent = nullptr);
   ~MainWindow() override;
@@ -57,6 +65,12 @@ class MainWindow : public QMainWindow {
   void OnFolderChosen(const QString& folder);
   // A file chosen in the list (none: empty): its inspection.
   void OnFileChosen(const QString& file);
+  // Files named on the command line, dropped or handed over by a second copy:
+  // one file is chosen as a click would; several (or folders of videos) wait
+  // in the queue for "Convert Now".
+  void AddFiles(const QStringList& paths);
+  // Stops the running conversion, as Escape and the Stop button do.
+  void StopConversion();
   // Asks for the output folder.
   void OnSelectFolderClicked();
   // The language submenu opening: the chosen language marked, the invitation
@@ -77,8 +91,10 @@ class MainWindow : public QMainWindow {
 
   // The conversion the window would start now.
   ConversionRequest MakeRequest() const;
+  // The options as chosen, for any source.
+  RequestOptions ChosenOptions() const;
   RuffleMode ChosenRuffleMode() const;
-  bool Converting() const { return converting_; }
+  bool Converting() const;
   QtUserInterface& UserInterfaceOfWindow() { return *ui_; }
   LocalizedTexts& Texts() { return texts_; }
 
@@ -98,6 +114,8 @@ class MainWindow : public QMainWindow {
   void closeEvent(QCloseEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
   void contextMenuEvent(QContextMenuEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
 
  private:
   // Building the controls (main_window_controls.cpp).
@@ -113,7 +131,8 @@ class MainWindow : public QMainWindow {
   void BuildPopupMenu();
   // The designed size, arranged for the screen the window opens on.
   void ArrangeForDesktop();
-  void FitToScreen();
+  // Fits the controls and the font to the screen; the window's height to start with.
+  int FitToScreen();
   void FitControlsToFont();
   void RefreshLayouts(QWidget* changed);
 
@@ -143,6 +162,18 @@ class MainWindow : public QMainWindow {
   void OnAudioToggled();
   void OnLookChosen(int index);
   void OnConvertClicked();
+  // The conversions on the worker: one file, or the files of the queue in turn.
+  void StartConversion(const ConversionJob& job);
+  // "Convert Now" for the chosen file, several chosen files or a queue.
+  void UpdateConvertButton();
+  bool StartNextInQueue();
+  void OnConversionEnded();
+  void EndQueue();
+  // During a conversion the file choice and the options wait.
+  void LockForConversion(bool locked);
+  // Why the temporary folder cannot hold a conversion's files, or empty.
+  std::string TemporaryFolderProblem() const;
+  void ShowStartHint();
   void OnHelpChosen();
   void OnAboutChosen();
   void OnLanguageChosen(int language);
@@ -202,6 +233,10 @@ class MainWindow : public QMainWindow {
   PathLabel* outputFolderLabel_ = nullptr;
   QPushButton* selectFolderButton_ = nullptr;
   QPushButton* convertButton_ = nullptr;
+  QPushButton* stopButton_ = nullptr;
+  QToolButton* menuButton_ = nullptr;
+  ConversionQueue* queue_ = nullptr;
+  ConversionWorker* worker_ = nullptr;
   QLabel* looksCaption_ = nullptr;
   LooksStrip* looksStrip_ = nullptr;
   QProgressBar* progressBar_ = nullptr;
@@ -240,11 +275,19 @@ class MainWindow : public QMainWindow {
   bool treeFollowsLastFolder_ = false;
   std::string qualityBase_;
   uint64_t inspectionGeneration_ = 0;
-  int busy_ = 0;  // inspections and conversions in progress on the stack
-  bool converting_ = false;
+  int busy_ = 0;  // inspections in progress on the stack
+  // The queue's file converting now (-1: none, or a single file), and how
+  // many of this run's files were converted and tried.
+  int queueRow_ = -1;
+  int queueConverted_ = 0;
+  int queueTried_ = 0;
+  std::string queueFramePath_;
+  // Whether the rules let the chosen file be converted.
+  bool rulesAllowConvert_ = false;
   bool closeRequested_ = false;
   bool presenceChecked_ = false;
   bool shownOnce_ = false;
+  bool startHintShown_ = false;
 };
 
 }  // namespace clipray

@@ -22,11 +22,13 @@
 #include <QSlider>
 #include <QSplitter>
 #include <QStatusBar>
+#include <QToolButton>
 #include <QTreeView>
 #include <QVBoxLayout>
 #include <algorithm>
 
 #include "app/about_dialog.h"
+#include "app/conversion_queue.h"
 #include "app/digit_filter.h"
 #include "app/file_list_model.h"
 #include "app/looks_strip.h"
@@ -39,9 +41,14 @@ namespace {
 
 constexpr int kDesignedWidth = 784;
 constexpr int kDesignedHeight = 614;
+// The height on a screen exactly 600 high.
+constexpr int kShortHeight = 530;
 constexpr int kStripHeight = 196;
 constexpr int kLowerPaneHeight = 196;
-// With the splitter's 428 and the margins, the designed width of 784.
+// The splitter's 428, shared by the folder tree and the file list; with the
+// options and the margins, the designed width of 784.
+constexpr int kFolderPaneWidth = 150;
+constexpr int kFilePaneWidth = 278;
 constexpr int kOptionsWidth = 336;
 // What the design leaves around the window on a screen of 800 x 600: the
 // window's frame beside it, frame and panels above and below it.
@@ -49,13 +56,6 @@ constexpr int kFrameWidth = 8;
 constexpr int kFrameHeight = 40;
 // The window's font gives way to fit a small screen, down to this size.
 constexpr double kSmallestPoints = 6;
-
-const QStringList& VideoExtensions() {
-  static const QStringList filters = {"*.asf", "*.avi",  "*.mpg",  "*.wmv", "*.mov",
-                                      "*.m2v", "*.m4v",  "*.mp4",  "*.mpv", "*.3gp",
-                                      "*.3g2", "*.mpeg", "*.divx", "*.xvid"};
-  return filters;
-}
 
 // A caption with its keyboard accelerator on the first letter.
 QString WithAccelerator(const QString& caption) {
@@ -86,10 +86,22 @@ void MainWindow::BuildControls() {
   splitter_->addWidget(BuildFilePane());
   splitter_->setStretchFactor(0, 1);
   splitter_->setStretchFactor(1, 1);
-  splitter_->setSizes({210, 214});
+  // The file list gets the room for names of 30 characters beside their sizes.
+  splitter_->setSizes({kFolderPaneWidth, kFilePaneWidth});
   layout->addWidget(splitter_, 1);
   layout->addWidget(BuildOptionsColumn(), 0);
   setCentralWidget(central);
+  // Videos and folders of videos dropped from a file manager.
+  setAcceptDrops(true);
+  // Where the keyboard is, on every control: the lists and the memo show no
+  // focus of their own in every style. Set on them alone, so that no other
+  // control changes its looks or sizes.
+  for (QWidget* area :
+       std::initializer_list<QWidget*>{folderTree_, fileList_, propertiesMemo_, looksStrip_}) {
+    area->setStyleSheet(area->styleSheet() +
+                        QStringLiteral("QAbstractScrollArea:focus "
+                                       "{ border: 2px solid palette(highlight); }"));
+  }
 
   BuildStatusBar();
   BuildPopupMenu();
@@ -97,8 +109,8 @@ void MainWindow::BuildControls() {
 
 QWidget* MainWindow::BuildFolderPane() {
   auto* pane = new QWidget;
-  // The splitter's bar keeps 210 pixels from either edge.
-  pane->setMinimumWidth(210);
+  // The splitter's bar keeps the tree usable.
+  pane->setMinimumWidth(kFolderPaneWidth);
   auto* layout = new QVBoxLayout(pane);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(9);
@@ -112,6 +124,9 @@ QWidget* MainWindow::BuildFolderPane() {
   for (int column = 1; column < folderModel_->columnCount(); ++column)
     folderTree_->hideColumn(column);
   folderTree_->setHeaderHidden(true);
+  // Deep folders widen the column, and the narrow tree scrolls sideways to them.
+  folderTree_->header()->setStretchLastSection(false);
+  folderTree_->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
   folderTree_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   folderTree_->setSelectionMode(QAbstractItemView::SingleSelection);
   layout->addWidget(folderTree_, 1);
@@ -124,7 +139,7 @@ QWidget* MainWindow::BuildFolderPane() {
 
 QWidget* MainWindow::BuildFilePane() {
   auto* pane = new QWidget;
-  pane->setMinimumWidth(210);
+  pane->setMinimumWidth(kFilePaneWidth);
   auto* layout = new QVBoxLayout(pane);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(9);
@@ -140,17 +155,19 @@ QWidget* MainWindow::BuildFilePane() {
   fileList_->setRootIsDecorated(false);
   fileList_->setItemsExpandable(false);
   fileList_->setUniformRowHeights(true);
-  fileList_->setSelectionMode(QAbstractItemView::SingleSelection);
+  // Several files chosen are converted one after another.
+  fileList_->setSelectionMode(QAbstractItemView::ExtendedSelection);
   fileList_->setSelectionBehavior(QAbstractItemView::SelectRows);
   fileList_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   fileList_->setSortingEnabled(true);
   fileList_->sortByColumn(0, Qt::AscendingOrder);
-  fileList_->hideColumn(2);  // the type column repeats the extension
-  // The name takes the room the size and the date leave: no sideways scrolling.
+  // The type column repeats the extension; the date leaves the name its room.
+  fileList_->hideColumn(2);
+  fileList_->hideColumn(3);
+  // The name takes the room the size leaves: no sideways scrolling.
   fileList_->header()->setStretchLastSection(false);
   fileList_->header()->setSectionResizeMode(0, QHeaderView::Stretch);
   fileList_->header()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
-  fileList_->header()->setSectionResizeMode(3, QHeaderView::ResizeToContents);
   fileList_->setTextElideMode(Qt::ElideMiddle);
   // The chosen file stays marked while another control has the focus.
   QPalette palette = fileList_->palette();
@@ -160,6 +177,8 @@ QWidget* MainWindow::BuildFilePane() {
                    palette.color(QPalette::Active, QPalette::HighlightedText));
   fileList_->setPalette(palette);
   layout->addWidget(fileList_, 1);
+  queue_ = Named(new ConversionQueue(pane), "queue");
+  layout->addWidget(queue_, 1);
 
   fileTypeBox_ = Named(new QComboBox(pane), "fileTypeBox");
   fileTypeBox_->addItem(QStringLiteral("AVI, ASF, MPG, MOV, MPV, WMV, 3GP"));
@@ -301,7 +320,14 @@ QWidget* MainWindow::BuildOptionsColumn() {
   convertButton_ = Named(new QPushButton, "convertButton");
   convertButton_->setMinimumSize(140, 25);
   convertButton_->setEnabled(false);
-  layout->addWidget(convertButton_, 0, Qt::AlignHCenter);
+  stopButton_ = Named(new QPushButton, "stopButton");
+  stopButton_->setEnabled(false);
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch(1);
+  buttons->addWidget(convertButton_);
+  buttons->addWidget(stopButton_);
+  buttons->addStretch(1);
+  layout->addLayout(buttons);
   // The strip of looks keeps its distance from the bottom edge.
   layout->addStretch(1);
 
@@ -323,8 +349,15 @@ void MainWindow::BuildStatusBar() {
   progressBar_->hide();
   statusText_ = Named(new QLabel(bar), "statusText");
   statusText_->setAlignment(Qt::AlignCenter);
+  // A long status never widens the window: it is cut, and whole in its tip.
+  statusText_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   bar->addWidget(progressBar_);
   bar->addWidget(statusText_, 1);
+  // Help, About and the languages, for those who do not look for a right click.
+  menuButton_ = Named(new QToolButton(bar), "menuButton");
+  menuButton_->setPopupMode(QToolButton::InstantPopup);
+  menuButton_->setToolButtonStyle(Qt::ToolButtonTextOnly);
+  bar->addPermanentWidget(menuButton_);
 }
 
 void MainWindow::BuildPopupMenu() {
@@ -333,6 +366,7 @@ void MainWindow::BuildPopupMenu() {
   helpAction_->setShortcut(QKeySequence(Qt::Key_F1));
   helpAction_->setShortcutContext(Qt::WindowShortcut);
   addAction(helpAction_);  // F1 works without opening the menu
+  menuButton_->setMenu(popupMenu_);
   aboutAction_ = Named(popupMenu_->addAction(QString()), "aboutAction");
   previewLastOutputAction_ = Named(popupMenu_->addAction(QString()), "previewLastOutputAction");
   popupMenu_->addSeparator();
@@ -359,39 +393,46 @@ void MainWindow::ArrangeForDesktop() {
 void MainWindow::ArrangeForScreen(QSize screenSize, QSize available) {
   screenSize_ = screenSize;
   available_ = available.isValid() ? available : screenSize;
-  FitToScreen();
-  // On a screen exactly 600 high the window starts 530 high.
-  resize(kDesignedWidth, screenSize_.height() == 600 ? 530 : kDesignedHeight);
+  // On a screen exactly 600 high the window starts 530 high; on a lower one,
+  // as high as the screen leaves room for.
+  resize(kDesignedWidth, FitToScreen());
 }
 
-void MainWindow::FitToScreen() {
-  // On a screen exactly 600 high the lists and the strip of looks give up
-  // the difference to the shorter window.
-  const bool small = screenSize_.height() == 600;
-  const int height = small ? 530 : kDesignedHeight;
-  const QSize room(available_.width() - kFrameWidth,
-                   small ? height : available_.height() - kFrameHeight);
+int MainWindow::FitToScreen() {
+  // On a screen exactly 600 high, or one too low for the designed window, the
+  // lists, the panes below them and the strip of looks give up the difference.
+  const int roomHeight = available_.height() - kFrameHeight;
+  const bool small = screenSize_.height() == 600 || roomHeight < kDesignedHeight;
+  const int designed =
+      screenSize_.height() == 600 ? kShortHeight : std::min(kDesignedHeight, roomHeight);
+  const QSize room(available_.width() - kFrameWidth, small ? designed : roomHeight);
+  const int lowerPanes = std::clamp(kLowerPaneHeight - (kShortHeight - designed),
+                                    kLowerPaneHeight / 2, kLowerPaneHeight);
+  previewView_->setFixedHeight(lowerPanes);
+  propertiesMemo_->setFixedHeight(lowerPanes);
   // Start from the desktop's font; where its captions make the window larger
   // than the screen, the font gives way step by step.
   QFont font = QApplication::font(this);
   setFont(font);
   int strip = kStripHeight;
+  QSize needed;
   for (;;) {
     FitControlsToFont();
-    strip = small ? kStripHeight - (kDesignedHeight - height) : kStripHeight;
+    strip = small ? std::max(kStripHeight / 3, kStripHeight - (kDesignedHeight - designed))
+                  : kStripHeight;
     looksStrip_->setFixedHeight(strip);
     // The designed size is also the smallest, unless the desktop's fonts need
     // more: the layout keeps every caption whole and grows the window for it.
-    splitter_->setMinimumHeight(height - statusBar()->sizeHint().height() - 14);
+    splitter_->setMinimumHeight(designed - statusBar()->sizeHint().height() - 14);
     RefreshLayouts(looksStrip_);
     if (small) {
       // Where the captions make the options taller, the strip gives way.
-      const int excess = layout()->minimumSize().height() - height;
+      const int excess = layout()->minimumSize().height() - designed;
       if (excess > 0) strip = std::max(kStripHeight / 3, strip - excess);
       looksStrip_->setFixedHeight(strip);
       RefreshLayouts(looksStrip_);
     }
-    const QSize needed = layout()->minimumSize();
+    needed = layout()->minimumSize();
     const bool fits = needed.width() <= room.width() && needed.height() <= room.height();
     if (fits || font.pointSizeF() - 0.5 < kSmallestPoints) break;
     font.setPointSizeF(font.pointSizeF() - 0.5);
@@ -400,6 +441,12 @@ void MainWindow::FitToScreen() {
   // Thumbnails are square, 30 pixels less than the strip is high.
   looksStrip_->setIconSize(QSize(strip - 30, strip - 30));
   RefreshLayouts(looksStrip_);
+  // A larger font on the way grew the window: it keeps no more than the room.
+  if (width() > room.width() || height() > room.height()) {
+    resize(std::max(needed.width(), std::min(width(), room.width())),
+           std::max(needed.height(), std::min(height(), room.height())));
+  }
+  return designed;
 }
 
 void MainWindow::FitControlsToFont() {
@@ -407,7 +454,7 @@ void MainWindow::FitControlsToFont() {
   for (QLineEdit* field : {keyframeEdit_, widthEdit_, heightEdit_}) {
     field->setFixedWidth(field->fontMetrics().horizontalAdvance(QStringLiteral("00000")) + 10);
   }
-  filePane_->setMinimumWidth(std::max(210, fileTypeBox_->sizeHint().width()));
+  filePane_->setMinimumWidth(std::max(kFilePaneWidth, fileTypeBox_->sizeHint().width()));
 }
 
 void MainWindow::RefreshLayouts(QWidget* changed) {
@@ -450,6 +497,9 @@ void MainWindow::ApplyTexts() {
   audioQualityBox_->setItemText(2, text("txtAudioPoor"));
   loopCheck_->setText(text("txtLoopPlayback"));
   convertButton_->setText(WithAccelerator(text("btnConvertNow")));
+  stopButton_->setText(WithAccelerator(text("btnStop")));
+  menuButton_->setText(WithAccelerator(text("btnMenu")));
+  queue_->SetTexts(WithAccelerator(text("btnRemove")), text("txtQueueWaiting"));
   outputFolderGroup_->setTitle(text("txtOutputFolder"));
   selectFolderButton_->setText(WithAccelerator(text("btnSelect")));
   looksCaption_->setText(text("txtSelectPlayer"));

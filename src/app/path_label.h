@@ -7,6 +7,8 @@
 namespace clipray {
 
 class PathLabel : public QLabel {
+  Q_OBJECT
+
  public:
   explicit PathLabel(QWidget* parent = nullptr);
   void SetPath(const QString& path);

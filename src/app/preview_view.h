@@ -7,6 +7,8 @@
 namespace clipray {
 
 class PreviewView : public QWidget {
+  Q_OBJECT
+
  public:
   explicit PreviewView(QWidget* parent = nullptr);
   void SetPicture(const QImage& picture);

@@ -10,6 +10,8 @@ class QPushButton;
 namespace clipray {
 
 class TranslateDialog : public QDialog {
+  Q_OBJECT
+
  public:
   explicit TranslateDialog(QWidget* parent);
 

@@ -115,6 +115,17 @@ constexpr std::array kTexts = {
     TextEntry{"txtColumnSize", "Size", true},
     TextEntry{"txtColumnDate", "Date Modified", true},
     TextEntry{"txtCouldNotPreview", "Could not preview", true},
+    TextEntry{"btnStop", "&Stop", true},
+    TextEntry{"btnMenu", "&Menu", true},
+    TextEntry{"btnRemove", "&Remove", true},
+    TextEntry{"txtStartHint",
+              "Choose a folder on the left and a video in the list, or drop videos onto this "
+              "window.",
+              true},
+    TextEntry{"txtQueueWaiting", "Waiting", true},
+    TextEntry{"txtQueueDone", "Done", true},
+    TextEntry{"txtQueueStopped", "Stopped", true},
+    TextEntry{"msgQueueDone", "%d of %n files have been converted.", true},
 };
 
 std::string EnglishText(const TextEntry& entry) {

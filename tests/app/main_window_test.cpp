@@ -21,8 +21,10 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -32,11 +34,14 @@
 #include <QStatusBar>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 #include <QTreeView>
+#include <QTreeWidget>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iostream>
 #include <optional>
 
 #include "app/about_dialog.h"
@@ -101,6 +106,7 @@ class MessageBoxAnswerer {
       auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
       if (!box) return;
       texts.push_back(box->text().toStdString());
+      icons.push_back(box->icon());
       QAbstractButton* button = box->button(answer_);
       if (!button) button = box->button(QMessageBox::Ok);
       button->click();
@@ -108,6 +114,7 @@ class MessageBoxAnswerer {
     timer_.start();
   }
   std::vector<std::string> texts;
+  std::vector<QMessageBox::Icon> icons;
 
  private:
   QMessageBox::StandardButton answer_;
@@ -263,6 +270,13 @@ class MainWindowTest : public ::testing::Test {
         ->selectionModel()
         ->select(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     WaitFor([&] { return window_->SourceFile() == path.toStdString(); });
+  }
+
+  // Clicks "Convert Now" and waits until the conversion (or queue) has ended.
+  void ConvertNow() {
+    QTest::mouseClick(Find<QPushButton>(*window_, "convertButton"), Qt::LeftButton);
+    WaitFor([&] { return !window_->Converting(); });
+    QApplication::processEvents();
   }
 
   std::vector<std::string> ListedFiles() {
@@ -638,7 +652,7 @@ TEST_F(MainWindowTest, ConvertNowRunsOneConversionAndReportsItOnce) {
   WaitFor([&] { return Find<QPushButton>(window, "convertButton")->isEnabled(); });
   Click(Find<QRadioButton>(window, "flvButton"));
   MessageBoxAnswerer answerer;
-  QTest::mouseClick(Find<QPushButton>(window, "convertButton"), Qt::LeftButton);
+  ConvertNow();
   ASSERT_EQ(answerer.texts.size(), 1u);
   EXPECT_EQ(answerer.texts[0], "The file clip.flv has been successfully created.");
   EXPECT_FALSE(Find<QProgressBar>(window, "progressBar")->isVisible());
@@ -652,42 +666,220 @@ TEST_F(MainWindowTest, ConvertNowRunsOneConversionAndReportsItOnce) {
   EXPECT_TRUE(found);
 }
 
-TEST_F(MainWindowTest, DuringAConversionFileChoicesWaitASecondStartIsRefusedAndEscapeStops) {
+TEST_F(MainWindowTest, DuringAConversionTheChoicesAreLockedAndEscapeOrStopEndsIt) {
+  for (const bool byButton : {false, true}) {
+    SCOPED_TRACE(byButton ? "the Stop button" : "Escape");
+    fs::remove(programs_ / "runs");
+    fs::remove(programs_ / "slow");
+    MainWindow& window = Open();
+    window.SetOutputFolder(home_.path());
+    Choose("clip.avi");
+    WaitFor([&] { return Find<QPushButton>(window, "convertButton")->isEnabled(); });
+    EXPECT_FALSE(Find<QPushButton>(window, "stopButton")->isEnabled());
+    Click(Find<QRadioButton>(window, "flvButton"));
+    testing::WriteFile(programs_ / "slow", "");
+    MessageBoxAnswerer answerer;
+    bool tried = false;
+    QTimer during;
+    QObject::connect(&during, &QTimer::timeout, [&] {
+      if (tried || !Find<QProgressBar>(window, "progressBar")->isVisible() ||
+          Find<QLabel>(window, "statusText")->text() != QStringLiteral("Press ESC to abort") ||
+          Lines(programs_ / "runs").back().find(".flv") == std::string::npos) {
+        return;
+      }
+      tried = true;
+      // The file choice and the options wait; a second start is refused.
+      for (QWidget* control : std::initializer_list<QWidget*>{
+               Find<QTreeView>(window, "fileList"), Find<QTreeView>(window, "folderTree"),
+               Find<QLineEdit>(window, "widthEdit"), Find<QRadioButton>(window, "swfButton"),
+               Find<QComboBox>(window, "ruffleModeBox"),
+               Find<QPushButton>(window, "selectFolderButton"),
+               Find<QListWidget>(window, "looksStrip"),
+               Find<QPushButton>(window, "convertButton")}) {
+        EXPECT_FALSE(control->isEnabled()) << control->objectName().toStdString();
+      }
+      EXPECT_TRUE(Find<QPushButton>(window, "stopButton")->isEnabled());
+      QTest::mouseClick(Find<QPushButton>(window, "convertButton"), Qt::LeftButton);
+      const QModelIndex other = Files().index(QString::fromStdString(sources_ / "pal.AVI"));
+      Find<QTreeView>(window, "fileList")
+          ->selectionModel()
+          ->select(other, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+      EXPECT_EQ(window.SourceFile(), sources_ / "clip.avi");
+      if (byButton)
+        QTest::mouseClick(Find<QPushButton>(window, "stopButton"), Qt::LeftButton);
+      else
+        QTest::keyClick(Find<QPlainTextEdit>(window, "propertiesMemo"), Qt::Key_Escape);
+    });
+    during.start(20);
+    QTest::mouseClick(Find<QPushButton>(window, "convertButton"), Qt::LeftButton);
+    WaitFor([&] { return tried && !window.Converting(); });
+    QApplication::processEvents();
+    EXPECT_TRUE(tried);
+    EXPECT_EQ(answerer.texts, std::vector<std::string>{"File conversion has been aborted."});
+    // A stop the user chose is no error.
+    EXPECT_EQ(answerer.icons, std::vector<QMessageBox::Icon>{QMessageBox::Information});
+    EXPECT_FALSE(Find<QProgressBar>(window, "progressBar")->isVisible());
+    EXPECT_EQ(Find<QLabel>(window, "statusText")->text(), "");
+    int encodings = 0;
+    for (const std::string& line : Lines(programs_ / "runs")) {
+      if (line.find(".flv") != std::string::npos) ++encodings;
+    }
+    EXPECT_EQ(encodings, 1);
+    // Unlocked again, for the file that was chosen.
+    EXPECT_TRUE(Find<QTreeView>(window, "fileList")->isEnabled());
+    EXPECT_TRUE(Find<QLineEdit>(window, "keyframeEdit")->isEnabled());
+    EXPECT_TRUE(Find<QPushButton>(window, "convertButton")->isEnabled());
+    EXPECT_FALSE(Find<QPushButton>(window, "stopButton")->isEnabled());
+    window_.reset();
+  }
+}
+
+// The rows of the queue: each file's name and state.
+std::vector<std::pair<std::string, std::string>> QueueRows(QWidget& window) {
+  std::vector<std::pair<std::string, std::string>> rows;
+  auto* list = Find<QTreeWidget>(window, "queueList");
+  for (int row = 0; row < list->topLevelItemCount(); ++row) {
+    rows.emplace_back(list->topLevelItem(row)->text(0).toStdString(),
+                      list->topLevelItem(row)->text(1).toStdString());
+  }
+  return rows;
+}
+
+TEST_F(MainWindowTest, AQueueConvertsItsFilesInOrderWithOneSummaryAndOneFolder) {
+  for (const char* name : {"a.avi", "b.avi", "c.avi"}) {
+    AddSource(name, ProbeText(name, "mpeg4, yuv420p, 320x240, 25.00 fps(r)", true));
+  }
   MainWindow& window = Open();
   window.SetOutputFolder(home_.path());
-  Choose("clip.avi");
-  WaitFor([&] { return Find<QPushButton>(window, "convertButton")->isEnabled(); });
   Click(Find<QRadioButton>(window, "flvButton"));
-  testing::WriteFile(programs_ / "slow", "");
+  window.AddFiles(
+      {QString::fromStdString(sources_ / "a.avi"), QString::fromStdString(sources_ / "b.avi"),
+       QString::fromStdString(sources_ / "clip.avi"), QString::fromStdString(sources_ / "c.avi")});
+  EXPECT_TRUE(Find<QWidget>(window, "queue")->isVisible());
+  EXPECT_EQ(QueueRows(window),
+            (std::vector<std::pair<std::string, std::string>>{{"a.avi", "Waiting"},
+                                                              {"b.avi", "Waiting"},
+                                                              {"clip.avi", "Waiting"},
+                                                              {"c.avi", "Waiting"}}));
+  // A file not yet started leaves the queue.
+  auto* list = Find<QTreeWidget>(window, "queueList");
+  list->topLevelItem(2)->setSelected(true);
+  QTest::mouseClick(Find<QPushButton>(window, "removeFromQueueButton"), Qt::LeftButton);
+  ASSERT_TRUE(Find<QPushButton>(window, "convertButton")->isEnabled());
   MessageBoxAnswerer answerer;
-  bool tried = false;
-  QTimer during;
-  QObject::connect(&during, &QTimer::timeout, [&] {
-    if (tried || !Find<QProgressBar>(window, "progressBar")->isVisible() ||
-        Find<QLabel>(window, "statusText")->text() != QStringLiteral("Press ESC to abort") ||
-        Lines(programs_ / "runs").back().find(".flv") == std::string::npos) {
-      return;
-    }
-    tried = true;
-    QTest::mouseClick(Find<QPushButton>(window, "convertButton"), Qt::LeftButton);
-    const QModelIndex other = Files().index(QString::fromStdString(sources_ / "pal.AVI"));
-    Find<QTreeView>(window, "fileList")
-        ->selectionModel()
-        ->select(other, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-    EXPECT_EQ(window.SourceFile(), sources_ / "clip.avi");
-    QTest::keyClick(Find<QPlainTextEdit>(window, "propertiesMemo"), Qt::Key_Escape);
-  });
-  during.start(20);
-  QTest::mouseClick(Find<QPushButton>(window, "convertButton"), Qt::LeftButton);
-  EXPECT_TRUE(tried);
-  EXPECT_EQ(answerer.texts, std::vector<std::string>{"File conversion has been aborted."});
-  EXPECT_FALSE(Find<QProgressBar>(window, "progressBar")->isVisible());
-  EXPECT_EQ(Find<QLabel>(window, "statusText")->text(), "");
-  int encodings = 0;
+  ConvertNow();
+  EXPECT_EQ(QueueRows(window), (std::vector<std::pair<std::string, std::string>>{
+                                   {"a.avi", "Done"}, {"b.avi", "Done"}, {"c.avi", "Done"}}));
+  // One after another, in order: every run of the encoder names its source.
+  std::vector<std::string> order;
   for (const std::string& line : Lines(programs_ / "runs")) {
-    if (line.find(".flv") != std::string::npos) ++encodings;
+    for (const char* name : {"/a.avi", "/b.avi", "/c.avi", "/clip.avi"}) {
+      if (line.find(sources_.path() + name) != std::string::npos &&
+          (order.empty() || order.back() != name + 1))
+        order.push_back(name + 1);
+    }
   }
-  EXPECT_EQ(encodings, 1);
+  EXPECT_EQ(order, (std::vector<std::string>{"a.avi", "b.avi", "c.avi"}));
+  for (const char* name : {"a.flv", "b.flv", "c.flv"}) {
+    bool found = false;
+    for (const auto& entry : fs::recursive_directory_iterator(home_.path())) {
+      if (entry.path().filename() == name) found = true;
+    }
+    EXPECT_TRUE(found) << name;
+  }
+  EXPECT_EQ(answerer.texts, std::vector<std::string>{"3 of 3 files have been converted."});
+  EXPECT_EQ(opened_, std::vector<std::string>{"file://" + home_.path()});
+}
+
+TEST_F(MainWindowTest, DroppedFilesAndAFolderOfVideosJoinTheQueue) {
+  MainWindow& window = Open();
+  fs::create_directories(sources_ / "more");
+  testing::WriteFile(sources_ / "more/y.MPG", "RIFF");
+  testing::WriteFile(sources_ / "more/x.avi", "RIFF");
+  testing::WriteFile(sources_ / "more/notes.txt", "not a video");
+  QMimeData data;
+  data.setUrls({QUrl::fromLocalFile(QString::fromStdString(sources_ / "clip.avi")),
+                QUrl::fromLocalFile(QString::fromStdString(sources_ / "pal.AVI")),
+                QUrl::fromLocalFile(QString::fromStdString(sources_ / "more"))});
+  QDragEnterEvent enter(QPoint(100, 100), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(&window, &enter);
+  EXPECT_TRUE(enter.isAccepted());
+  QDropEvent drop(QPointF(100, 100), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(&window, &drop);
+  EXPECT_TRUE(drop.isAccepted());
+  EXPECT_EQ(QueueRows(window),
+            (std::vector<std::pair<std::string, std::string>>{{"clip.avi", "Waiting"},
+                                                              {"pal.AVI", "Waiting"},
+                                                              {"x.avi", "Waiting"},
+                                                              {"y.MPG", "Waiting"}}));
+  EXPECT_TRUE(Find<QPushButton>(window, "convertButton")->isEnabled());
+  // One file alone is chosen, as a click in the list would choose it.
+  Find<QTreeWidget>(window, "queueList")->selectAll();
+  QTest::mouseClick(Find<QPushButton>(window, "removeFromQueueButton"), Qt::LeftButton);
+  EXPECT_FALSE(Find<QWidget>(window, "queue")->isVisible());
+  window.AddFiles({QString::fromStdString(sources_ / "pal.AVI")});
+  WaitFor([&] { return Find<QLineEdit>(window, "widthEdit")->text() == "720"; });
+  EXPECT_EQ(window.SourceFile(), sources_ / "pal.AVI");
+}
+
+TEST_F(MainWindowTest, EscapeAndStopEndTheWaitForAFolderAnotherProgramWritesInto) {
+  for (const bool byButton : {false, true}) {
+    SCOPED_TRACE(byButton ? "the Stop button" : "Escape");
+    MainWindow& window = Open();
+    window.SetOutputFolder(home_.path());
+    Choose("clip.avi");
+    WaitFor([&] { return Find<QPushButton>(window, "convertButton")->isEnabled(); });
+    Click(Find<QRadioButton>(window, "flvButton"));
+    // Another program holds the lock of the folder the results go to.
+    const std::string folder = home_ / "clip_avi_FLV";
+    fs::create_directories(folder);
+    QProcess holder;
+    holder.start(QStringLiteral("flock"), {QStringLiteral("-x"), QString::fromStdString(folder),
+                                           QStringLiteral("sleep"), QStringLiteral("60")});
+    ASSERT_TRUE(holder.waitForStarted());
+    QTest::qWait(200);
+    MessageBoxAnswerer answerer;
+    QTest::mouseClick(Find<QPushButton>(window, "convertButton"), Qt::LeftButton);
+    WaitFor([&] {
+      return Find<QLabel>(window, "statusText")->text().contains(QStringLiteral("waiting for"));
+    });
+    EXPECT_TRUE(window.Converting());
+    if (byButton)
+      QTest::mouseClick(Find<QPushButton>(window, "stopButton"), Qt::LeftButton);
+    else
+      QTest::keyClick(Find<QTreeView>(window, "fileList"), Qt::Key_Escape);
+    WaitFor([&] { return !window.Converting(); });
+    QApplication::processEvents();
+    EXPECT_FALSE(window.Converting());
+    EXPECT_EQ(answerer.texts, std::vector<std::string>{"File conversion has been aborted."});
+    holder.kill();
+    holder.waitForFinished();
+    window_.reset();
+  }
+}
+
+TEST_F(MainWindowTest, AMissingTemporaryFolderIsSaidFirstAndClearly) {
+  setenv("TMPDIR", (temp_ / "gone").c_str(), 1);
+  MainWindow& window = Open();
+  Choose("clip.avi");
+  const QString memo = Find<QPlainTextEdit>(window, "propertiesMemo")->toPlainText();
+  EXPECT_TRUE(memo.startsWith(QStringLiteral("Filename: clip.avi\nError 1. ")))
+      << memo.toStdString();
+  EXPECT_TRUE(memo.contains(QString::fromStdString(temp_ / "gone"))) << memo.toStdString();
+  EXPECT_FALSE(memo.contains(QStringLiteral("Error 23"))) << memo.toStdString();
+  EXPECT_FALSE(Find<QPushButton>(window, "convertButton")->isEnabled());
+}
+
+TEST_F(MainWindowTest, AFirstStartSaysWhereToBeginAndOffersItsMenuOnAButton) {
+  MainWindow& window = Open();
+  EXPECT_EQ(Find<QLabel>(window, "statusText")->text().toStdString(),
+            "Choose a folder on the left and a video in the list, or drop videos onto this "
+            "window.");
+  auto* menu = Find<QToolButton>(window, "menuButton");
+  EXPECT_TRUE(menu->isVisible());
+  EXPECT_EQ(menu->menu(), Find<QMenu>(window, "popupMenu"));
+  Choose("clip.avi");
+  EXPECT_EQ(Find<QLabel>(window, "statusText")->text(), "");
 }
 
 TEST_F(MainWindowTest, ClosingDuringAConversionStopsItAndClosesAfterwards) {
@@ -761,7 +953,7 @@ TEST_F(MainWindowTest, TestPagesOpenThroughTheBrowserPreview) {
   Click(Find<QRadioButton>(window, "swfButton"));
   {
     MessageBoxAnswerer answerer;
-    QTest::mouseClick(Find<QPushButton>(window, "convertButton"), Qt::LeftButton);
+    ConvertNow();
   }
   // The folder, then the page through the preview.
   ASSERT_EQ(opened_.size(), 2u);
@@ -1059,6 +1251,24 @@ TEST_F(MainWindowTest, AtTheDesignedSizeTheFilterBoxAndTheFileListAreWhole) {
   }
 }
 
+TEST_F(MainWindowTest, NamesOf30CharactersAreWholeAndSizesFollowTheDisk) {
+  const std::string name = "summer_holiday_by_the_sea1.avi";
+  ASSERT_EQ(name.size(), 30u);
+  testing::WriteFile(sources_ / name, "RIFF");
+  MainWindow& window = Open();
+  auto* list = Find<QTreeView>(window, "fileList");
+  const QString path = QString::fromStdString(sources_ / name);
+  WaitFor([&] { return Files().index(path).isValid(); });
+  QApplication::processEvents();
+  EXPECT_GE(list->columnWidth(0),
+            list->fontMetrics().horizontalAdvance(QString::fromStdString(name)) + 8);
+  const QModelIndex size = Files().index(path).siblingAtColumn(1);
+  EXPECT_EQ(size.data().toString().toStdString(), "4 bytes");
+  // A file still being written grows in the list.
+  testing::WriteFile(sources_ / name, std::string(3000, 'x'));
+  EXPECT_EQ(size.data().toString().toStdString(), "2.93 KiB");
+}
+
 TEST_F(MainWindowTest, ADeepSavedFolderIsScrolledIntoViewInTheTree) {
   // A folder among many, three levels down.
   for (int i = 0; i < 300; ++i)
@@ -1071,9 +1281,12 @@ TEST_F(MainWindowTest, ADeepSavedFolderIsScrolledIntoViewInTheTree) {
   window_->show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
   QTreeView& tree = *Find<QTreeView>(*window_, "folderTree");
+  // Its row in view, and its name's start: a deep folder in the narrow tree
+  // is scrolled to sideways too.
   const auto visible = [&] {
     const QRect place = tree.visualRect(tree.currentIndex());
-    return place.isValid() && tree.viewport()->rect().contains(place);
+    return place.isValid() && place.top() >= 0 && place.bottom() < tree.viewport()->height() &&
+           place.left() >= 0 && place.left() + 40 < tree.viewport()->width();
   };
   WaitFor(visible);
   EXPECT_TRUE(visible());
@@ -1161,7 +1374,27 @@ TEST_F(MainWindowTest, WithTheRealEncoderASampleIsInspectedAndConverted) {
   EXPECT_TRUE(Find<QCheckBox>(window, "audioCheck")->isChecked());
   Click(Find<QRadioButton>(window, "flvButton"));
   MessageBoxAnswerer answerer;
-  QTest::mouseClick(Find<QPushButton>(window, "convertButton"), Qt::LeftButton);
+  // The window's event loop keeps answering while the encoder works: the
+  // longest gap between the ticks of a 10 ms timer, measured.
+  QElapsedTimer sinceTick;
+  QElapsedTimer conversion;
+  qint64 longestGap = 0;
+  QTimer ticks;
+  QObject::connect(&ticks, &QTimer::timeout, [&] {
+    if (window.Converting() && sinceTick.isValid()) {
+      longestGap = std::max(longestGap, sinceTick.elapsed());
+    }
+    sinceTick.restart();
+  });
+  ticks.start(10);
+  conversion.start();
+  ConvertNow();
+  ticks.stop();
+  std::cout << "longest pause of the event loop: " << longestGap << " ms in a conversion of "
+            << conversion.elapsed() << " ms" << std::endl;
+  // Within 100 ms; on a machine whose cores the encoder and other work share,
+  // the window may wait for a core longer, but never for the conversion.
+  EXPECT_LT(longestGap, std::max<qint64>(100, conversion.elapsed() / 4));
   EXPECT_EQ(answerer.texts,
             std::vector<std::string>{"The file real.flv has been successfully created."});
   bool found = false;

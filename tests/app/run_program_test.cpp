@@ -145,6 +145,40 @@ TEST(RunProgramTest, ASecondCopyIsRefusedWhileOneRunsButAStaleLockStopsNobody) {
   EXPECT_TRUE(first.Running());
 }
 
+TEST(RunProgramTest, WithoutADisplayItSaysSoInOneLineAndEndsWith1) {
+  testing::TempDir home;
+  const testing::ProcessResult run =
+      testing::RunProgram({"env", "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", "-u", "QT_QPA_PLATFORM",
+                           "HOME=" + home.path(), "XDG_CONFIG_HOME=" + home.path() + "/config",
+                           "XDG_RUNTIME_DIR=" + home.path(), testing::ProgramDir() + "/clipray"});
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(run.output,
+            "clipray: no display found (DISPLAY/WAYLAND_DISPLAY not set); use clipray-convert in "
+            "a terminal\n");
+}
+
+TEST(RunProgramTest, ASecondCopyHandsItsFilesToTheFirstAndEndsAtOnce) {
+  const std::string program = testing::ProgramDir() + "/clipray";
+  testing::TempDir home;
+  ::chmod(home.path().c_str(), 0700);
+  testing::WriteFile(home / "clip.avi", "RIFF");
+  const std::vector<std::string> environment = {
+      "HOME=" + home.path(), "XDG_CONFIG_HOME=" + home.path() + "/config",
+      "XDG_RUNTIME_DIR=" + home.path(), "QT_QPA_PLATFORM=offscreen"};
+  Started first({program}, environment);
+  for (int i = 0; i < 500 && !fs::exists(home / "clipray.socket"); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  ASSERT_TRUE(fs::exists(home / "clipray.socket"));
+  std::vector<std::string> command = {"env"};
+  command.insert(command.end(), environment.begin(), environment.end());
+  command.insert(command.end(), {program, home / "clip.avi"});
+  const testing::ProcessResult second = testing::RunProgram(command);
+  EXPECT_EQ(second.exitCode, 0);
+  // Taken: the second copy says nothing of a copy that did not answer.
+  EXPECT_EQ(second.output, "");
+  EXPECT_TRUE(first.Running());
+}
+
 // The window serves previews: a browser that drops a download raises SIGPIPE
 // in it, which must end that connection only, never the window.
 TEST(RunProgramTest, TheWindowOutlivesSigpipe) {
