@@ -78,14 +78,7 @@ class BatchProgramTest : public ::testing::Test {
 
   // Job engines' indexes reach the program only through `environment`.
   Strings Command(const Strings& args, const Strings& environment = {}) {
-    Strings argv{"env",
-                 "-u",
-                 "JOB_COMPLETION_INDEX",
-                 "-u",
-                 "SLURM_ARRAY_TASK_ID",
-                 "HOME=" + home_.path(),
-                 "XDG_CONFIG_HOME=" + home_.path() + "/config",
-                 "TMPDIR=" + home_.path() + "/tmp"};
+    Strings argv = testing::IsolatedEnvironment(home_.path());
     argv.insert(argv.end(), environment.begin(), environment.end());
     argv.push_back(testing::ProgramDir() + "/clipray-convert");
     argv.insert(argv.end(), args.begin(), args.end());

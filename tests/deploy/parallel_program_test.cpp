@@ -53,13 +53,7 @@ class ParallelProgramTest : public ::testing::Test {
   // `options` go to the script (such as --sshlogin), `environment` is set for it.
   Strings Command(const std::string& state, const Strings& options = {},
                   const Strings& environment = {}) {
-    Strings argv{"env",
-                 "-u",
-                 "JOB_COMPLETION_INDEX",
-                 "-u",
-                 "SLURM_ARRAY_TASK_ID",
-                 "HOME=" + home_.path(),
-                 "TMPDIR=" + home_.path() + "/tmp"};
+    Strings argv = testing::IsolatedEnvironment(home_.path());
     argv.insert(argv.end(), environment.begin(), environment.end());
     argv.insert(argv.end(), {testing::SourceDir() + "/deploy/parallel/clipray-parallel", "--jobs",
                              "2", "--retries", "1", "--state", state, "--program",

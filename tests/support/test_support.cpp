@@ -76,6 +76,17 @@ ScopedLocale::ScopedLocale(const char* name) : before_(std::setlocale(LC_ALL, nu
 
 ScopedLocale::~ScopedLocale() { std::setlocale(LC_ALL, before_.c_str()); }
 
+std::vector<std::string> IsolatedEnvironment(const std::string& home) {
+  return {"env",
+          "-u",
+          "JOB_COMPLETION_INDEX",
+          "-u",
+          "SLURM_ARRAY_TASK_ID",
+          "HOME=" + home,
+          "XDG_CONFIG_HOME=" + home + "/config",
+          "TMPDIR=" + home + "/tmp"};
+}
+
 std::string ProgramDir() { return CLIPRAY_PROGRAM_DIR; }
 std::string SourceDir() { return CLIPRAY_SOURCE_DIR; }
 

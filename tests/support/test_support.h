@@ -54,6 +54,11 @@ ProcessResult RunProgram(const std::vector<std::string>& argv);
 std::string ProgramDir();
 std::string SourceDir();
 
+// The start of a command line that runs a program of ours in a home of its own: `env` without
+// the job engines' indexes, with HOME, XDG_CONFIG_HOME and TMPDIR inside `home` (whose tmp/
+// the caller makes).
+std::vector<std::string> IsolatedEnvironment(const std::string& home);
+
 // Makes a sample with the ffmpeg program: `ffmpeg -y -loglevel error <args> <output>`.
 // Fails the current test when ffmpeg fails.
 void MakeMedia(const std::vector<std::string>& args, const std::string& output);
