@@ -105,15 +105,13 @@ void BitWriter::PutBytes(const uint8_t* data, size_t size) {
   for (size_t i = 0; i < size; ++i) PutBits(data[i], 8);
 }
 
-void BitWriter::PutRGB(uint32_t packed) {
-  const uint8_t bytes[3] = {static_cast<uint8_t>(packed), static_cast<uint8_t>(packed >> 8),
-                            static_cast<uint8_t>(packed >> 16)};
+void BitWriter::PutRGB(Rgba color) {
+  const uint8_t bytes[3] = {color.r, color.g, color.b};
   stream_.Write(bytes, 3);
 }
 
-void BitWriter::PutRGBA(uint32_t packed) {
-  const uint8_t bytes[4] = {static_cast<uint8_t>(packed), static_cast<uint8_t>(packed >> 8),
-                            static_cast<uint8_t>(packed >> 16), static_cast<uint8_t>(packed >> 24)};
+void BitWriter::PutRGBA(Rgba color) {
+  const uint8_t bytes[4] = {color.r, color.g, color.b, color.a};
   stream_.Write(bytes, 4);
 }
 

@@ -15,7 +15,7 @@ void FileAttributesTag::WriteBody(BitWriter& writer) const {
   writer.PutBits(0, 24);
 }
 
-void SetBackgroundColorTag::WriteBody(BitWriter& writer) const { writer.PutRGB(color.Packed()); }
+void SetBackgroundColorTag::WriteBody(BitWriter& writer) const { writer.PutRGB(color); }
 
 void FrameLabelTag::WriteBody(BitWriter& writer) const {
   writer.PutString(name, true, false);
