@@ -147,7 +147,7 @@ TEST(FlvIndex, PictureSizeOfTheFirstVideoTag) {
     std::string bytes = FlvHeader() + c.body;
     FlvMemoryInput input(bytes);
     FlvIndex flv(input, "clip.flv");
-    EXPECT_EQ(flv.VideoCodec(), c.codec) << c.name;
+    EXPECT_EQ(flv.VideoCodec(), VideoCodecId{c.codec}) << c.name;
     EXPECT_EQ(flv.FirstFrameType(), c.frameType) << c.name;
     EXPECT_EQ(flv.Width(), c.width) << c.name;
     EXPECT_EQ(flv.Height(), c.height) << c.name;
@@ -228,7 +228,7 @@ TEST(FlvIndex, Mp3SoundHeaderAndFrame) {
   FlvMemoryInput input(bytes);
   FlvIndex flv(input, "clip.flv");
   const SoundFormatHeader& sound = flv.SoundHeader();
-  EXPECT_EQ(sound.SoundFormat(), 2);
+  EXPECT_EQ(sound.SoundFormat(), SoundFormatId::kMp3);
   EXPECT_EQ(sound.SoundRateIndex(), 3);
   EXPECT_EQ(sound.SoundIs16Bit(), 1);
   EXPECT_EQ(sound.SoundIsStereo(), 0);

@@ -7,6 +7,7 @@
 #include <functional>
 #include <vector>
 
+#include "flv/codec_ids.h"
 #include "swf/format/tag.h"
 
 namespace clipray {
@@ -15,14 +16,13 @@ namespace clipray {
 class DefineVideoStreamTag : public SwfTag {
  public:
   DefineVideoStreamTag() : SwfTag(TagCode::kDefineVideoStream) {}
-  // 7 for screen video (codec 3), else 6.
-  int RequiredVersion() const override { return codec == 3 ? 7 : 6; }
+  // 7 for screen video, else 6.
+  int RequiredVersion() const override { return codec == VideoCodecId::kScreenVideo ? 7 : 6; }
   // Raises SwfError for a deblocking value above 7.
   void WriteBody(BitWriter& writer) const override;
 
   uint16_t id = 0;
-  // 2 Sorenson H.263, 3 screen video, 4 VP6, 5 VP6 with alpha, 6 screen video 2.
-  uint8_t codec = 0;
+  VideoCodecId codec{};
   uint16_t height = 0;
   uint16_t frameCount = 0;
   // 3 bits; 0 leaves deblocking to the video data.
@@ -77,10 +77,6 @@ class VideoFrameTag : public PayloadTag {
 // The format of the timeline's sound stream (code 18).
 class SoundStreamHeadTag : public SwfTag {
  public:
-  // Sound formats with a layout of their own.
-  static constexpr uint8_t kMp3 = 2;
-  static constexpr uint8_t kNellymoser = 6;
-
   SoundStreamHeadTag() : SwfTag(TagCode::kSoundStreamHead) {}
   // 4 for MP3, else 1.
   int RequiredVersion() const override;
@@ -93,7 +89,8 @@ class SoundStreamHeadTag : public SwfTag {
   uint8_t playbackSoundRate = 0;
   bool playbackSoundSize = false;  // 16-bit samples
   bool playbackSoundType = false;  // stereo
-  uint8_t streamSoundCompression = 0;
+  // 4 bits.
+  SoundFormatId streamSoundCompression{};
   uint8_t streamSoundRate = 0;
   uint16_t streamSoundSampleCount = 0;
   bool streamSoundSize = false;
@@ -119,7 +116,7 @@ class SoundStreamBlockTag : public PayloadTag {
   void WriteBody(BitWriter& writer) const override;
 
   // The stream's sound format, as in its head.
-  uint8_t streamSoundCompression = 0;
+  SoundFormatId streamSoundCompression{};
   uint16_t sampleCount = 0;
   uint16_t seekSamples = 0;
 };

@@ -22,7 +22,8 @@ constexpr uint64_t kRunToDataSize = 11;
 // A frame whose run is empty: the type byte of its own tag when the tag has
 // one, else the first tag's (as a run-less frame has nothing else to go by).
 uint8_t TypeByteOfEmptyRun(const FlvIndex& reader, const VideoFrameRun& frame) {
-  const auto fallback = static_cast<uint8_t>(reader.FirstFrameType() * 16 + reader.VideoCodec());
+  const auto fallback =
+      static_cast<uint8_t>(reader.FirstFrameType() * 16 + static_cast<int>(reader.VideoCodec()));
   if (frame.offset < kRunToDataSize || frame.offset > reader.FileLength()) return fallback;
   uint8_t dataSize[3];
   reader.ReadBytes(frame.offset - kRunToDataSize, dataSize);
@@ -52,13 +53,13 @@ VideoCharacter::VideoCharacter(MovieBuilder* movie, std::unique_ptr<FlvIndex> re
 
 int VideoCharacter::RequiredVersion() const {
   switch (reader_->VideoCodec()) {
-    case 2:
+    case VideoCodecId::kSorensonH263:
       return 6;
-    case 3:
+    case VideoCodecId::kScreenVideo:
       return 7;
-    case 4:
-    case 5:
-    case 6:
+    case VideoCodecId::kVp6:
+    case VideoCodecId::kVp6Alpha:
+    case VideoCodecId::kScreenVideo2:
       return 8;
     default:
       return 9;
@@ -104,9 +105,9 @@ void VideoPlacement::WriteFrame(BitWriter& writer, uint16_t frame) {
     placement.SetRatio(shown);
   }
   if (sound_ && nextAudioFrame_ < reader.AudioFrameCount()) {
-    if (soundFormat_ == SoundStreamHeadTag::kMp3) {
+    if (soundFormat_ == SoundFormatId::kMp3) {
       WriteMp3Block(writer, firstFrame);
-    } else if (soundFormat_ == SoundStreamHeadTag::kNellymoser) {
+    } else if (soundFormat_ == SoundFormatId::kNellymoser) {
       WriteNellymoserBlock(writer, shown);
     }
   }
@@ -126,8 +127,8 @@ void VideoPlacement::WriteFrameData(const VideoCharacter& video, const VideoFram
   const VideoFrameRun& frame = reader.VideoFrameAt(record.frameNumber);
   const auto size = static_cast<size_t>(frame.size);
   switch (reader.VideoCodec()) {
-    case 3:
-    case 6:
+    case VideoCodecId::kScreenVideo:
+    case VideoCodecId::kScreenVideo2:
       // The SWF keeps the FLV's frame-type and codec byte for screen video,
       // each frame its own tag's: an inter frame marked as a key frame would
       // be expected to update every block, and players drop it.
@@ -137,8 +138,8 @@ void VideoPlacement::WriteFrameData(const VideoCharacter& video, const VideoFram
         writer.PutByte(TypeByteOfEmptyRun(reader, frame));
       }
       break;
-    case 4:
-    case 5:
+    case VideoCodecId::kVp6:
+    case VideoCodecId::kVp6Alpha:
       // VP6 in an SWF has no adjustment byte.
       if (size > 1) CopyRun(writer, frame.offset + 1, size - 1);
       break;
@@ -168,7 +169,7 @@ void VideoPlacement::WriteSoundHead(BitWriter& writer) {
   }
   samplesPerFrame_ = static_cast<uint32_t>(std::nearbyint(sampleRate_ / frameRate));
   head.streamSoundSampleCount = static_cast<uint16_t>(samplesPerFrame_);
-  if (soundFormat_ == SoundStreamHeadTag::kMp3) {
+  if (soundFormat_ == SoundFormatId::kMp3) {
     try {
       samplesPerMp3Frame_ = SamplesPerMp3Frame(header.mp3Header);
     } catch (const SwfError& error) {

@@ -65,7 +65,7 @@ class VideoPlacement : public Placement {
 
   VideoCharacter& video_;
   bool sound_ = false;
-  uint8_t soundFormat_ = 0;
+  SoundFormatId soundFormat_{};
   uint32_t sampleRate_ = 0;
   uint32_t nextAudioFrame_ = 0;
   uint16_t seekCarry_ = 0;
