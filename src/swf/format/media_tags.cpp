@@ -29,7 +29,7 @@ void DefineVideoStreamTag::WriteBody(BitWriter& writer) const {
 }
 
 PayloadTag::PayloadTag(const PayloadTag& other)
-    : SwfTag(other), payloadWriter_(other.payloadWriter_) {
+    : SwfTag(other), payloadWriter_(other.payloadWriter_), writerSize_(other.writerSize_) {
   if (!payloadWriter_) SetData(std::vector<uint8_t>(other.data_, other.data_ + other.dataSize_));
 }
 
@@ -43,6 +43,11 @@ void PayloadTag::BorrowData(const uint8_t* data, size_t size) {
   ownedData_.clear();
   data_ = data;
   dataSize_ = size;
+}
+
+void PayloadTag::SetPayloadWriter(size_t size, PayloadWriter writer) {
+  writerSize_ = size;
+  payloadWriter_ = std::move(writer);
 }
 
 void PayloadTag::WritePayload(BitWriter& writer) const {
@@ -84,14 +89,6 @@ void SoundStreamHeadTag::WriteBody(BitWriter& writer) const {
 int SoundStreamHead2Tag::RequiredVersion() const {
   if (streamSoundCompression == SoundFormatId::kMp3) return 4;
   return streamSoundCompression == SoundFormatId::kNellymoser ? 6 : 3;
-}
-
-void SoundStreamBlockTag::WriteBody(BitWriter& writer) const {
-  if (streamSoundCompression == SoundFormatId::kMp3) {
-    writer.PutUInt16(sampleCount);
-    writer.PutUInt16(seekSamples);
-  }
-  WritePayload(writer);
 }
 
 }  // namespace clipray

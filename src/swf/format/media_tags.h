@@ -1,5 +1,6 @@
-// Embedded video and streamed sound: DefineVideoStream, VideoFrame, SoundStreamHead/2 and
-// SoundStreamBlock, whose payloads are the source's compressed bytes, never decoded.
+// Embedded video and streamed sound: DefineVideoStream, VideoFrame and SoundStreamHead/2. The
+// payloads are the source's compressed bytes, never decoded; the movie builder frames the
+// SoundStreamBlocks itself with TagFrame.
 #pragma once
 
 #include <cstddef>
@@ -32,7 +33,7 @@ class DefineVideoStreamTag : public SwfTag {
 };
 
 // Base of the records that carry an opaque payload: a buffer (owned or borrowed), or a payload
-// writer called at write time instead.
+// writer called at write time instead, which writes as many bytes as it was set with.
 class PayloadTag : public SwfTag {
  public:
   // Appends the payload through the tag's writer; the context lives in the callable.
@@ -46,7 +47,9 @@ class PayloadTag : public SwfTag {
   void SetData(std::vector<uint8_t> bytes);
   // The record writes bytes that the caller keeps alive until the tag is written.
   void BorrowData(const uint8_t* data, size_t size);
-  void SetPayloadWriter(PayloadWriter writer) { payloadWriter_ = std::move(writer); }
+  void SetPayloadWriter(size_t size, PayloadWriter writer);
+  // The payload's length, from the buffer or as the payload writer was set.
+  size_t PayloadSize() const { return payloadWriter_ ? writerSize_ : dataSize_; }
   const uint8_t* Data() const { return data_; }
   size_t DataSize() const { return dataSize_; }
 
@@ -60,6 +63,7 @@ class PayloadTag : public SwfTag {
   const uint8_t* data_ = nullptr;
   size_t dataSize_ = 0;
   PayloadWriter payloadWriter_;
+  size_t writerSize_ = 0;
 };
 
 // One compressed frame (code 61) of the DefineVideoStream with id `streamId`, `frameNumber`
@@ -69,6 +73,8 @@ class VideoFrameTag : public PayloadTag {
   VideoFrameTag() : PayloadTag(TagCode::kVideoFrame) {}
   int RequiredVersion() const override { return 6; }
   void WriteBody(BitWriter& writer) const override;
+  // Known without writing: the payload is not read twice.
+  uint64_t BodySize() const override { return 4 + uint64_t{PayloadSize()}; }
 
   uint16_t streamId = 0;
   uint16_t frameNumber = 0;
@@ -106,19 +112,6 @@ class SoundStreamHead2Tag : public SoundStreamHeadTag {
   SoundStreamHead2Tag() : SoundStreamHeadTag(TagCode::kSoundStreamHead2) {}
   // 4 for MP3, 6 for Nellymoser, else 3.
   int RequiredVersion() const override;
-};
-
-// The sound of one frame (code 19, always with the long header). MP3 blocks start with their
-// sample count and seek samples.
-class SoundStreamBlockTag : public PayloadTag {
- public:
-  SoundStreamBlockTag() : PayloadTag(TagCode::kSoundStreamBlock) {}
-  void WriteBody(BitWriter& writer) const override;
-
-  // The stream's sound format, as in its head.
-  SoundFormatId streamSoundCompression{};
-  uint16_t sampleCount = 0;
-  uint16_t seekSamples = 0;
 };
 
 }  // namespace clipray

@@ -41,13 +41,18 @@ std::unique_ptr<SoundStreamHeadTag> Head(std::unique_ptr<SoundStreamHeadTag> hea
   return head;
 }
 
-std::unique_ptr<SoundStreamBlockTag> Block(SoundFormatId compression, std::string payload) {
-  auto block = std::make_unique<SoundStreamBlockTag>();
-  block->streamSoundCompression = compression;
-  block->sampleCount = 2304;
-  block->seekSamples = 612;
-  block->SetData(std::vector<uint8_t>(payload.begin(), payload.end()));
-  return block;
+// A SoundStreamBlock framed as the movie builder frames it; MP3 blocks start with their sample
+// count and seek samples.
+std::string Block(SoundFormatId compression, const std::string& payload) {
+  return testing::Written([&](BitWriter& writer) {
+    TagFrame block(writer, TagCode::kSoundStreamBlock);
+    if (compression == SoundFormatId::kMp3) {
+      writer.PutUInt16(2304);
+      writer.PutUInt16(612);
+    }
+    writer.PutBytes(reinterpret_cast<const uint8_t*>(payload.data()), payload.size());
+    block.End();
+  });
 }
 
 TEST(MediaTags, VideoAndSoundRecords) {
@@ -77,7 +82,7 @@ TEST(MediaTags, VideoAndSoundRecords) {
          frame->streamId = 1;
          frame->frameNumber = 3;
          frame->SetData({0xAB});  // the writer wins over the buffer
-         frame->SetPayloadWriter([](const PayloadTag& record, BitWriter& writer) {
+         frame->SetPayloadWriter(2, [](const PayloadTag& record, BitWriter& writer) {
            writer.PutByte(static_cast<const VideoFrameTag&>(record).frameNumber);
            writer.PutByte(0xCD);
          });
@@ -99,19 +104,29 @@ TEST(MediaTags, VideoAndSoundRecords) {
       {"SoundStreamHead2, ADPCM",
        [] { return Head(std::make_unique<SoundStreamHead2Tag>(), SoundFormatId{1}); },
        "44 0B 0A 1A BE 05", 3},
-      {"SoundStreamBlock of 20 bytes takes the long header",
-       [] { return Block(SoundFormatId::kNellymoser, std::string(20, 'n')); },
-       "FF 04 14 00 00 00 " + HexOfBytes(std::string(20, 'n')), 1},
-      {"empty Nellymoser block", [] { return Block(SoundFormatId::kNellymoser, ""); },
-       "FF 04 00 00 00 00", 1},
-      {"MP3 block with sample count and seek samples",
-       [] { return Block(SoundFormatId::kMp3, "mp"); }, "FF 04 06 00 00 00 00 09 64 02 6D 70", 1},
   };
   for (const TagCase& c : cases) {
     auto record = c.make();
     EXPECT_EQ(Tag(*record), c.bytes) << c.what;
     EXPECT_EQ(record->RequiredVersion(), c.requiredVersion) << c.what;
   }
+}
+
+TEST(MediaTags, SoundBlocksTakeTheLongHeader) {
+  struct BlockCase {
+    const char* what;
+    std::string bytes;
+    std::string expected;
+  };
+  const BlockCase cases[] = {
+      {"SoundStreamBlock of 20 bytes takes the long header",
+       Block(SoundFormatId::kNellymoser, std::string(20, 'n')),
+       "FF 04 14 00 00 00 " + HexOfBytes(std::string(20, 'n'))},
+      {"empty Nellymoser block", Block(SoundFormatId::kNellymoser, ""), "FF 04 00 00 00 00"},
+      {"MP3 block with sample count and seek samples", Block(SoundFormatId::kMp3, "mp"),
+       "FF 04 06 00 00 00 00 09 64 02 6D 70"},
+  };
+  for (const BlockCase& c : cases) EXPECT_EQ(c.bytes, c.expected) << c.what;
 }
 
 TEST(MediaTags, CopiesAndRefusals) {
