@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <optional>
 
 namespace clipray {
@@ -248,11 +249,16 @@ std::optional<uint64_t> FlvIndex::FindNextTag(FlvWindowReader& file, uint64_t fr
     // Noted before any is checked: checking reads elsewhere, which ends the run's bytes.
     std::array<uint64_t, FlvWindowReader::kMaxPeek> candidates;
     size_t found = 0;
-    for (size_t i = 0; i < count; ++i) {
-      if (bytes[i] == kTagAudio || bytes[i] == kTagVideo || bytes[i] == kTagScript) {
-        candidates[found++] = run + i;
+    // memchr finds each type far faster than a look at every byte; the three lists are merged
+    // by sorting, as few bytes of damaged data are candidates.
+    for (const uint8_t type : {kTagAudio, kTagVideo, kTagScript}) {
+      const uint8_t* const end = bytes + count;
+      for (const uint8_t* at = bytes;
+           (at = static_cast<const uint8_t*>(std::memchr(at, type, end - at))) != nullptr; ++at) {
+        candidates[found++] = run + static_cast<uint64_t>(at - bytes);
       }
     }
+    std::sort(candidates.begin(), candidates.begin() + found);
     for (size_t i = 0; i < found; ++i) {
       if (CheckTag(file, candidates[i]) == TagCheck::kValid) return candidates[i];
     }

@@ -18,7 +18,8 @@ struct TextEntry {
 };
 
 // The table of every named text. "msgNotEnoughSpace" is completed with the
-// temporary folder when it is read (see EnglishDefault).
+// temporary folder when it is read (see EnglishDefault), named even when it is
+// missing, since that may be why the conversion failed.
 constexpr std::array kTexts = {
     TextEntry{"mnuAbout", "About"},
     TextEntry{"mnuHelp", "Help..."},
@@ -119,7 +120,7 @@ constexpr std::array kTexts = {
 std::string EnglishText(const TextEntry& entry) {
   std::string text(entry.english);
   if (entry.key == "msgNotEnoughSpace") {
-    text += SpecialFolder("temp") + ". Conversion has been terminated.";
+    text += NamedTemporaryFolder() + ". Conversion has been terminated.";
   }
   return text;
 }

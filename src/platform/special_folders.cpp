@@ -63,17 +63,25 @@ std::string LookUpSpecialFolder(const std::string& name) {
   return {};
 }
 
-}  // namespace
-
-std::string SpecialFolder(const std::string& name) {
+// The folder `name` stands for, ending in "/", whether or not it exists.
+std::string NamedFolder(const std::string& name) {
   std::string folder = LookUpSpecialFolder(name);
   while (!folder.empty() && static_cast<unsigned char>(folder.back()) <= ' ') folder.pop_back();
   if (name == "sys32") folder += "System32/";
   if (name == "sys64") folder += "SysWOW64/";
   if (folder.empty() || folder.back() != '/') folder += '/';
+  return folder;
+}
+
+}  // namespace
+
+std::string SpecialFolder(const std::string& name) {
+  std::string folder = NamedFolder(name);
   std::error_code error;
   return fs::is_directory(folder, error) ? folder : std::string();
 }
+
+std::string NamedTemporaryFolder() { return NamedFolder("temp"); }
 
 std::string ExistingAbsolutePath(const std::string& path) {
   std::error_code error;

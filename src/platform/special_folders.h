@@ -11,6 +11,10 @@ namespace clipray {
 // "sys" is the program's folder. An unknown name gives "/".
 std::string SpecialFolder(const std::string& name);
 
+// The temporary folder that TMPDIR names (else /tmp), ending in "/", even when it does not
+// exist: what a message about a temporary folder that cannot be used names.
+std::string NamedTemporaryFolder();
+
 // The absolute, normalized form of an existing path; empty when the path does
 // not exist.
 std::string ExistingAbsolutePath(const std::string& path);

@@ -35,10 +35,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!IsValidUtf8(line) || line.find_first_of("\r\n") != std::string::npos) std::abort();
   }
   clipray::LanguageFileId(lines);
-  // Decoded once, as Parse would; the texts and their keys made once for every input.
+  // Decoded once, as Parse would; the texts and their keys made once for every input. One key
+  // per input, picked by its length, is translated: every key in turn sees every kind of file,
+  // and the fuzzer spends its time on the decoding rather than on 80 lookups.
   const clipray::LanguageFile file = clipray::LanguageFile::FromLines(std::move(lines));
   static clipray::LocalizedTexts texts;
   static const std::vector<std::string_view> keys = clipray::LocalizedTexts::Keys();
-  for (std::string_view key : keys) texts.SetTranslated(key, file.Translate(key));
+  const std::string_view key = keys[size % keys.size()];
+  texts.SetTranslated(key, file.Translate(key));
   return 0;
 }

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <string>
+
 #include "platform/special_folders.h"
 
 namespace clipray {
@@ -17,6 +20,23 @@ TEST(LocalizedTexts, EnglishDefaults) {
             "There was an error while converting the file. Probably not enough space in the "
             "temporary folder " +
                 SpecialFolder("temp") + ". Conversion has been terminated.");
+}
+
+// The message is shown when the temporary folder may be the fault: it names that folder even
+// when it does not exist.
+TEST(LocalizedTexts, NotEnoughSpaceNamesAMissingTemporaryFolder) {
+  const char* saved = std::getenv("TMPDIR");
+  const std::string previous = saved ? saved : "";
+  ::setenv("TMPDIR", "/nonexistent/clipray temp", 1);
+  const LocalizedTexts texts;
+  if (saved) {
+    ::setenv("TMPDIR", previous.c_str(), 1);
+  } else {
+    ::unsetenv("TMPDIR");
+  }
+  EXPECT_NE(texts.Get("msgNotEnoughSpace").find("temporary folder /nonexistent/clipray temp/. "),
+            std::string::npos)
+      << texts.Get("msgNotEnoughSpace");
 }
 
 TEST(LocalizedTexts, BlankRulesForTranslatedValues) {

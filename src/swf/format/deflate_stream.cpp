@@ -116,6 +116,14 @@ constexpr size_t kPieceSize = 1 << 20;
 // Deflate looks back at most 32 KiB: each piece starts with the end of the one before as its
 // dictionary, so splitting costs almost nothing in size.
 constexpr size_t kDictionarySize = 32 * 1024;
+// Below this a body (a movie of a few frames) is not worth a whole piece's buffer.
+constexpr size_t kSmallBody = 64 * 1024;
+
+// ISA-L sets up its level buffer itself: filling a few hundred KiB with zeros first would
+// cost a short movie more than compressing it.
+std::unique_ptr<uint8_t[]> NewLevelBuffer() {
+  return std::make_unique_for_overwrite<uint8_t[]>(kLevelBuffer);
+}
 
 // One piece of the input compressed on its own into raw deflate blocks that end byte-aligned
 // (a sync flush), or with the final block for the last piece.
@@ -147,12 +155,12 @@ struct Piece {
   }
 };
 
-void Compress(Piece& piece, std::vector<uint8_t>& levelBuffer) {
+void Compress(Piece& piece, uint8_t* levelBuffer) {
   isal_zstream stream;
   isal_deflate_init(&stream);
   stream.level = kIsalLevel;
-  stream.level_buf = levelBuffer.data();
-  stream.level_buf_size = static_cast<uint32_t>(levelBuffer.size());
+  stream.level_buf = levelBuffer;
+  stream.level_buf_size = static_cast<uint32_t>(kLevelBuffer);
   stream.gzip_flag = IGZIP_DEFLATE;  // the zlib header and trailer are the whole stream's
   if (piece.dictionary > 0) {
     piece.error =
@@ -205,6 +213,11 @@ class IsalDeflateStream final : public DeflateStream {
     while (size > 0) {
       const size_t room = kPieceSize - current_->Size();
       const size_t taken = std::min(size, room);
+      // A short body grows as it comes; a longer one gets room for a whole piece at once.
+      const size_t needed = current_->input.size() + taken;
+      if (needed > current_->input.capacity() && needed > kSmallBody) {
+        current_->input.reserve(kDictionarySize + kPieceSize);
+      }
       current_->input.insert(current_->input.end(), data, data + taken);
       consumed_ += taken;
       data += taken;
@@ -229,7 +242,6 @@ class IsalDeflateStream final : public DeflateStream {
     std::shared_ptr<Piece> piece;
     if (spare_.empty()) {
       piece = std::make_shared<Piece>();
-      piece->input.reserve(kDictionarySize + kPieceSize);
     } else {
       piece = std::move(spare_.back());
       spare_.pop_back();
@@ -260,14 +272,14 @@ class IsalDeflateStream final : public DeflateStream {
     // The caller, who has nothing else left to do, compresses the last piece itself.
     if (!last && workers_.empty()) {
       // Their memory is taken here, where a failure reaches the caller.
-      levelBuffers_.resize(threads_, std::vector<uint8_t>(kLevelBuffer));
+      for (int i = 0; i < threads_; ++i) levelBuffers_.push_back(NewLevelBuffer());
       for (auto& levelBuffer : levelBuffers_) {
-        workers_.emplace_back([this, &levelBuffer] { Work(levelBuffer); });
+        workers_.emplace_back([this, buffer = levelBuffer.get()] { Work(buffer); });
       }
     }
     if (workers_.empty() || last) {
-      if (callerBuffer_.empty()) callerBuffer_.resize(kLevelBuffer);
-      Compress(*piece, callerBuffer_);
+      if (!callerBuffer_) callerBuffer_ = NewLevelBuffer();
+      Compress(*piece, callerBuffer_.get());
       piece->done = true;
     } else {
       {
@@ -312,7 +324,7 @@ class IsalDeflateStream final : public DeflateStream {
     spare_.push_back(std::move(piece));
   }
 
-  void Work(std::vector<uint8_t>& levelBuffer) {
+  void Work(uint8_t* levelBuffer) {
     for (;;) {
       std::shared_ptr<Piece> piece;
       {
@@ -343,14 +355,14 @@ class IsalDeflateStream final : public DeflateStream {
   bool headerWritten_ = false;
   // Submitted and not yet written, in the stream's order (the caller's thread only).
   std::deque<std::shared_ptr<Piece>> inOrder_;
-  std::vector<uint8_t> callerBuffer_;
+  std::unique_ptr<uint8_t[]> callerBuffer_;
   std::vector<std::shared_ptr<Piece>> spare_;
 
   std::mutex mutex_;
   std::condition_variable changed_;
   std::deque<std::shared_ptr<Piece>> waiting_;  // not yet taken by a worker
   bool closing_ = false;
-  std::vector<std::vector<uint8_t>> levelBuffers_;  // one per worker
+  std::vector<std::unique_ptr<uint8_t[]>> levelBuffers_;  // one per worker
   std::vector<std::thread> workers_;
 };
 
