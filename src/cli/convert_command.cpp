@@ -27,6 +27,7 @@
 #include "convert/result_names.h"
 #include "encoder_client/encoder_command.h"
 #include "encoder_client/process_runner.h"
+#include "i18n/result_code.h"
 #include "inspect/preview.h"
 #include "inspect/source_properties.h"
 #include "platform/files.h"
@@ -180,7 +181,7 @@ const char* EndingName(FileEnding ending) {
 
 struct FileResult {
   FileEnding ending = FileEnding::Cancelled;
-  ResultCode code = ResultCode::Success;
+  ResultCode code = ResultCode::kSuccess;
   bool retry = false;                 // a failure that a later run may not meet
   std::vector<std::string> messages;  // every message shown for the file, in order
   std::string folder;                 // its output sub-folder, "/" at the end
@@ -202,8 +203,8 @@ bool PassingCause(const std::string& message) {
 // written for a cause that may pass, a full temporary folder, an encoder
 // killed from outside.
 bool RetryMayHelp(const ConversionOutcome& outcome) {
-  return outcome.code == ResultCode::NotEnoughSpace || outcome.encoderKilled ||
-         (outcome.code == ResultCode::CouldNotWrite && PassingCause(outcome.message));
+  return outcome.code == ResultCode::kNotEnoughSpace || outcome.encoderKilled ||
+         (outcome.code == ResultCode::kCouldNotWrite && PassingCause(outcome.message));
 }
 
 // What a whole run shares: the options, the files and their planned results.
@@ -285,13 +286,13 @@ FileResult ConvertOne(const std::string& file, const PlannedResult& planned, Bat
     if (TerminalUserInterface::Interrupted() || ui.StopRequested()) {
       // A file cut short has no properties to tell: only the stop is said.
       outcome.ending = ConversionOutcome::Ending::Failed;
-      outcome.code = ResultCode::Aborted;
+      outcome.code = ResultCode::kAborted;
       ui.ShowMessage(texts.Get("msgAborted"), MessageIcon::kError);
     } else if (inspection.ending != InspectionEnding::Success) {
       outcome.ending = ConversionOutcome::Ending::Failed;
       // Inspection's codes are those of the conversion's messages.
-      outcome.code = inspection.errorCode != 0 ? static_cast<ResultCode>(inspection.errorCode)
-                                               : ResultCode::UnknownFormat;
+      outcome.code = inspection.errorCode != ResultCode::kSuccess ? inspection.errorCode
+                                                                  : ResultCode::kUnknownFormat;
       // The error, with the file and why it cannot be converted.
       const std::string error =
           inspection.propertyLines.empty() ? std::string() : inspection.propertyLines.back() + " ";
@@ -307,7 +308,7 @@ FileResult ConvertOne(const std::string& file, const PlannedResult& planned, Bat
     ReportUnexpectedError(ui, texts, failure.what());
     outcome = ConversionOutcome{};
     outcome.ending = ConversionOutcome::Ending::Failed;
-    outcome.code = ResultCode::Unexpected;
+    outcome.code = ResultCode::kUnexpected;
   }
   if (!settings.firstFramePath.empty()) ::unlink(settings.firstFramePath.c_str());
 
@@ -320,7 +321,7 @@ FileResult ConvertOne(const std::string& file, const PlannedResult& planned, Bat
   std::error_code error;
   result.folder = outcome.paths.workFolder;
   // Never a link: a folder refused as one is not this file's.
-  if (result.folder.empty() && outcome.code != ResultCode::Success && !planned.folder.empty() &&
+  if (result.folder.empty() && outcome.code != ResultCode::kSuccess && !planned.folder.empty() &&
       fs::is_directory(
           fs::symlink_status(planned.folder.substr(0, planned.folder.size() - 1), error))) {
     result.folder = planned.folder;
@@ -332,7 +333,7 @@ FileResult ConvertOne(const std::string& file, const PlannedResult& planned, Bat
 
   if (outcome.ending == ConversionOutcome::Ending::Converted) {
     result.ending = FileEnding::Converted;
-  } else if (outcome.code == ResultCode::Aborted || TerminalUserInterface::Interrupted()) {
+  } else if (outcome.code == ResultCode::kAborted || TerminalUserInterface::Interrupted()) {
     result.ending = FileEnding::Aborted;
   } else if (outcome.ending == ConversionOutcome::Ending::Cancelled && ui.DeclinedOverwrite()) {
     result.ending = FileEnding::Skipped;
@@ -371,11 +372,11 @@ FileResult ProcessOne(size_t index, Batch& batch, int job) {
   // A file that cannot be read is named with its cause before any encoder runs.
   if (auto refused = RefuseUnreadableSource(file, ui, texts)) return fail(refused->code, false);
   if (!planned.clashesWith.empty()) {
-    ui.ShowMessage(texts.Get("msgError") + " 6. " + file + " and " + planned.clashesWith +
-                       " would have the same result " + planned.folder +
+    ui.ShowMessage(ErrorLabel(ResultCode::kCouldNotWrite, texts) + ". " + file + " and " +
+                       planned.clashesWith + " would have the same result " + planned.folder +
                        " (--keep-folders keeps the sources' folders apart)",
                    MessageIcon::kError);
-    return fail(ResultCode::CouldNotWrite, false);
+    return fail(ResultCode::kCouldNotWrite, false);
   }
   std::error_code error;
   if (!planned.movie.empty() && fs::exists(planned.movie, error)) {
@@ -398,14 +399,12 @@ FileResult ProcessOne(size_t index, Batch& batch, int job) {
   std::call_once(batch.encoderChecked, [&] { batch.encoderRuns = EncoderRuns(); });
   if (!batch.encoderRuns) {
     ui.ShowMessage(texts.Get("msgFatalError"), MessageIcon::kError);
-    return fail(ResultCode::Unexpected, false);
+    return fail(ResultCode::kUnexpected, false);
   }
   std::string problem;
   if (!MakeFolders(planned.outputFolder, batch, problem)) {
-    ui.ShowMessage(
-        texts.Get("msgError") + " 6. " + texts.Get("msgCouldNotWrite") + " (" + problem + ")",
-        MessageIcon::kError);
-    return fail(ResultCode::CouldNotWrite, PassingCause(problem));
+    ui.ShowMessage(ErrorMessage(ResultCode::kCouldNotWrite, texts, problem), MessageIcon::kError);
+    return fail(ResultCode::kCouldNotWrite, PassingCause(problem));
   }
   result = ConvertOne(file, planned, batch, ui, job);
   result.messages = ui.Messages();
@@ -606,10 +605,9 @@ int ConvertCommand(const Arguments& args) {
     return finish(tally.Status());
   };
   if (!MakeOutputFolder(outputFolder, batch, folderProblem)) {
-    return failEveryFile(
-        ResultCode::CouldNotWrite,
-        texts.Get("msgError") + " 6. " + texts.Get("msgCouldNotWrite") + " (" + folderProblem + ")",
-        PassingCause(folderProblem));
+    return failEveryFile(ResultCode::kCouldNotWrite,
+                         ErrorMessage(ResultCode::kCouldNotWrite, texts, folderProblem),
+                         PassingCause(folderProblem));
   }
   // Every conversion keeps its temporary files in a folder of its own there.
   try {
@@ -618,9 +616,8 @@ int ConvertCommand(const Arguments& args) {
     for (auto folder = batch.madeFolders.rbegin(); folder != batch.madeFolders.rend(); ++folder) {
       ::rmdir(folder->c_str());
     }
-    return failEveryFile(ResultCode::NotEnoughSpace,
-                         texts.Get("msgError") + " 1. " + texts.Get("msgNotEnoughSpace") + " (" +
-                             failure.what() + ")",
+    return failEveryFile(ResultCode::kNotEnoughSpace,
+                         ErrorMessage(ResultCode::kNotEnoughSpace, texts, failure.what()),
                          PassingCause(failure.what()));
   }
   try {

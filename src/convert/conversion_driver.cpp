@@ -84,24 +84,6 @@ constexpr useconds_t kLockPollMicroseconds = 100'000;
 
 bool Exists(const std::string& path) { return ::access(path.c_str(), F_OK) == 0; }
 
-// The message of a result code; `detail` names the file and the cause when
-// they are known ("/out/x_FLV/x.flv: is a folder").
-std::string ErrorMessage(ResultCode code, const LocalizedTexts& texts,
-                         const std::string& detail = "") {
-  std::string message;
-  const std::string number = std::to_string(ErrorNumber(code));
-  if (code == ResultCode::Aborted) return texts.Get("msgAborted");
-  if (code == ResultCode::SourceUnreadable) {
-    message = texts.Get("msgError") + " " + number + ": " + texts.Get("msgCouldNotOpen");
-  } else {
-    const char* key = "msgErrorConverting";
-    if (code == ResultCode::NotEnoughSpace) key = "msgNotEnoughSpace";
-    if (code == ResultCode::CouldNotWrite) key = "msgCouldNotWrite";
-    message = texts.Get("msgError") + " " + number + ". " + texts.Get(key);
-  }
-  return detail.empty() ? message : message + " (" + detail + ")";
-}
-
 // The encoder's own words about `file` in the end of its output: the line that
 // names the file, such as "/tmp/1_001.wav: No space left on device".
 std::string EncoderComplaint(const std::string& output, const std::string& file) {
@@ -134,7 +116,7 @@ class Conversion {
       return outcome_;
     }
     try {
-      if (code_ == ResultCode::Success) Convert();
+      if (code_ == ResultCode::kSuccess) Convert();
     } catch (...) {
       // The failure is reported as unexpected by ConvertFile; the
       // temporary files of this run must not stay behind all the same.
@@ -173,7 +155,7 @@ class Conversion {
     if (::lstat((folder + subFolder).c_str(), &info) == 0) {
       if (S_ISLNK(info.st_mode)) {
         return Fail(
-            ResultCode::CouldNotWrite,
+            ResultCode::kCouldNotWrite,
             folder + subFolder + ": is a symbolic link; results are not written through links");
       }
       madeFolder_ = claimed;
@@ -182,7 +164,7 @@ class Conversion {
     }
     std::string problem;
     auto work = PrepareWorkFolder(request_.outputFolder, subFolder, &problem);
-    if (!work) return Fail(ResultCode::CouldNotWrite, problem);
+    if (!work) return Fail(ResultCode::kCouldNotWrite, problem);
     paths_.workFolder = *work;
     paths_.workFolderShort = ExistingAbsolutePath(*work);
     if (paths_.workFolderShort.empty() || paths_.workFolderShort.back() != '/') {
@@ -218,10 +200,10 @@ class Conversion {
                                          SizeText(kSmallestWidth, kSmallestHeight));
     }
     if (SwfToBuild() && HasLink() && request_.linkUrl.size() > kLongestLink) {
-      return Fail(ResultCode::CouldNotWrite, "the link of " +
-                                                 std::to_string(request_.linkUrl.size()) +
-                                                 " bytes is too long: an SWF movie holds at most " +
-                                                 std::to_string(kLongestLink));
+      return Fail(ResultCode::kCouldNotWrite,
+                  "the link of " + std::to_string(request_.linkUrl.size()) +
+                      " bytes is too long: an SWF movie holds at most " +
+                      std::to_string(kLongestLink));
     }
     const std::string temp = SpecialFolder("temp");
     // Runs that were killed leave their files; nothing else ever removes them.
@@ -231,7 +213,7 @@ class Conversion {
     try {
       privateTemp_ = MakeConversionFolder(temp, request_.windowId);
     } catch (const PlatformError& error) {
-      return Fail(ResultCode::NotEnoughSpace, error.what());
+      return Fail(ResultCode::kNotEnoughSpace, error.what());
     }
     SetTemporaryNames(paths_, privateTemp_, request_.windowId);
     return true;
@@ -245,8 +227,8 @@ class Conversion {
 
   // The code of an encoder run that did not leave the file it was to write.
   ResultCode EncoderFileCode() const {
-    if (request_.format != OutputFormat::Swf) return ResultCode::FlvNotEncoded;
-    return SwfToBuild() ? ResultCode::SwfSourceNotEncoded : ResultCode::SwfNotEncoded;
+    if (request_.format != OutputFormat::Swf) return ResultCode::kFlvNotEncoded;
+    return SwfToBuild() ? ResultCode::kSwfSourceNotEncoded : ResultCode::kSwfNotEncoded;
   }
 
   // Waits while another conversion writes into the same folder, so that two
@@ -263,7 +245,7 @@ class Conversion {
       told = true;
       ui_.ProcessEvents();
       if (ui_.StopRequested()) {
-        code_ = ResultCode::Aborted;
+        code_ = ResultCode::kAborted;
         return false;
       }
       ::usleep(kLockPollMicroseconds);
@@ -289,10 +271,10 @@ class Conversion {
     }
     for (const std::string& name : names) {
       if (std::string problem = OutputNameProblem(name); !problem.empty()) {
-        return !Fail(ResultCode::CouldNotWrite, name + ": " + problem);
+        return !Fail(ResultCode::kCouldNotWrite, name + ": " + problem);
       }
       if (SameFile(request_.sourcePath, name)) {
-        return !Fail(ResultCode::CouldNotWrite,
+        return !Fail(ResultCode::kCouldNotWrite,
                      request_.sourcePath + ": the source is one of the outputs");
       }
     }
@@ -324,7 +306,7 @@ class Conversion {
       // could not write (a full temporary folder) is a failure.
       const std::string complaint = EncoderComplaint(sound.outputTail, paths_.tempWav);
       if (!ui_.StopRequested() && !Exists(paths_.tempWav) && !complaint.empty()) {
-        Fail(ResultCode::NotEnoughSpace, complaint);
+        Fail(ResultCode::kNotEnoughSpace, complaint);
         return;
       }
     }
@@ -338,7 +320,7 @@ class Conversion {
       options.size.clear();  // the frames are resized while they are rewritten
       options.input = paths_.tempAvi;
       RewriteFrames();
-      if (code_ != ResultCode::Success) return;
+      if (code_ != ResultCode::kSuccess) return;
     }
 
     ui_.ShowGauge(true);
@@ -358,7 +340,7 @@ class Conversion {
         RunEncoder(EncodeCommand(options), EncoderMode::Progress, context);
     ui_.ProcessEvents();  // a Ctrl+C that also stopped the encoder is seen as a stop
     if (ui_.StopRequested()) {
-      code_ = ResultCode::Aborted;
+      code_ = ResultCode::kAborted;
       return;
     }
 
@@ -374,7 +356,7 @@ class Conversion {
     } else {
       // The old output, if any, is replaced only now that the new one is whole.
       std::string failure = MoveFileIntoPlace(options.target, paths_.outputFile, replacing_);
-      if (!failure.empty()) Fail(ResultCode::CouldNotWrite, failure);
+      if (!failure.empty()) Fail(ResultCode::kCouldNotWrite, failure);
     }
     ui_.ProcessEvents();
   }
@@ -397,7 +379,7 @@ class Conversion {
         writer.Close();
       } catch (const PlatformError& error) {
         // The source's frames cannot be rewritten (a size no AVI holds, say).
-        Fail(ResultCode::FrameUnreadable, request_.sourcePath + ": " + error.what());
+        Fail(ResultCode::kFrameUnreadable, request_.sourcePath + ": " + error.what());
       }
     } else {
       detail_ = reader.Error();  // names the source and the cause
@@ -405,8 +387,8 @@ class Conversion {
     // An abort or a write failure keeps its code; a file that is missing or
     // empty gives 4 whatever came before.
     if (!Exists(paths_.tempAvi) ||
-        (code_ == ResultCode::Success && !FileHasContent(paths_.tempAvi))) {
-      code_ = ResultCode::FramesNotRewritten;
+        (code_ == ResultCode::kSuccess && !FileHasContent(paths_.tempAvi))) {
+      code_ = ResultCode::kFramesNotRewritten;
     }
   }
 
@@ -414,14 +396,14 @@ class Conversion {
     const int32_t frames = request_.frameCount;
     for (int32_t i = 0; i < frames; ++i) {
       if (ui_.StopRequested()) {
-        code_ = ResultCode::Aborted;
+        code_ = ResultCode::kAborted;
         return;
       }
       std::optional<RgbImage> frame = reader.ReadFrame(i);
       if (!frame) {
-        Fail(ResultCode::FrameUnreadable, request_.sourcePath + ": frame " + std::to_string(i + 1) +
-                                              " of " + std::to_string(frames) +
-                                              " cannot be decoded");
+        Fail(ResultCode::kFrameUnreadable, request_.sourcePath + ": frame " +
+                                               std::to_string(i + 1) + " of " +
+                                               std::to_string(frames) + " cannot be decoded");
         return;
       }
       if (frame->width != paths_.width || frame->height != paths_.height) {
@@ -450,24 +432,24 @@ class Conversion {
       options.outputFile = CreateFileBeside(paths_.outputFile, fd);
       ::close(fd);
     } catch (const PlatformError& error) {
-      Fail(ResultCode::CouldNotWrite, error.what());
+      Fail(ResultCode::kCouldNotWrite, error.what());
       ::unlink(paths_.tempFlv.c_str());
       return;
     }
     const SwfOutputResult result = BuildSwfFromFlv(options, MovieProgress(ui_, texts_));
     ::unlink(paths_.tempFlv.c_str());
     if (result.aborted) {
-      code_ = ResultCode::Aborted;
+      code_ = ResultCode::kAborted;
     } else if (!result.ok) {
       // The user knows the output by its name, not by the hidden one it is built under.
-      Fail(ResultCode::CouldNotWrite,
+      Fail(ResultCode::kCouldNotWrite,
            ReplaceAll(result.error, options.outputFile, paths_.outputFile));
     } else if (::chmod(options.outputFile.c_str(), ResultFileMode(paths_.outputFile)) != 0) {
-      Fail(ResultCode::CouldNotWrite, options.outputFile + ": " + std::strerror(errno));
+      Fail(ResultCode::kCouldNotWrite, options.outputFile + ": " + std::strerror(errno));
     } else if (std::string failure =
                    RenameIntoPlace(options.outputFile, paths_.outputFile, replacing_);
                !failure.empty()) {
-      Fail(ResultCode::CouldNotWrite, failure);
+      Fail(ResultCode::kCouldNotWrite, failure);
     }
     ::unlink(options.outputFile.c_str());  // still there only after a failure
   }
@@ -536,27 +518,27 @@ class Conversion {
     outcome_.paths = paths_;
     const bool produced = !paths_.outputFile.empty() && Exists(paths_.outputFile);
     std::string page;
-    if (code_ == ResultCode::Success && produced) {
+    if (code_ == ResultCode::kSuccess && produced) {
       // Every file of the result is written before success is said.
       try {
         page = Publish();
       } catch (const PlatformError& error) {
-        Fail(ResultCode::CouldNotWrite, error.what());
+        Fail(ResultCode::kCouldNotWrite, error.what());
       }
       // A stop that came while the result was completed takes a new result
       // back: nothing is claimed. One that replaced an older output stands,
       // since the older one is gone already.
       ui_.ProcessEvents();
-      if (code_ == ResultCode::Success && ui_.StopRequested() && !replacing_) {
-        code_ = ResultCode::Aborted;
+      if (code_ == ResultCode::kSuccess && ui_.StopRequested() && !replacing_) {
+        code_ = ResultCode::kAborted;
         TakeBack(page);
       }
     }
-    if (code_ != ResultCode::Success || !produced) RemoveMadeFolder();
+    if (code_ != ResultCode::kSuccess || !produced) RemoveMadeFolder();
     // Nothing waits for the user while the folder is held.
     folderLock_.Release();
     outcome_.code = code_;
-    if (code_ == ResultCode::Success && produced) {
+    if (code_ == ResultCode::kSuccess && produced) {
       outcome_.ending = Ending::Converted;
       outcome_.message = texts_.Get("msgFileCreated");
       size_t marker = outcome_.message.find("%1");
@@ -574,7 +556,7 @@ class Conversion {
     outcome_.ending = Ending::Failed;
     // An output that is there after a failure is the old one, kept whole: the
     // failure is reported all the same.
-    if (code_ == ResultCode::Success) outcome_.code = ResultCode::NotEnoughSpace;
+    if (code_ == ResultCode::kSuccess) outcome_.code = ResultCode::kNotEnoughSpace;
     outcome_.message = ErrorMessage(outcome_.code, texts_, detail_);
     ui_.ShowMessage(outcome_.message, MessageIcon::kError);
   }
@@ -587,7 +569,7 @@ class Conversion {
   std::string privateTemp_;  // this run's own temporary folder, ending in "/"
   bool madeFolder_ = false;  // the result folder did not exist before this run
   bool replacing_ = false;   // the output existed and is to be replaced
-  ResultCode code_ = ResultCode::Success;
+  ResultCode code_ = ResultCode::kSuccess;
   std::string detail_;  // the file and cause of a failure, when known
   ConversionOutcome outcome_;
 };
@@ -601,7 +583,7 @@ std::optional<ConversionOutcome> RefuseUnreadableSource(const std::string& sourc
   if (problem.empty()) return std::nullopt;
   ConversionOutcome outcome;
   outcome.ending = Ending::Failed;
-  outcome.code = ResultCode::SourceUnreadable;
+  outcome.code = ResultCode::kSourceUnreadable;
   outcome.message = ErrorMessage(outcome.code, texts, sourcePath + ": " + problem);
   ui.ShowMessage(outcome.message, MessageIcon::kError);
   return outcome;
@@ -614,7 +596,7 @@ ConversionOutcome ConvertFile(const ConversionRequest& request, UserInterface& u
   } catch (const std::exception& failure) {
     ConversionOutcome outcome;
     outcome.ending = Ending::Failed;
-    outcome.code = ResultCode::Unexpected;
+    outcome.code = ResultCode::kUnexpected;
     outcome.message = ReportUnexpectedError(ui, texts, failure.what());
     return outcome;
   }

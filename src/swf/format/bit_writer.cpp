@@ -190,15 +190,15 @@ void BitWriter::PutColorTransform(const ColorTransform& transform) {
   FinishByte(true);
 }
 
-void BitWriter::PutString(std::string_view text, bool terminate, bool /*utf8*/) {
+void BitWriter::PutCString(std::string_view text) {
   // Text is UTF-8 throughout this program, which is also the system's 8-bit code page, so
-  // the UTF-8 form needs no re-encoding.
-  if (terminate && text.find('\0') != std::string_view::npos) {
+  // it needs no re-encoding.
+  if (text.find('\0') != std::string_view::npos) {
     throw SwfError("text \"" + std::string(text.substr(0, text.find('\0'))) +
                    "...\" holds a zero byte and cannot be written as a terminated string");
   }
   PutBytes(reinterpret_cast<const uint8_t*>(text.data()), text.size());
-  if (terminate) PutByte(0);
+  PutByte(0);
 }
 
 }  // namespace clipray

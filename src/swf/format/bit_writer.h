@@ -51,10 +51,9 @@ class BitWriter {
   void PutMatrix(const Matrix& matrix);
   // A CXFORM, or a CXFORMWITHALPHA when the transform has alpha.
   void PutColorTransform(const ColorTransform& transform);
-  // 8-bit text (here already UTF-8, so `utf8` needs no re-encoding), then a zero byte when
-  // `terminate`. Raises SwfError for terminated text holding a zero byte, which readers would
-  // cut short.
-  void PutString(std::string_view text, bool terminate, bool utf8);
+  // Text (UTF-8 throughout, as SWF 6 and later read it), then a zero byte. Raises SwfError for
+  // text holding a zero byte, which readers would cut short.
+  void PutCString(std::string_view text);
 
  private:
   OutputStream& stream_;

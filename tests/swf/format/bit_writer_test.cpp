@@ -120,9 +120,8 @@ TEST(BitsEngine, WritesFieldsIntegersColoursAndStrings) {
          w.PutColorTransform(transform);
        },
        "69 00 40 10 02 00"},
-      {"terminated string", [](BitWriter& w) { w.PutString("abc", true, false); }, "61 62 63 00"},
-      {"UTF-8 string, not terminated", [](BitWriter& w) { w.PutString("\xC3\xA9", false, true); },
-       "C3 A9"},
+      {"terminated string", [](BitWriter& w) { w.PutCString("abc"); }, "61 62 63 00"},
+      {"UTF-8 string", [](BitWriter& w) { w.PutCString("\xC3\xA9"); }, "C3 A9 00"},
   };
   for (const WriterCase& c : cases) EXPECT_EQ(Written(c.write), c.bytes) << c.what;
 }
@@ -149,7 +148,7 @@ TEST(BitsEngine, RefusesValuesItsFieldsCannotHold) {
        },
        "MATRIX: scale 1073741824 is out of range"},
       {[](BitWriter& w) { w.PutBits(0, 33); }, "bit field of 33 bits"},
-      {[](BitWriter& w) { w.PutString(std::string("a\0b", 3), true, false); },
+      {[](BitWriter& w) { w.PutCString(std::string("a\0b", 3)); },
        "text \"a...\" holds a zero byte"},
   };
   for (const Case& c : cases) {
