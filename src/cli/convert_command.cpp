@@ -259,10 +259,7 @@ bool MakeFolders(const std::string& folder, Batch& batch, std::string& problem) 
 bool MakeOutputFolder(const std::string& folder, Batch& batch, std::string& problem) {
   if (!MakeFolders(folder, batch, problem)) return false;
   try {
-    int fd = -1;
-    const std::string probe = CreateFileBeside(folder + "/", fd);
-    ::close(fd);
-    ::unlink(probe.c_str());
+    ::unlink(CreateFileBeside(folder + "/").path.c_str());
   } catch (const PlatformError& failure) {
     problem = failure.what();
     return false;

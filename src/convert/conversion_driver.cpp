@@ -428,9 +428,7 @@ class Conversion {
     options.loop = request_.loop;
     options.stopRequested = [this] { return ui_.StopRequested(); };
     try {
-      int fd = -1;
-      options.outputFile = CreateFileBeside(paths_.outputFile, fd);
-      ::close(fd);
+      options.outputFile = CreateFileBeside(paths_.outputFile).path;
     } catch (const PlatformError& error) {
       Fail(ResultCode::kCouldNotWrite, error.what());
       ::unlink(paths_.tempFlv.c_str());
