@@ -20,6 +20,7 @@
 #include "convert/swf_output.h"
 #include "encoder_client/encoder_command.h"
 #include "encoder_client/process_runner.h"
+#include "looks/look_sizes.h"
 #include "media/avi_writer.h"
 #include "media/image.h"
 #include "media/media_reader.h"
@@ -265,8 +266,8 @@ class Conversion {
     if (request_.format == OutputFormat::FlvPlayer) {
       names.push_back(base + ".png");
       names.push_back(paths_.workFolderShort + "player.swf");
-      for (int skin = 1; skin <= 14; ++skin) {
-        names.push_back(paths_.workFolderShort + "skin" + std::to_string(skin) + ".swf");
+      for (const LookSize& skin : kSkinSizes) {
+        names.push_back(paths_.workFolderShort + std::string(skin.fileName));
       }
     }
     for (const std::string& name : names) {

@@ -416,13 +416,16 @@ const VideoFrameRun& FlvIndex::VideoFrameAt(size_t index) const {
 }
 
 const AudioFrameRun& FlvIndex::AudioFrameAt(size_t index) const {
-  if (AudioFrameCount() == 0) throw FlvError(fileName_ + ": no audio frames");
-  return (*audioFrames_)[index % audioFrames_->size()];
+  if (index >= AudioFrameCount()) {
+    throw FlvError(fileName_ + ": no audio frame " + std::to_string(index) + " (the file has " +
+                   std::to_string(AudioFrameCount()) + ")");
+  }
+  return (*audioFrames_)[index];
 }
 
-const SoundFormatHeader& FlvIndex::SoundHeader() {
-  if (!soundHeader_) soundHeader_.emplace();
-  return *soundHeader_;
+const SoundFormatHeader& FlvIndex::SoundHeader() const {
+  static constexpr SoundFormatHeader kNoSound;
+  return soundHeader_ ? *soundHeader_ : kNoSound;
 }
 
 void FlvIndex::ReadBytes(uint64_t offset, std::span<uint8_t> destination) const {

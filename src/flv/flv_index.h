@@ -102,14 +102,12 @@ class FlvIndex {
   // 0 when the file has no audio frames kept (no audio, or a format other than
   // MP3 and Nellymoser).
   size_t AudioFrameCount() const { return audioFrames_ ? audioFrames_->size() : 0; }
-  // The audio frame at `index` modulo AudioFrameCount(); raises FlvError when
-  // there are none.
+  // Raises FlvError when there is no frame `index`.
   const AudioFrameRun& AudioFrameAt(size_t index) const;
   // True when an audio tag with data was found, whatever its format.
   bool HasSound() const { return soundHeader_.has_value() || audioFrames_.has_value(); }
-  // The sound header; created empty when the file has none (HasSound() is
-  // true afterwards).
-  const SoundFormatHeader& SoundHeader();
+  // The sound header; an empty one (format byte 0) when the file has none.
+  const SoundFormatHeader& SoundHeader() const;
 
   // Where the walk skipped bytes, in file order. A tag is valid when its type
   // is audio, video or script data, its StreamID is 0, it ends inside the file

@@ -236,9 +236,7 @@ TEST(FlvIndex, Mp3SoundHeaderAndFrame) {
   EXPECT_EQ(flv.AudioFrameAt(0).size, 417);
   EXPECT_EQ(flv.AudioFrameAt(0).offset, 13u + 12);
   EXPECT_EQ(flv.AudioFrameAt(1).offset, 13u + 11 + 418 + 4 + 12);
-  // Wraps around.
-  EXPECT_EQ(flv.AudioFrameAt(2).offset, flv.AudioFrameAt(0).offset);
-  EXPECT_EQ(flv.AudioFrameAt(5).offset, flv.AudioFrameAt(1).offset);
+  EXPECT_THROW(flv.AudioFrameAt(2), FlvError);
 }
 
 TEST(FlvIndex, WithoutSound) {
@@ -249,9 +247,8 @@ TEST(FlvIndex, WithoutSound) {
   EXPECT_EQ(flv.AudioFrameCount(), 0u);
   EXPECT_THROW(flv.AudioFrameAt(0), FlvError);
   EXPECT_THROW(flv.VideoFrameAt(1), FlvError);
-  // Asking for the sound header makes an empty one.
   EXPECT_EQ(flv.SoundHeader().formatByte, 0);
-  EXPECT_TRUE(flv.HasSound());
+  EXPECT_FALSE(flv.HasSound());
 }
 
 TEST(FlvIndex, MetadataLastScriptTagWins) {

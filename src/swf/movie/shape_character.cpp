@@ -117,13 +117,11 @@ void ShapeCharacter::SelectFillStyle(const FillStyle& fill) {
 }
 
 void ShapeCharacter::SelectFillStyle1(uint16_t index) {
-  auto* first =
-      records_.empty() ? nullptr : dynamic_cast<StyleChangeRecord*>(records_.front().get());
-  if (!first) {
+  if (records_.empty() || records_.front()->RecordKind() != ShapeRecord::Kind::kStyleChange) {
     fillStyle1_ = 0;
     return;
   }
-  first->SetFillStyle1(index);
+  static_cast<StyleChangeRecord&>(*records_.front()).SetFillStyle1(index);
   fillStyle1_ = index;
 }
 

@@ -19,7 +19,7 @@ struct WriterCase {
   const char* bytes;
 };
 
-TEST(BitsEngine, WritesFieldsIntegersColoursAndStrings) {
+TEST(BitWriter, WritesFieldsIntegersColoursAndStrings) {
   const WriterCase cases[] = {
       {"count 0 keeps the pending bits",
        [](BitWriter& w) {
@@ -126,7 +126,7 @@ TEST(BitsEngine, WritesFieldsIntegersColoursAndStrings) {
   for (const WriterCase& c : cases) EXPECT_EQ(Written(c.write), c.bytes) << c.what;
 }
 
-TEST(BitsEngine, RefusesValuesItsFieldsCannotHold) {
+TEST(BitWriter, RefusesValuesItsFieldsCannotHold) {
   struct Case {
     std::function<void(BitWriter&)> write;
     const char* message;
@@ -164,7 +164,7 @@ TEST(BitsEngine, RefusesValuesItsFieldsCannotHold) {
   }
 }
 
-TEST(BitsEngine, WidthsAndFixedPoint) {
+TEST(BitWriter, WidthsAndFixedPoint) {
   struct WidthCase {
     int actual, expected;
   };
