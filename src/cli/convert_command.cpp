@@ -161,26 +161,26 @@ std::string DecodeFailureCause(const std::string& file, const InspectionResult& 
          std::to_string(source.videoHeight) + " pixels could be decoded";
 }
 
-enum class FileEnding { Converted, Failed, Skipped, Aborted, Cancelled };
+enum class FileEnding { kConverted, kFailed, kSkipped, kAborted, kCancelled };
 
 const char* EndingName(FileEnding ending) {
   switch (ending) {
-    case FileEnding::Converted:
+    case FileEnding::kConverted:
       return "converted";
-    case FileEnding::Failed:
+    case FileEnding::kFailed:
       return "failed";
-    case FileEnding::Skipped:
+    case FileEnding::kSkipped:
       return "skipped";
-    case FileEnding::Aborted:
+    case FileEnding::kAborted:
       return "aborted";
-    case FileEnding::Cancelled:
+    case FileEnding::kCancelled:
       return "cancelled";
   }
   return "";
 }
 
 struct FileResult {
-  FileEnding ending = FileEnding::Cancelled;
+  FileEnding ending = FileEnding::kCancelled;
   ResultCode code = ResultCode::kSuccess;
   bool retry = false;                 // a failure that a later run may not meet
   std::vector<std::string> messages;  // every message shown for the file, in order
@@ -329,14 +329,14 @@ FileResult ConvertOne(const std::string& file, const PlannedResult& planned, Bat
   if (!movie.empty() && fs::is_regular_file(movie, error)) result.output = movie;
 
   if (outcome.ending == ConversionOutcome::Ending::Converted) {
-    result.ending = FileEnding::Converted;
+    result.ending = FileEnding::kConverted;
   } else if (outcome.code == ResultCode::kAborted || TerminalUserInterface::Interrupted()) {
-    result.ending = FileEnding::Aborted;
+    result.ending = FileEnding::kAborted;
   } else if (outcome.ending == ConversionOutcome::Ending::Cancelled && ui.DeclinedOverwrite()) {
-    result.ending = FileEnding::Skipped;
+    result.ending = FileEnding::kSkipped;
   } else {
-    result.ending = outcome.ending == ConversionOutcome::Ending::Cancelled ? FileEnding::Cancelled
-                                                                           : FileEnding::Failed;
+    result.ending = outcome.ending == ConversionOutcome::Ending::Cancelled ? FileEnding::kCancelled
+                                                                           : FileEnding::kFailed;
   }
   return result;
 }
@@ -360,7 +360,7 @@ FileResult ProcessOne(size_t index, Batch& batch, int job) {
 
   FileResult result;
   auto fail = [&](ResultCode code, bool retry) {
-    result.ending = FileEnding::Failed;
+    result.ending = FileEnding::kFailed;
     result.code = code;
     result.retry = retry;
     result.messages = ui.Messages();
@@ -381,7 +381,7 @@ FileResult ProcessOne(size_t index, Batch& batch, int job) {
       // A complete result is kept or replaced as the options or the user say,
       // before anything runs.
       if (!ConfirmOverwrite(planned.movie, ui, texts)) {
-        result.ending = FileEnding::Skipped;
+        result.ending = FileEnding::kSkipped;
         result.folder = planned.folder;
         result.output = planned.movie;
         result.messages = ui.Messages();
@@ -391,7 +391,7 @@ FileResult ProcessOne(size_t index, Batch& batch, int job) {
       ui.ShowMessage(planned.folder + ": the result is incomplete and is made again",
                      MessageIcon::kInformation);
     }
-    ui.SetOverwrite(OverwriteAnswer::Yes);
+    ui.SetOverwrite(OverwriteAnswer::kYes);
   }
   std::call_once(batch.encoderChecked, [&] { batch.encoderRuns = EncoderRuns(); });
   if (!batch.encoderRuns) {
@@ -462,17 +462,17 @@ struct Tally {
 
   void Add(const std::string& file, const FileResult& result) {
     switch (result.ending) {
-      case FileEnding::Converted:
+      case FileEnding::kConverted:
         ++converted;
         return;
-      case FileEnding::Skipped:
+      case FileEnding::kSkipped:
         ++skipped;
         return;
-      case FileEnding::Aborted:
+      case FileEnding::kAborted:
         ++aborted;
         return;
-      case FileEnding::Failed:
-      case FileEnding::Cancelled:
+      case FileEnding::kFailed:
+      case FileEnding::kCancelled:
         ++failed;
         failedFiles.push_back(file);
         failedForGood |= !result.retry;
@@ -560,7 +560,7 @@ int ConvertCommand(const Arguments& args) {
   Tally tally;
   auto report = [&](size_t index, FileResult result) {
     const std::string& file = batch.files[index];
-    if (result.ending == FileEnding::Skipped) {
+    if (result.ending == FileEnding::kSkipped) {
       // Said at the terminal, and the file's message in JSON too.
       result.messages.push_back("skipped: " + (result.output.empty() ? file : result.output) +
                                 " exists (--overwrite replaces it)");
@@ -593,7 +593,7 @@ int ConvertCommand(const Arguments& args) {
     std::cerr << message << std::endl;
     for (size_t i = 0; i < count; ++i) {
       FileResult result;
-      result.ending = FileEnding::Failed;
+      result.ending = FileEnding::kFailed;
       result.code = code;
       result.retry = retry;
       result.messages = {message};
@@ -638,7 +638,7 @@ int ConvertCommand(const Arguments& args) {
       FileResult result = ProcessOne(i, batch, job);
       result.seconds =
           std::chrono::duration<double>(std::chrono::steady_clock::now() - fileStarted).count();
-      if (result.ending == FileEnding::Aborted) {
+      if (result.ending == FileEnding::kAborted) {
         abortSaid = true;
         // Nothing of the stopped file stays: its folder goes when empty.
         if (!result.folder.empty()) ::rmdir(result.folder.c_str());
