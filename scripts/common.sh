@@ -11,13 +11,14 @@ CLIPRAY_PACKAGES=(
 # What the tests need besides (./test): GoogleTest, the benchmark library, the
 # ffmpeg program for samples, clang for the fuzzers, a virtual display and a
 # browser for the window and page tests, the tools that check the package, and
-# the locale data for the tests under a Turkish locale.
+# the locale data for the tests under a Turkish locale, GNU Parallel with an
+# ssh server and client for the runs over ssh.
 CLIPRAY_TEST_PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   ffmpeg clang clang-format libclang-rt-14-dev
   xvfb xauth x11-utils chromium
   dpkg-dev lintian locales devscripts bash-completion
-  parallel
+  parallel openssh-server openssh-client
 )
 
 # Installs the packages named (default: those of CLIPRAY_PACKAGES) that are missing.

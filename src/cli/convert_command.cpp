@@ -135,6 +135,7 @@ ConversionRequest RequestFor(const std::string& file, const ConvertOptions& opti
   request.firstFramePicture = source.firstFramePath;
   request.ruffle = options.ruffle;
   request.windowId = windowId;
+  request.lockWaitSeconds = options.lockTimeout;
   return MakeRequest(request, source);
 }
 

@@ -125,6 +125,11 @@ void AddConvertOptions(CLI::App& app, ConvertOptions& options) {
   app.add_option("--jobs", options.jobs, "convert N files at once; default 1")
       ->check(CLI::Range(1, 64).description(""))
       ->type_name("N");
+  app.add_option("--lock-timeout", options.lockTimeout,
+                 "fail a file (status 75) when another conversion holds its result folder "
+                 "for longer than SECONDS; default 0: wait for ever")
+      ->check(CLI::Range(0, 86400 * 7).description(""))
+      ->type_name("SECONDS");
   app.add_flag("--json", options.json,
                "one JSON object per file on standard output, and a summary object after a batch "
                "of more than one file");
@@ -162,7 +167,7 @@ void AddConvertOptions(CLI::App& app, ConvertOptions& options) {
             {"Sound", {"--no-audio", "--audio-quality", "--mono", "--stereo"}},
             {"Batch",
              {"--files-from", "--null", "--index", "--keep-folders", "--source-root", "--jobs",
-              "--json", "--quiet"}},
+              "--lock-timeout", "--json", "--quiet"}},
             {"Pages", {"--skin", "--ruffle"}}});
 }
 

@@ -29,6 +29,7 @@ struct ConvertOptions {
   int skin = 0;
   OverwriteAnswer overwrite = OverwriteAnswer::kAsk;
   int jobs = 1;
+  int lockTimeout = 0;  // seconds; 0 waits for ever
   bool json = false;
   bool quiet = false;
   RuffleMode ruffle = RuffleMode::Public;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <ctime>
@@ -233,20 +234,35 @@ class Conversion {
   }
 
   // Waits while another conversion writes into the same folder, so that two
-  // never report the same output. False when the wait was stopped.
+  // never report the same output. False when the wait was stopped, or ran past
+  // the request's limit (a failure a retry may mend).
   bool LockWorkFolder() {
     bool told = false;
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::seconds(request_.lockWaitSeconds);
     while (!folderLock_.TryLock(paths_.workFolder)) {
+      const long holder = FolderLock::Holder(paths_.workFolder);
+      const std::string holderText =
+          holder > 0 ? " (process " + std::to_string(holder) + ")" : std::string();
       if (!told) {
-        const long holder = FolderLock::Holder(paths_.workFolder);
         ui_.ShowWaiting(paths_.workFolder + ": waiting for another conversion into this folder" +
-                        (holder > 0 ? " (process " + std::to_string(holder) + ")" : "") +
-                        " to end");
+                        holderText + " to end");
       }
       told = true;
       ui_.ProcessEvents();
       if (ui_.StopRequested()) {
         code_ = ResultCode::kAborted;
+        return false;
+      }
+      if (request_.lockWaitSeconds > 0 && std::chrono::steady_clock::now() >= deadline) {
+        if (told) ui_.ShowWaiting("");
+        // No holder may mean a file system that never grants the lock (NFS).
+        Fail(ResultCode::CouldNotWrite,
+             paths_.workFolder + ": its lock was not granted within " +
+                 std::to_string(request_.lockWaitSeconds) + " s" +
+                 (holder > 0 ? ", another conversion" + holderText + " holds it"
+                             : ", and no process here holds it") +
+                 ": " + std::strerror(folderLock_.LastError()));
         return false;
       }
       ::usleep(kLockPollMicroseconds);

@@ -154,7 +154,10 @@ bool FolderLock::TryLock(const std::string& folder) {
   if (!opened.IsOpen()) return true;
   // Each open of the folder has a lock of its own, so jobs of one process
   // exclude one another as well as other processes.
-  if (::flock(opened.Get(), LOCK_EX | LOCK_NB) != 0) return false;
+  if (::flock(opened.Get(), LOCK_EX | LOCK_NB) != 0) {
+    error_ = errno;
+    return false;
+  }
   folder_ = std::move(opened);
   return true;
 }

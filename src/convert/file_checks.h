@@ -38,9 +38,13 @@ class FolderLock {
   void Release() { folder_.Reset(); }
   // The process that holds the lock on `folder`, 0 when none is known.
   static long Holder(const std::string& folder);
+  // Why the last TryLock failed: EWOULDBLOCK while another holds the lock; others where the
+  // file system refuses it (NFS's emulation may, for a folder opened read-only).
+  int LastError() const { return error_; }
 
  private:
   FileDescriptor folder_;  // closing it gives the lock back
+  int error_ = 0;
 };
 
 // Why the encoder's result `path` cannot be taken as a movie: not a regular

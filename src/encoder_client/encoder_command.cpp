@@ -13,7 +13,18 @@ extern "C" {
 
 namespace clipray {
 
-std::string EncoderPath() { return SpecialFolder("sys") + "mmpeg"; }
+std::string EncoderPath() {
+  const std::string beside = SpecialFolder("sys") + "mmpeg";
+  // Installed, the encoder is a private helper of the programs, kept out of the PATH.
+  const std::string installed =
+      (std::filesystem::path(ProgramFolder()).parent_path() / "lib" / "clipray" / "mmpeg").string();
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(beside, error) &&
+      std::filesystem::is_regular_file(installed, error)) {
+    return installed;
+  }
+  return beside;
+}
 
 bool EncoderPresent() {
   std::error_code error;

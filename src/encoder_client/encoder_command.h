@@ -9,8 +9,9 @@ namespace clipray {
 
 using CommandLine = std::vector<std::string>;
 
-// The encoder program in the program's folder, and the codec library it links,
-// whose absence means a broken install.
+// The encoder program: beside the programs (a build folder), else in lib/clipray/
+// beside their bin/ (an installed program); and the codec library it links, whose
+// absence means a broken install.
 std::string EncoderPath();
 bool EncoderPresent();
 

@@ -36,6 +36,9 @@ struct RequestOptions {
   std::string firstFramePicture;
   // How the test pages bring Ruffle.
   RuffleMode ruffle = RuffleMode::Public;
+  // How long a conversion waits for another to give its result folder back before it fails;
+  // 0 waits for ever. A lock that is never granted (flock emulated over NFS) then ends.
+  int32_t lockWaitSeconds = 0;
   // Written in decimal into temporary names: the process id, with a job number
   // added by the terminal front, so that running conversions never share names.
   std::string windowId;

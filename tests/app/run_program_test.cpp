@@ -12,6 +12,7 @@
 #include <chrono>
 #include <filesystem>
 #include <iostream>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -173,7 +174,7 @@ TEST(RunProgramTest, InstallingPutsProgramsInBinAndTheirDataInShare) {
       {CLIPRAY_CMAKE, "--install", CLIPRAY_BUILD_DIR, "--prefix", prefix.path()});
   ASSERT_EQ(installed.exitCode, 0) << installed.output;
   for (const char* file :
-       {"bin/clipray", "bin/clipray-convert", "bin/mmpeg", "share/clipray/help/index.html",
+       {"bin/clipray", "bin/clipray-convert", "lib/clipray/mmpeg", "share/clipray/help/index.html",
         "share/clipray/Languages/CLIPRAY_Ger.txt", "share/clipray/Players/player.swf",
         "share/clipray/Players/ruffle/ruffle.js", "share/applications/clipray.desktop",
         "share/icons/hicolor/scalable/apps/clipray.svg",
@@ -183,7 +184,8 @@ TEST(RunProgramTest, InstallingPutsProgramsInBinAndTheirDataInShare) {
         "share/doc/clipray/copyright"}) {
     EXPECT_TRUE(fs::is_regular_file(prefix / file)) << file;
   }
-  EXPECT_FALSE(fs::exists(prefix / "lib"));
+  // The encoder is a private helper, out of the PATH.
+  EXPECT_FALSE(fs::exists(prefix / "bin/mmpeg"));
   const std::string entry = testing::ReadFile(prefix / "share/applications/clipray.desktop");
   EXPECT_NE(entry.find("\nExec=clipray %F\n"), std::string::npos) << entry;
   EXPECT_NE(entry.find("\nIcon=clipray\n"), std::string::npos) << entry;
@@ -199,9 +201,18 @@ TEST(RunProgramTest, InstallingPutsProgramsInBinAndTheirDataInShare) {
        prefix.path() + "/bin/clipray-convert", "--output-folder", home / "file", "clip.avi"});
   EXPECT_EQ(run.exitCode, 1);
   EXPECT_NE(run.output.find("Fehler 6."), std::string::npos) << run.output;
+  // And it finds its encoder in lib/clipray: a clip becomes an FLV.
+  testing::MakeMedia({"-f", "lavfi", "-i", "testsrc=size=160x120:rate=10:duration=1"},
+                     home / "clip.avi");
+  const testing::ProcessResult converted = testing::RunProgram(
+      {"env", "HOME=" + home.path(), "XDG_CONFIG_HOME=" + home.path() + "/config",
+       prefix.path() + "/bin/clipray-convert", "--format", "flv", "--output-folder", home / "out",
+       home / "clip.avi"});
+  EXPECT_EQ(converted.exitCode, 0) << converted.output;
+  EXPECT_TRUE(fs::is_regular_file(home / "out/clip_avi_FLV/clip.flv")) << converted.output;
 }
 
-TEST(RunProgramTest, ThePackageHoldsWhatADebianSystemExpects) {
+TEST(RunProgramTest, ThePackagesHoldWhatADebianSystemExpects) {
   for (const char* tool : {"/usr/bin/dpkg-deb", "/usr/bin/dpkg-shlibdeps"}) {
     if (!fs::exists(tool)) GTEST_SKIP() << tool << " is missing";
   }
@@ -211,47 +222,81 @@ TEST(RunProgramTest, ThePackageHoldsWhatADebianSystemExpects) {
       testing::RunProgram({"sh", "-c", "cd \"$0\" && exec \"$1\" -B \"$2\"", CLIPRAY_BUILD_DIR,
                            cpack, packages.path()});
   ASSERT_EQ(made.exitCode, 0) << made.output;
-  const std::string deb = packages / "clipray_1.5-1_amd64.deb";
-  ASSERT_TRUE(fs::is_regular_file(deb)) << made.output;
-  const std::string info = testing::RunProgram({"dpkg-deb", "-I", deb}).output;
-  for (const char* field : {"Package: clipray", "Recommends: qt6-translations-l10n",
-                            "Section: video", "Depends: xdg-utils"}) {
-    EXPECT_NE(info.find(field), std::string::npos) << field << "\n" << info;
-  }
-  const std::string contents = testing::RunProgram({"dpkg-deb", "-c", deb}).output;
-  for (const char* file :
-       {"./usr/bin/clipray", "./usr/bin/clipray-convert", "./usr/bin/mmpeg",
-        "./usr/share/clipray/Players/ruffle/ruffle.js", "./usr/share/clipray/help/index.html",
-        "./usr/share/man/man1/clipray-convert.1.gz", "./usr/share/man/man1/clipray.1.gz",
-        "./usr/share/man/man1/mmpeg.1.gz",
-        "./usr/share/bash-completion/completions/clipray-convert",
+  // The window; the terminal front with the encoder and no Qt, for servers and
+  // worker images; and what both share, the same on every architecture.
+  struct Package {
+    std::string file;
+    std::vector<std::string> fields, files, programs;
+    std::string absent;
+  };
+  const std::vector<Package> expected = {
+      {"clipray_1.5-1_amd64.deb",
+       {"Package: clipray", "Recommends: qt6-translations-l10n", "Section: video",
+        "Depends: clipray-cli (= 1.5-1), clipray-data (= 1.5-1), xdg-utils, ", "libqt6widgets6"},
+       {"./usr/bin/clipray", "./usr/share/man/man1/clipray.1.gz",
         "./usr/share/doc/clipray/copyright",
         "./usr/share/metainfo/org.example.clipray.metainfo.xml",
-        "./usr/share/applications/clipray.desktop"}) {
-    EXPECT_NE(contents.find(std::string(file) + "\n"), std::string::npos) << file;
-  }
-  EXPECT_EQ(contents.find("./usr/lib/"), std::string::npos);
-  // Built as Debian builds its own programs: stack protector, _FORTIFY_SOURCE,
-  // RELRO with BIND_NOW, position independent; control-flow protection too where
-  // this Debian's flags have it.
-  if (fs::exists("/usr/bin/hardening-check")) {
+        "./usr/share/applications/clipray.desktop"},
+       {"usr/bin/clipray"},
+       "./usr/lib/"},
+      {"clipray-cli_1.5-1_amd64.deb",
+       {"Package: clipray-cli", "Depends: clipray-data (= 1.5-1), ", "libavcodec",
+        "Recommends: xdg-utils"},
+       {"./usr/bin/clipray-convert", "./usr/lib/clipray/mmpeg",
+        "./usr/share/man/man1/clipray-convert.1.gz", "./usr/share/man/man1/mmpeg.1.gz",
+        "./usr/share/bash-completion/completions/clipray-convert",
+        "./usr/share/doc/clipray-cli/copyright"},
+       {"usr/bin/clipray-convert", "usr/lib/clipray/mmpeg"},
+       "libqt6"},
+      {"clipray-data_1.5-1_all.deb",
+       {"Package: clipray-data", "Architecture: all"},
+       {"./usr/share/clipray/Players/ruffle/ruffle.js", "./usr/share/clipray/Players/player.swf",
+        "./usr/share/clipray/Languages/CLIPRAY_Ger.txt", "./usr/share/clipray/help/index.html",
+        "./usr/share/doc/clipray-data/copyright"},
+       {},
+       "Depends:"},
+  };
+  const std::string flags = testing::RunProgram({"env", "DEB_BUILD_MAINT_OPTIONS=hardening=+all",
+                                                 "dpkg-buildflags", "--get", "CXXFLAGS"})
+                                .output;
+  std::vector<std::string> debs;
+  for (const Package& package : expected) {
+    const std::string deb = packages / package.file;
+    ASSERT_TRUE(fs::is_regular_file(deb)) << made.output;
+    debs.push_back(deb);
+    const std::string info = testing::RunProgram({"dpkg-deb", "-I", deb}).output;
+    for (const std::string& field : package.fields) {
+      EXPECT_NE(info.find(field), std::string::npos) << field << "\n" << info;
+    }
+    EXPECT_EQ(info.find(package.absent), std::string::npos) << package.absent << "\n" << info;
+    const std::string contents = testing::RunProgram({"dpkg-deb", "-c", deb}).output;
+    for (const std::string& file : package.files) {
+      EXPECT_NE(contents.find(file + "\n"), std::string::npos) << file;
+    }
+    EXPECT_EQ(contents.find("./usr/bin/mmpeg"), std::string::npos) << package.file;
+    // Built as Debian builds its own programs: stack protector, _FORTIFY_SOURCE,
+    // RELRO with BIND_NOW, position independent; control-flow protection too where
+    // this Debian's flags have it.
+    if (!fs::exists("/usr/bin/hardening-check")) continue;
     testing::TempDir unpacked;
     ASSERT_EQ(testing::RunProgram({"dpkg-deb", "-x", deb, unpacked.path()}).exitCode, 0);
-    const std::string flags = testing::RunProgram({"env", "DEB_BUILD_MAINT_OPTIONS=hardening=+all",
-                                                   "dpkg-buildflags", "--get", "CXXFLAGS"})
-                                  .output;
-    for (const char* program : {"clipray", "clipray-convert", "mmpeg"}) {
+    for (const std::string& program : package.programs) {
       std::vector<std::string> argv{"hardening-check"};
       if (flags.find("-fcf-protection") == std::string::npos) argv.push_back("--nocfprotection");
-      argv.push_back(unpacked / ("usr/bin/" + std::string(program)));
+      argv.push_back(unpacked / program);
       const testing::ProcessResult check = testing::RunProgram(argv);
       EXPECT_EQ(check.exitCode, 0) << check.output;
     }
   }
+  // No error and no warning but the one every first upload gets.
   if (fs::exists("/usr/bin/lintian")) {
-    const std::string said = testing::RunProgram({"lintian", deb}).output;
-    EXPECT_EQ(said.find("\nE: "), std::string::npos) << said;
-    EXPECT_NE(said.rfind("E: ", 0), 0u) << said;
+    std::vector<std::string> argv{"lintian"};
+    argv.insert(argv.end(), debs.begin(), debs.end());
+    std::istringstream said(testing::RunProgram(argv).output);
+    for (std::string line; std::getline(said, line);) {
+      if (line.rfind("E: ", 0) != 0 && line.rfind("W: ", 0) != 0) continue;
+      EXPECT_NE(line.find(" initial-upload-closes-no-bugs "), std::string::npos) << line;
+    }
   }
 }
 

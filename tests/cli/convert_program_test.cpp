@@ -12,6 +12,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <sstream>
 #include <thread>
 
@@ -493,6 +494,34 @@ TEST_F(ConvertProgramTest, WaitForAnotherConversionsFolderIsToldAndCanBeStopped)
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 130) << output;
   EXPECT_NE(output.find("File conversion has been aborted."), std::string::npos) << output;
+}
+
+// With --lock-timeout, a result folder that stays held ends the wait with a failure a retry
+// may mend, naming the folder and its holder; the folder and what it holds stay.
+TEST_F(ConvertProgramTest, LockTimeoutEndsAWaitForAHeldFolder) {
+  const std::string work = output_ / "Clip One_avi_FLV";
+  fs::create_directory(work);
+  testing::WriteFile(work + "/notes.txt", "the holder's");
+  const int held = ::open(work.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_EQ(::flock(held, LOCK_EX), 0);
+  const testing::ProcessResult result =
+      Convert({"--format", "flv", "--json", "--lock-timeout", "1", source_});
+  ::close(held);
+  EXPECT_EQ(result.exitCode, 75) << result.output;
+  const nlohmann::json line = nlohmann::json::parse(result.output.substr(result.output.find('{')));
+  EXPECT_EQ(line["ending"], "failed");
+  EXPECT_EQ(line["retry"], true);
+  const std::string message = line["message"];
+  EXPECT_NE(message.find(work +
+                         "/: its lock was not granted within 1 s, another conversion "
+                         "(process " +
+                         std::to_string(::getpid()) + ") holds it"),
+            std::string::npos)
+      << message;
+  EXPECT_EQ(testing::ReadFile(work + "/notes.txt"), "the holder's");
+  EXPECT_FALSE(fs::exists(work + "/Clip One.flv"));
+  // A value that is no number of seconds is a usage error.
+  EXPECT_EQ(Convert({"--lock-timeout", "-1", source_}).exitCode, 2);
 }
 
 }  // namespace

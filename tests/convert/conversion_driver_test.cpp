@@ -6,7 +6,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -674,6 +676,32 @@ TEST_F(ConversionDriver, SecondConversionIntoTheSameFolderWaitsForTheFirst) {
   // The output of the first is there: asked before the wait, not while the folder is held.
   EXPECT_EQ(stopping.questions.size(), 1u);
   EXPECT_EQ(Calls().size(), 1u);
+}
+
+TEST_F(ConversionDriver, AWaitForAFolderEndsAtTheRequestsLimit) {
+  Behave("flv");
+  request_.audioEnabled = false;
+  request_.lockWaitSeconds = 1;
+  const std::string folder = output_ / "Holiday_2009_avi_FLV";
+  fs::create_directory(folder);
+  FolderLock other;
+  ASSERT_TRUE(other.TryLock(folder));
+  FolderLock third;
+  EXPECT_FALSE(third.TryLock(folder));
+  EXPECT_EQ(third.LastError(), EWOULDBLOCK);
+  testing::RecordingUserInterface ui;
+  const ConversionOutcome outcome = ConvertFile(request_, ui, texts_);
+  EXPECT_EQ(outcome.ending, ConversionOutcome::Ending::Failed);
+  EXPECT_EQ(ErrorNumber(outcome.code), 6);
+  EXPECT_NE(outcome.message.find(folder +
+                                 "/: its lock was not granted within 1 s, another "
+                                 "conversion (process " +
+                                 std::to_string(::getpid()) +
+                                 ") holds it: " + std::strerror(EWOULDBLOCK) + ")"),
+            std::string::npos)
+      << outcome.message;
+  EXPECT_TRUE(Calls().empty()) << "nothing is encoded without the folder";
+  EXPECT_TRUE(fs::is_directory(folder));
 }
 
 TEST_F(ConversionDriver, TemporaryFilesOfRunsThatAreGoneAreRemoved) {

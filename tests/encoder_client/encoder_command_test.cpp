@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "platform/special_folders.h"
 #include "support/test_support.h"
 
@@ -77,6 +79,21 @@ TEST(EncoderPresence, NeedsTheEncoderInTheProgramFolder) {
   EXPECT_FALSE(EncoderPresent());
   testing::WriteFile(folder / "mmpeg", "");
   EXPECT_TRUE(EncoderPresent());
+  OverrideProgramFolder("");
+}
+
+TEST(EncoderPresence, InstalledEncoderIsAPrivateHelperBesideBin) {
+  testing::TempDir prefix;
+  std::filesystem::create_directories(prefix / "bin");
+  std::filesystem::create_directories(prefix / "lib/clipray");
+  OverrideProgramFolder(prefix / "bin");
+  EXPECT_FALSE(EncoderPresent());
+  testing::WriteFile(prefix / "lib/clipray/mmpeg", "");
+  EXPECT_EQ(EncoderPath(), prefix / "lib/clipray/mmpeg");
+  EXPECT_TRUE(EncoderPresent());
+  // One beside the programs (a build folder) comes first.
+  testing::WriteFile(prefix / "bin/mmpeg", "");
+  EXPECT_EQ(EncoderPath(), prefix / "bin/mmpeg");
   OverrideProgramFolder("");
 }
 
