@@ -257,7 +257,7 @@ class Conversion {
       if (request_.lockWaitSeconds > 0 && std::chrono::steady_clock::now() >= deadline) {
         if (told) ui_.ShowWaiting("");
         // No holder may mean a file system that never grants the lock (NFS).
-        Fail(ResultCode::CouldNotWrite,
+        Fail(ResultCode::kCouldNotWrite,
              paths_.workFolder + ": its lock was not granted within " +
                  std::to_string(request_.lockWaitSeconds) + " s" +
                  (holder > 0 ? ", another conversion" + holderText + " holds it"
