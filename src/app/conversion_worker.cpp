@@ -29,11 +29,11 @@ ConversionOutcome InspectAndConvert(const ConversionJob& job, UserInterface& ui,
   InspectionSettings settings(ui, texts);
   settings.firstFramePath = job.firstFramePath;
   const InspectionResult inspection = InspectSource(job.file, settings);
-  if (ui.StopRequested()) return Failure(ResultCode::Aborted, texts.Get("msgAborted"), ui);
+  if (ui.StopRequested()) return Failure(ResultCode::kAborted, texts.Get("msgAborted"), ui);
   if (inspection.ending != InspectionEnding::Success) {
-    const ResultCode code = inspection.errorCode != 0
-                                ? static_cast<ResultCode>(inspection.errorCode)
-                                : ResultCode::UnknownFormat;
+    const ResultCode code = inspection.errorCode != ResultCode::kSuccess
+                                ? inspection.errorCode
+                                : ResultCode::kUnknownFormat;
     return Failure(
         code, inspection.propertyLines.empty() ? job.file : inspection.propertyLines.back(), ui);
   }
@@ -91,7 +91,7 @@ void ConversionWorker::Start(const ConversionJob& job, const LocalizedTexts& tex
     } catch (const std::exception& error) {
       outcome_ = ConversionOutcome{};
       outcome_.ending = ConversionOutcome::Ending::Failed;
-      outcome_.code = ResultCode::Unexpected;
+      outcome_.code = ResultCode::kUnexpected;
       outcome_.message = ReportUnexpectedError(relay_, texts, error.what());
     }
     if (job.quiet && !job.firstFramePath.empty()) ::unlink(job.firstFramePath.c_str());

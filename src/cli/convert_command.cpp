@@ -28,6 +28,7 @@
 #include "convert/result_names.h"
 #include "encoder_client/encoder_command.h"
 #include "encoder_client/process_runner.h"
+#include "i18n/result_code.h"
 #include "inspect/preview.h"
 #include "inspect/source_properties.h"
 #include "platform/files.h"
@@ -162,27 +163,27 @@ std::string DecodeFailureCause(const std::string& file, const InspectionResult& 
          std::to_string(source.videoHeight) + " pixels could be decoded";
 }
 
-enum class FileEnding { Converted, Failed, Skipped, Aborted, Cancelled };
+enum class FileEnding { kConverted, kFailed, kSkipped, kAborted, kCancelled };
 
 const char* EndingName(FileEnding ending) {
   switch (ending) {
-    case FileEnding::Converted:
+    case FileEnding::kConverted:
       return "converted";
-    case FileEnding::Failed:
+    case FileEnding::kFailed:
       return "failed";
-    case FileEnding::Skipped:
+    case FileEnding::kSkipped:
       return "skipped";
-    case FileEnding::Aborted:
+    case FileEnding::kAborted:
       return "aborted";
-    case FileEnding::Cancelled:
+    case FileEnding::kCancelled:
       return "cancelled";
   }
   return "";
 }
 
 struct FileResult {
-  FileEnding ending = FileEnding::Cancelled;
-  ResultCode code = ResultCode::Success;
+  FileEnding ending = FileEnding::kCancelled;
+  ResultCode code = ResultCode::kSuccess;
   bool retry = false;                 // a failure that a later run may not meet
   std::vector<std::string> messages;  // every message shown for the file, in order
   std::string folder;                 // its output sub-folder, "/" at the end
@@ -204,8 +205,8 @@ bool PassingCause(const std::string& message) {
 // written for a cause that may pass, a full temporary folder, an encoder
 // killed from outside.
 bool RetryMayHelp(const ConversionOutcome& outcome) {
-  return outcome.code == ResultCode::NotEnoughSpace || outcome.encoderKilled ||
-         (outcome.code == ResultCode::CouldNotWrite && PassingCause(outcome.message));
+  return outcome.code == ResultCode::kNotEnoughSpace || outcome.encoderKilled ||
+         (outcome.code == ResultCode::kCouldNotWrite && PassingCause(outcome.message));
 }
 
 // What a whole run shares: the options, the files and their planned results.
@@ -260,10 +261,7 @@ bool MakeFolders(const std::string& folder, Batch& batch, std::string& problem) 
 bool MakeOutputFolder(const std::string& folder, Batch& batch, std::string& problem) {
   if (!MakeFolders(folder, batch, problem)) return false;
   try {
-    int fd = -1;
-    const std::string probe = CreateFileBeside(folder + "/", fd);
-    ::close(fd);
-    ::unlink(probe.c_str());
+    ::unlink(CreateFileBeside(folder + "/").path.c_str());
   } catch (const PlatformError& failure) {
     problem = failure.what();
     return false;
@@ -311,13 +309,13 @@ FileResult ConvertOne(const std::string& file, const PlannedResult& planned, Bat
     if (TerminalUserInterface::Interrupted() || ui.StopRequested()) {
       // A file cut short has no properties to tell: only the stop is said.
       outcome.ending = ConversionOutcome::Ending::Failed;
-      outcome.code = ResultCode::Aborted;
+      outcome.code = ResultCode::kAborted;
       ui.ShowMessage(texts.Get("msgAborted"), MessageIcon::kError);
     } else if (inspection.ending != InspectionEnding::Success) {
       outcome.ending = ConversionOutcome::Ending::Failed;
       // Inspection's codes are those of the conversion's messages.
-      outcome.code = inspection.errorCode != 0 ? static_cast<ResultCode>(inspection.errorCode)
-                                               : ResultCode::UnknownFormat;
+      outcome.code = inspection.errorCode != ResultCode::kSuccess ? inspection.errorCode
+                                                                  : ResultCode::kUnknownFormat;
       // The error, with the file and why it cannot be converted.
       const std::string error =
           inspection.propertyLines.empty() ? std::string() : inspection.propertyLines.back() + " ";
@@ -333,7 +331,7 @@ FileResult ConvertOne(const std::string& file, const PlannedResult& planned, Bat
     ReportUnexpectedError(ui, texts, failure.what());
     outcome = ConversionOutcome{};
     outcome.ending = ConversionOutcome::Ending::Failed;
-    outcome.code = ResultCode::Unexpected;
+    outcome.code = ResultCode::kUnexpected;
   }
   RemovePreview(inspected);
 
@@ -346,7 +344,7 @@ FileResult ConvertOne(const std::string& file, const PlannedResult& planned, Bat
   std::error_code error;
   result.folder = outcome.paths.workFolder;
   // Never a link: a folder refused as one is not this file's.
-  if (result.folder.empty() && outcome.code != ResultCode::Success && !planned.folder.empty() &&
+  if (result.folder.empty() && outcome.code != ResultCode::kSuccess && !planned.folder.empty() &&
       fs::is_directory(
           fs::symlink_status(planned.folder.substr(0, planned.folder.size() - 1), error))) {
     result.folder = planned.folder;
@@ -357,14 +355,14 @@ FileResult ConvertOne(const std::string& file, const PlannedResult& planned, Bat
   if (!movie.empty() && fs::is_regular_file(movie, error)) result.output = movie;
 
   if (outcome.ending == ConversionOutcome::Ending::Converted) {
-    result.ending = FileEnding::Converted;
-  } else if (outcome.code == ResultCode::Aborted || TerminalUserInterface::Interrupted()) {
-    result.ending = FileEnding::Aborted;
+    result.ending = FileEnding::kConverted;
+  } else if (outcome.code == ResultCode::kAborted || TerminalUserInterface::Interrupted()) {
+    result.ending = FileEnding::kAborted;
   } else if (outcome.ending == ConversionOutcome::Ending::Cancelled && ui.DeclinedOverwrite()) {
-    result.ending = FileEnding::Skipped;
+    result.ending = FileEnding::kSkipped;
   } else {
-    result.ending = outcome.ending == ConversionOutcome::Ending::Cancelled ? FileEnding::Cancelled
-                                                                           : FileEnding::Failed;
+    result.ending = outcome.ending == ConversionOutcome::Ending::Cancelled ? FileEnding::kCancelled
+                                                                           : FileEnding::kFailed;
   }
   return result;
 }
@@ -388,7 +386,7 @@ FileResult ProcessOne(size_t index, Batch& batch, int job) {
 
   FileResult result;
   auto fail = [&](ResultCode code, bool retry) {
-    result.ending = FileEnding::Failed;
+    result.ending = FileEnding::kFailed;
     result.code = code;
     result.retry = retry;
     result.messages = ui.Messages();
@@ -397,11 +395,11 @@ FileResult ProcessOne(size_t index, Batch& batch, int job) {
   // A file that cannot be read is named with its cause before any encoder runs.
   if (auto refused = RefuseUnreadableSource(file, ui, texts)) return fail(refused->code, false);
   if (!planned.clashesWith.empty()) {
-    ui.ShowMessage(texts.Get("msgError") + " 6. " + file + " and " + planned.clashesWith +
-                       " would have the same result " + planned.folder +
+    ui.ShowMessage(ErrorLabel(ResultCode::kCouldNotWrite, texts) + ". " + file + " and " +
+                       planned.clashesWith + " would have the same result " + planned.folder +
                        " (--keep-folders keeps the sources' folders apart)",
                    MessageIcon::kError);
-    return fail(ResultCode::CouldNotWrite, false);
+    return fail(ResultCode::kCouldNotWrite, false);
   }
   std::error_code error;
   if (!planned.movie.empty() && fs::exists(planned.movie, error)) {
@@ -409,7 +407,7 @@ FileResult ProcessOne(size_t index, Batch& batch, int job) {
       // A complete result is kept or replaced as the options or the user say,
       // before anything runs.
       if (!ConfirmOverwrite(planned.movie, ui, texts)) {
-        result.ending = FileEnding::Skipped;
+        result.ending = FileEnding::kSkipped;
         result.folder = planned.folder;
         result.output = planned.movie;
         result.messages = ui.Messages();
@@ -419,7 +417,7 @@ FileResult ProcessOne(size_t index, Batch& batch, int job) {
       ui.ShowMessage(planned.folder + ": the result is incomplete and is made again",
                      MessageIcon::kInformation);
     }
-    ui.SetOverwrite(OverwriteAnswer::Yes);
+    ui.SetOverwrite(OverwriteAnswer::kYes);
   }
   // The encoder is checked once a batch, while the first file is inspected:
   // two programs start side by side. What they find is told in the order in
@@ -431,15 +429,13 @@ FileResult ProcessOne(size_t index, Batch& batch, int job) {
   if (!batch.encoderRuns.get()) {
     ui.ShowMessage(texts.Get("msgFatalError"), MessageIcon::kError);
     RemovePreview(inspected);
-    return fail(ResultCode::Unexpected, false);
+    return fail(ResultCode::kUnexpected, false);
   }
   std::string problem;
   if (!MakeFolders(planned.outputFolder, batch, problem)) {
-    ui.ShowMessage(
-        texts.Get("msgError") + " 6. " + texts.Get("msgCouldNotWrite") + " (" + problem + ")",
-        MessageIcon::kError);
+    ui.ShowMessage(ErrorMessage(ResultCode::kCouldNotWrite, texts, problem), MessageIcon::kError);
     RemovePreview(inspected);
-    return fail(ResultCode::CouldNotWrite, PassingCause(problem));
+    return fail(ResultCode::kCouldNotWrite, PassingCause(problem));
   }
   result = ConvertOne(file, planned, batch, ui, inspected);
   result.messages = ui.Messages();
@@ -500,17 +496,17 @@ struct Tally {
 
   void Add(const std::string& file, const FileResult& result) {
     switch (result.ending) {
-      case FileEnding::Converted:
+      case FileEnding::kConverted:
         ++converted;
         return;
-      case FileEnding::Skipped:
+      case FileEnding::kSkipped:
         ++skipped;
         return;
-      case FileEnding::Aborted:
+      case FileEnding::kAborted:
         ++aborted;
         return;
-      case FileEnding::Failed:
-      case FileEnding::Cancelled:
+      case FileEnding::kFailed:
+      case FileEnding::kCancelled:
         ++failed;
         failedFiles.push_back(file);
         failedForGood |= !result.retry;
@@ -598,7 +594,7 @@ int ConvertCommand(const Arguments& args) {
   Tally tally;
   auto report = [&](size_t index, FileResult result) {
     const std::string& file = batch.files[index];
-    if (result.ending == FileEnding::Skipped) {
+    if (result.ending == FileEnding::kSkipped) {
       // Said at the terminal, and the file's message in JSON too.
       result.messages.push_back("skipped: " + (result.output.empty() ? file : result.output) +
                                 " exists (--overwrite replaces it)");
@@ -631,7 +627,7 @@ int ConvertCommand(const Arguments& args) {
     std::cerr << message << std::endl;
     for (size_t i = 0; i < count; ++i) {
       FileResult result;
-      result.ending = FileEnding::Failed;
+      result.ending = FileEnding::kFailed;
       result.code = code;
       result.retry = retry;
       result.messages = {message};
@@ -640,10 +636,9 @@ int ConvertCommand(const Arguments& args) {
     return finish(tally.Status());
   };
   if (!MakeOutputFolder(outputFolder, batch, folderProblem)) {
-    return failEveryFile(
-        ResultCode::CouldNotWrite,
-        texts.Get("msgError") + " 6. " + texts.Get("msgCouldNotWrite") + " (" + folderProblem + ")",
-        PassingCause(folderProblem));
+    return failEveryFile(ResultCode::kCouldNotWrite,
+                         ErrorMessage(ResultCode::kCouldNotWrite, texts, folderProblem),
+                         PassingCause(folderProblem));
   }
   // Every conversion keeps its temporary files in a folder of its own there.
   try {
@@ -652,9 +647,8 @@ int ConvertCommand(const Arguments& args) {
     for (auto folder = batch.madeFolders.rbegin(); folder != batch.madeFolders.rend(); ++folder) {
       ::rmdir(folder->c_str());
     }
-    return failEveryFile(ResultCode::NotEnoughSpace,
-                         texts.Get("msgError") + " 1. " + texts.Get("msgNotEnoughSpace") + " (" +
-                             failure.what() + ")",
+    return failEveryFile(ResultCode::kNotEnoughSpace,
+                         ErrorMessage(ResultCode::kNotEnoughSpace, texts, failure.what()),
                          PassingCause(failure.what()));
   }
   try {
@@ -678,7 +672,7 @@ int ConvertCommand(const Arguments& args) {
       FileResult result = ProcessOne(i, batch, job);
       result.seconds =
           std::chrono::duration<double>(std::chrono::steady_clock::now() - fileStarted).count();
-      if (result.ending == FileEnding::Aborted) {
+      if (result.ending == FileEnding::kAborted) {
         abortSaid = true;
         // Nothing of the stopped file stays: its folder goes when empty.
         if (!result.folder.empty()) ::rmdir(result.folder.c_str());

@@ -116,10 +116,10 @@ void AddConvertOptions(CLI::App& app, ConvertOptions& options) {
       ->check(CLI::Range(0, 14).description(""))
       ->type_name("N");
   CLI::Option* overwrite = app.add_flag_callback(
-      "--overwrite", [&options] { options.overwrite = OverwriteAnswer::Yes; },
+      "--overwrite", [&options] { options.overwrite = OverwriteAnswer::kYes; },
       "replace earlier results");
   app.add_flag_callback(
-         "--no-overwrite", [&options] { options.overwrite = OverwriteAnswer::No; },
+         "--no-overwrite", [&options] { options.overwrite = OverwriteAnswer::kNo; },
          "skip a file whose complete result exists (without either, the question is asked)")
       ->excludes(overwrite);
   app.add_option("--jobs", options.jobs, "convert N files at once; default 1")

@@ -27,7 +27,7 @@ struct ConvertOptions {
   std::optional<bool> stereo;
   std::string link = "http://";
   int skin = 0;
-  OverwriteAnswer overwrite = OverwriteAnswer::Ask;
+  OverwriteAnswer overwrite = OverwriteAnswer::kAsk;
   int jobs = 1;
   int lockTimeout = 0;  // seconds; 0 waits for ever
   bool json = false;

@@ -39,7 +39,7 @@ std::string InspectionJson(const std::string& file, const InspectionResult& resu
   json["file"] = file;
   json["memo"] = result.propertyLines;
   json["ending"] = EndingName(result.ending);
-  json["error"] = result.errorCode;
+  json["error"] = ErrorNumber(result.errorCode);
   json["route"] = static_cast<int>(source.sourceRoute);
   json["container"] = source.containerName;
   json["codec"] = source.codecName;

@@ -204,7 +204,8 @@ bool TerminalUserInterface::AskYesNo(const std::string& text) {
 }
 
 bool TerminalUserInterface::Ask(const std::string& text) {
-  if (options_.overwrite != OverwriteAnswer::Ask) return options_.overwrite == OverwriteAnswer::Yes;
+  if (options_.overwrite != OverwriteAnswer::kAsk)
+    return options_.overwrite == OverwriteAnswer::kYes;
   ClearLine();
   std::lock_guard lock(outputMutex);
   if (!::isatty(STDIN_FILENO)) {

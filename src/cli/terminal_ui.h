@@ -14,12 +14,12 @@
 
 namespace clipray {
 
-enum class OverwriteAnswer { Ask, Yes, No };
+enum class OverwriteAnswer { kAsk, kYes, kNo };
 
 class TerminalUserInterface : public UserInterface {
  public:
   struct Options {
-    OverwriteAnswer overwrite = OverwriteAnswer::Ask;
+    OverwriteAnswer overwrite = OverwriteAnswer::kAsk;
     bool showProgress = true;    // a bar on a terminal
     bool progressLines = false;  // elsewhere a line per stage and per 10 %, else nothing
     bool quiet = false;          // only the error messages are shown

@@ -23,6 +23,7 @@
 #include "convert/swf_output.h"
 #include "encoder_client/encoder_command.h"
 #include "encoder_client/process_runner.h"
+#include "looks/look_sizes.h"
 #include "media/avi_writer.h"
 #include "media/image.h"
 #include "media/media_reader.h"
@@ -86,24 +87,6 @@ constexpr size_t kLongestLink = 65535 - 8;
 constexpr useconds_t kLockPollMicroseconds = 100'000;
 
 bool Exists(const std::string& path) { return ::access(path.c_str(), F_OK) == 0; }
-
-// The message of a result code; `detail` names the file and the cause when
-// they are known ("/out/x_FLV/x.flv: is a folder").
-std::string ErrorMessage(ResultCode code, const LocalizedTexts& texts,
-                         const std::string& detail = "") {
-  std::string message;
-  const std::string number = std::to_string(ErrorNumber(code));
-  if (code == ResultCode::Aborted) return texts.Get("msgAborted");
-  if (code == ResultCode::SourceUnreadable) {
-    message = texts.Get("msgError") + " " + number + ": " + texts.Get("msgCouldNotOpen");
-  } else {
-    const char* key = "msgErrorConverting";
-    if (code == ResultCode::NotEnoughSpace) key = "msgNotEnoughSpace";
-    if (code == ResultCode::CouldNotWrite) key = "msgCouldNotWrite";
-    message = texts.Get("msgError") + " " + number + ". " + texts.Get(key);
-  }
-  return detail.empty() ? message : message + " (" + detail + ")";
-}
 
 // The encoder's own words about `file` in the end of its output: the line that
 // names the file, such as "/tmp/1_001.wav: No space left on device".
@@ -183,7 +166,7 @@ class Conversion {
       return outcome_;
     }
     try {
-      if (code_ == ResultCode::Success) Convert();
+      if (code_ == ResultCode::kSuccess) Convert();
     } catch (...) {
       // The failure is reported as unexpected by ConvertFile; the
       // temporary files of this run must not stay behind all the same.
@@ -222,7 +205,7 @@ class Conversion {
     if (::lstat((folder + subFolder).c_str(), &info) == 0) {
       if (S_ISLNK(info.st_mode)) {
         return Fail(
-            ResultCode::CouldNotWrite,
+            ResultCode::kCouldNotWrite,
             folder + subFolder + ": is a symbolic link; results are not written through links");
       }
       madeFolder_ = claimed;
@@ -231,7 +214,7 @@ class Conversion {
     }
     std::string problem;
     auto work = PrepareWorkFolder(request_.outputFolder, subFolder, &problem);
-    if (!work) return Fail(ResultCode::CouldNotWrite, problem);
+    if (!work) return Fail(ResultCode::kCouldNotWrite, problem);
     paths_.workFolder = *work;
     paths_.workFolderShort = ExistingAbsolutePath(*work);
     if (paths_.workFolderShort.empty() || paths_.workFolderShort.back() != '/') {
@@ -267,10 +250,10 @@ class Conversion {
                                          SizeText(kSmallestWidth, kSmallestHeight));
     }
     if (SwfToBuild() && HasLink() && request_.linkUrl.size() > kLongestLink) {
-      return Fail(ResultCode::CouldNotWrite, "the link of " +
-                                                 std::to_string(request_.linkUrl.size()) +
-                                                 " bytes is too long: an SWF movie holds at most " +
-                                                 std::to_string(kLongestLink));
+      return Fail(ResultCode::kCouldNotWrite,
+                  "the link of " + std::to_string(request_.linkUrl.size()) +
+                      " bytes is too long: an SWF movie holds at most " +
+                      std::to_string(kLongestLink));
     }
     const std::string temp = SpecialFolder("temp");
     // Runs that were killed leave their files; nothing else ever removes them.
@@ -280,7 +263,7 @@ class Conversion {
     try {
       privateTemp_ = MakeConversionFolder(temp, request_.windowId);
     } catch (const PlatformError& error) {
-      return Fail(ResultCode::NotEnoughSpace, error.what());
+      return Fail(ResultCode::kNotEnoughSpace, error.what());
     }
     SetTemporaryNames(paths_, privateTemp_, request_.windowId);
     return true;
@@ -294,8 +277,8 @@ class Conversion {
 
   // The code of an encoder run that did not leave the file it was to write.
   ResultCode EncoderFileCode() const {
-    if (request_.format != OutputFormat::Swf) return ResultCode::FlvNotEncoded;
-    return SwfToBuild() ? ResultCode::SwfSourceNotEncoded : ResultCode::SwfNotEncoded;
+    if (request_.format != OutputFormat::Swf) return ResultCode::kFlvNotEncoded;
+    return SwfToBuild() ? ResultCode::kSwfSourceNotEncoded : ResultCode::kSwfNotEncoded;
   }
 
   // Waits while another conversion writes into the same folder, so that two
@@ -316,13 +299,13 @@ class Conversion {
       told = true;
       ui_.ProcessEvents();
       if (ui_.StopRequested()) {
-        code_ = ResultCode::Aborted;
+        code_ = ResultCode::kAborted;
         return false;
       }
       if (request_.lockWaitSeconds > 0 && std::chrono::steady_clock::now() >= deadline) {
         if (told) ui_.ShowWaiting("");
         // No holder may mean a file system that never grants the lock (NFS).
-        Fail(ResultCode::CouldNotWrite,
+        Fail(ResultCode::kCouldNotWrite,
              paths_.workFolder + ": its lock was not granted within " +
                  std::to_string(request_.lockWaitSeconds) + " s" +
                  (holder > 0 ? ", another conversion" + holderText + " holds it"
@@ -347,16 +330,16 @@ class Conversion {
     if (request_.format == OutputFormat::FlvPlayer) {
       names.push_back(base + ".png");
       names.push_back(paths_.workFolderShort + "player.swf");
-      for (int skin = 1; skin <= 14; ++skin) {
-        names.push_back(paths_.workFolderShort + "skin" + std::to_string(skin) + ".swf");
+      for (const LookSize& skin : kSkinSizes) {
+        names.push_back(paths_.workFolderShort + std::string(skin.fileName));
       }
     }
     for (const std::string& name : names) {
       if (std::string problem = OutputNameProblem(name); !problem.empty()) {
-        return !Fail(ResultCode::CouldNotWrite, name + ": " + problem);
+        return !Fail(ResultCode::kCouldNotWrite, name + ": " + problem);
       }
       if (SameFile(request_.sourcePath, name)) {
-        return !Fail(ResultCode::CouldNotWrite,
+        return !Fail(ResultCode::kCouldNotWrite,
                      request_.sourcePath + ": the source is one of the outputs");
       }
     }
@@ -400,7 +383,7 @@ class Conversion {
       RewriteFrames();
       // The sound's failure is told first, as when the steps ran one after the other.
       if (soundBeside && !SoundWritten(soundBeside->Wait(ui_.StopRequested()))) return;
-      if (code_ != ResultCode::Success) return;
+      if (code_ != ResultCode::kSuccess) return;
     }
     if (request_.audioEnabled && Exists(paths_.tempWav)) {
       options.wav = paths_.tempWav;
@@ -425,7 +408,7 @@ class Conversion {
         RunEncoder(EncodeCommand(options), EncoderMode::Progress, context);
     ui_.ProcessEvents();  // a Ctrl+C that also stopped the encoder is seen as a stop
     if (ui_.StopRequested()) {
-      code_ = ResultCode::Aborted;
+      code_ = ResultCode::kAborted;
       return;
     }
 
@@ -441,7 +424,7 @@ class Conversion {
     } else {
       // The old output, if any, is replaced only now that the new one is whole.
       std::string failure = MoveFileIntoPlace(options.target, paths_.outputFile, replacing_);
-      if (!failure.empty()) Fail(ResultCode::CouldNotWrite, failure);
+      if (!failure.empty()) Fail(ResultCode::kCouldNotWrite, failure);
     }
     ui_.ProcessEvents();
   }
@@ -451,7 +434,7 @@ class Conversion {
   bool SoundWritten(const EncoderResult& sound) {
     const std::string complaint = EncoderComplaint(sound.outputTail, paths_.tempWav);
     if (!ui_.StopRequested() && !Exists(paths_.tempWav) && !complaint.empty()) {
-      return !Fail(ResultCode::NotEnoughSpace, complaint);
+      return !Fail(ResultCode::kNotEnoughSpace, complaint);
     }
     return true;
   }
@@ -474,7 +457,7 @@ class Conversion {
         writer.Close();
       } catch (const PlatformError& error) {
         // The source's frames cannot be rewritten (a size no AVI holds, say).
-        Fail(ResultCode::FrameUnreadable, request_.sourcePath + ": " + error.what());
+        Fail(ResultCode::kFrameUnreadable, request_.sourcePath + ": " + error.what());
       }
     } else {
       detail_ = reader.Error();  // names the source and the cause
@@ -482,8 +465,8 @@ class Conversion {
     // An abort or a write failure keeps its code; a file that is missing or
     // empty gives 4 whatever came before.
     if (!Exists(paths_.tempAvi) ||
-        (code_ == ResultCode::Success && !FileHasContent(paths_.tempAvi))) {
-      code_ = ResultCode::FramesNotRewritten;
+        (code_ == ResultCode::kSuccess && !FileHasContent(paths_.tempAvi))) {
+      code_ = ResultCode::kFramesNotRewritten;
     }
   }
 
@@ -491,14 +474,14 @@ class Conversion {
     const int32_t frames = request_.frameCount;
     for (int32_t i = 0; i < frames; ++i) {
       if (ui_.StopRequested()) {
-        code_ = ResultCode::Aborted;
+        code_ = ResultCode::kAborted;
         return;
       }
       std::optional<RgbImage> frame = reader.ReadFrame(i);
       if (!frame) {
-        Fail(ResultCode::FrameUnreadable, request_.sourcePath + ": frame " + std::to_string(i + 1) +
-                                              " of " + std::to_string(frames) +
-                                              " cannot be decoded");
+        Fail(ResultCode::kFrameUnreadable, request_.sourcePath + ": frame " +
+                                               std::to_string(i + 1) + " of " +
+                                               std::to_string(frames) + " cannot be decoded");
         return;
       }
       if (frame->width != paths_.width || frame->height != paths_.height) {
@@ -523,28 +506,26 @@ class Conversion {
     options.loop = request_.loop;
     options.stopRequested = [this] { return ui_.StopRequested(); };
     try {
-      int fd = -1;
-      options.outputFile = CreateFileBeside(paths_.outputFile, fd);
-      ::close(fd);
+      options.outputFile = CreateFileBeside(paths_.outputFile).path;
     } catch (const PlatformError& error) {
-      Fail(ResultCode::CouldNotWrite, error.what());
+      Fail(ResultCode::kCouldNotWrite, error.what());
       ::unlink(paths_.tempFlv.c_str());
       return;
     }
     const SwfOutputResult result = BuildSwfFromFlv(options, MovieProgress(ui_, texts_));
     ::unlink(paths_.tempFlv.c_str());
     if (result.aborted) {
-      code_ = ResultCode::Aborted;
+      code_ = ResultCode::kAborted;
     } else if (!result.ok) {
       // The user knows the output by its name, not by the hidden one it is built under.
-      Fail(ResultCode::CouldNotWrite,
+      Fail(ResultCode::kCouldNotWrite,
            ReplaceAll(result.error, options.outputFile, paths_.outputFile));
     } else if (::chmod(options.outputFile.c_str(), ResultFileMode(paths_.outputFile)) != 0) {
-      Fail(ResultCode::CouldNotWrite, options.outputFile + ": " + std::strerror(errno));
+      Fail(ResultCode::kCouldNotWrite, options.outputFile + ": " + std::strerror(errno));
     } else if (std::string failure =
                    RenameIntoPlace(options.outputFile, paths_.outputFile, replacing_);
                !failure.empty()) {
-      Fail(ResultCode::CouldNotWrite, failure);
+      Fail(ResultCode::kCouldNotWrite, failure);
     }
     ::unlink(options.outputFile.c_str());  // still there only after a failure
   }
@@ -613,27 +594,27 @@ class Conversion {
     outcome_.paths = paths_;
     const bool produced = !paths_.outputFile.empty() && Exists(paths_.outputFile);
     std::string page;
-    if (code_ == ResultCode::Success && produced) {
+    if (code_ == ResultCode::kSuccess && produced) {
       // Every file of the result is written before success is said.
       try {
         page = Publish();
       } catch (const PlatformError& error) {
-        Fail(ResultCode::CouldNotWrite, error.what());
+        Fail(ResultCode::kCouldNotWrite, error.what());
       }
       // A stop that came while the result was completed takes a new result
       // back: nothing is claimed. One that replaced an older output stands,
       // since the older one is gone already.
       ui_.ProcessEvents();
-      if (code_ == ResultCode::Success && ui_.StopRequested() && !replacing_) {
-        code_ = ResultCode::Aborted;
+      if (code_ == ResultCode::kSuccess && ui_.StopRequested() && !replacing_) {
+        code_ = ResultCode::kAborted;
         TakeBack(page);
       }
     }
-    if (code_ != ResultCode::Success || !produced) RemoveMadeFolder();
+    if (code_ != ResultCode::kSuccess || !produced) RemoveMadeFolder();
     // Nothing waits for the user while the folder is held.
     folderLock_.Release();
     outcome_.code = code_;
-    if (code_ == ResultCode::Success && produced) {
+    if (code_ == ResultCode::kSuccess && produced) {
       outcome_.ending = Ending::Converted;
       outcome_.message = texts_.Get("msgFileCreated");
       size_t marker = outcome_.message.find("%1");
@@ -651,7 +632,7 @@ class Conversion {
     outcome_.ending = Ending::Failed;
     // An output that is there after a failure is the old one, kept whole: the
     // failure is reported all the same.
-    if (code_ == ResultCode::Success) outcome_.code = ResultCode::NotEnoughSpace;
+    if (code_ == ResultCode::kSuccess) outcome_.code = ResultCode::kNotEnoughSpace;
     outcome_.message = ErrorMessage(outcome_.code, texts_, detail_);
     ui_.ShowMessage(outcome_.message, MessageIcon::kError);
   }
@@ -664,7 +645,7 @@ class Conversion {
   std::string privateTemp_;  // this run's own temporary folder, ending in "/"
   bool madeFolder_ = false;  // the result folder did not exist before this run
   bool replacing_ = false;   // the output existed and is to be replaced
-  ResultCode code_ = ResultCode::Success;
+  ResultCode code_ = ResultCode::kSuccess;
   std::string detail_;  // the file and cause of a failure, when known
   ConversionOutcome outcome_;
 };
@@ -678,7 +659,7 @@ std::optional<ConversionOutcome> RefuseUnreadableSource(const std::string& sourc
   if (problem.empty()) return std::nullopt;
   ConversionOutcome outcome;
   outcome.ending = Ending::Failed;
-  outcome.code = ResultCode::SourceUnreadable;
+  outcome.code = ResultCode::kSourceUnreadable;
   outcome.message = ErrorMessage(outcome.code, texts, sourcePath + ": " + problem);
   ui.ShowMessage(outcome.message, MessageIcon::kError);
   return outcome;
@@ -691,7 +672,7 @@ ConversionOutcome ConvertFile(const ConversionRequest& request, UserInterface& u
   } catch (const std::exception& failure) {
     ConversionOutcome outcome;
     outcome.ending = Ending::Failed;
-    outcome.code = ResultCode::Unexpected;
+    outcome.code = ResultCode::kUnexpected;
     outcome.message = ReportUnexpectedError(ui, texts, failure.what());
     return outcome;
   }

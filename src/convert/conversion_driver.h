@@ -6,37 +6,18 @@
 #include <string>
 
 #include "i18n/localized_texts.h"
+#include "i18n/result_code.h"
 #include "platform/user_interface.h"
 #include "request/conversion_request.h"
 
 namespace clipray {
-
-// A conversion's result, by the number users see in its message ("Error 6. ...").
-enum class ResultCode : int {
-  Success = 0,
-  NotEnoughSpace = 1,       // the sound could not be written, or no output after a whole run
-  FrameUnreadable = 2,      // a frame could not be read, or the rewritten frames not written
-  Aborted = 3,              // stopped by the user
-  FramesNotRewritten = 4,   // the file of rewritten frames is missing or empty
-  CouldNotWrite = 6,        // an output (folder, file, page) could not be written
-  SwfSourceNotEncoded = 7,  // no FLV for our own SWF writer (or too small a picture)
-  SwfNotEncoded = 8,        // the encoder left no SWF (or too small a picture)
-  FlvNotEncoded = 9,        // the encoder left no FLV (or too small a picture)
-  Unexpected = 10,          // an unexpected failure
-  SourceUnreadable = 22,    // the source cannot be read
-  CouldNotPreview = 23,     // inspection: no first frame
-  UnknownFormat = 24,       // inspection: not a video the encoder knows
-};
-
-// The number of a result code as the messages show it.
-constexpr int ErrorNumber(ResultCode code) { return static_cast<int>(code); }
 
 // How a conversion ended, for callers that need more than the message the
 // user was shown (the terminal front's exit status and JSON lines).
 struct ConversionOutcome {
   enum class Ending { Converted, Failed, Cancelled };
   Ending ending = Ending::Cancelled;
-  ResultCode code = ResultCode::Success;
+  ResultCode code = ResultCode::kSuccess;
   std::string message;         // the one message shown, empty when none was
   bool encoderKilled = false;  // the encoder ended by a signal that was not ours
   ConversionPaths paths;

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/file_descriptor.h"
 #include "platform/files.h"
 
 namespace clipray {
@@ -20,16 +21,16 @@ std::string Cause(const std::string& action, const std::string& path, int error)
 // Copies `from` into the open file `out`; the cause of a failure, or empty.
 std::string CopyInto(const std::string& from, int out, const std::string& to) {
   // Only a regular file of this user's is copied into a result.
-  int in = -1;
+  FileDescriptor in;
   try {
-    in = OpenOwnRegularFile(from).Release();
+    in = OpenOwnRegularFile(from);
   } catch (const PlatformError& error) {
     return error.what();
   }
   char buffer[1 << 16];
   std::string failure;
   while (failure.empty()) {
-    ssize_t got = ::read(in, buffer, sizeof buffer);
+    ssize_t got = ::read(in.Get(), buffer, sizeof buffer);
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) failure = Cause("cannot read", from, errno);
     if (got <= 0) break;
@@ -40,7 +41,6 @@ std::string CopyInto(const std::string& from, int out, const std::string& to) {
       if (written > 0) done += written;
     }
   }
-  ::close(in);
   if (failure.empty() && ::fsync(out) != 0) failure = Cause("cannot write", to, errno);
   return failure;
 }
@@ -48,24 +48,24 @@ std::string CopyInto(const std::string& from, int out, const std::string& to) {
 }  // namespace
 
 std::string MoveFileIntoPlace(const std::string& from, const std::string& to, bool replace) {
-  int fd = -1;
-  std::string staging;
+  FileBeside made;
   try {
-    staging = CreateFileBeside(to, fd);
+    made = CreateFileBeside(to);
   } catch (const PlatformError& error) {
     return error.what();
   }
+  const std::string& staging = made.path;
   std::string failure;
   bool copied = false;
   if (::rename(from.c_str(), staging.c_str()) != 0) {
     if (errno == EXDEV) {
-      failure = CopyInto(from, fd, to);
+      failure = CopyInto(from, made.file.Get(), to);
       copied = true;
     } else {
       failure = Cause("cannot move", from, errno);
     }
   }
-  if (::close(fd) != 0 && failure.empty() && copied) failure = Cause("cannot write", to, errno);
+  if (!made.file.Close() && failure.empty() && copied) failure = Cause("cannot write", to, errno);
   // The mode of a new file under the umask, or of the file it replaces; not
   // that of the temporary file.
   if (failure.empty() && ::chmod(staging.c_str(), ResultFileMode(to)) != 0) {

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <random>
 
+#include "looks/look_sizes.h"
 #include "request/conversion_request.h"
 
 namespace clipray {
@@ -55,9 +56,8 @@ bool ConfirmOverwrite(const std::string& outputFile, UserInterface& ui,
 }
 
 void RemoveOtherSkins(const std::string& workFolder, const std::string& keep) {
-  for (int skin = 1; skin <= 14; ++skin) {
-    const std::string name = "skin" + std::to_string(skin) + ".swf";
-    if (name != keep) ::unlink((workFolder + name).c_str());
+  for (const LookSize& skin : kSkinSizes) {
+    if (skin.fileName != keep) ::unlink((workFolder + std::string(skin.fileName)).c_str());
   }
 }
 

@@ -179,7 +179,7 @@ void BuildSwfMovie(MovieBuilder& movie, std::unique_ptr<FlvIndex> flvData,
   if (HasLink(options.linkUrl)) {
     ButtonCharacter& button = movie.AddButton(false);
     ShapeCharacter& shape = movie.AddRectangle(0, 0, width, height);
-    shape.SetSolidFill(0, 0, 0, 0);
+    shape.AddSolidFill(Rgba{0, 0, 0, 0});
     button.AddRecord(shape, ButtonRecord::kUp | ButtonRecord::kHitTest, 1);
     button.AddRecord(shape, ButtonRecord::kOver | ButtonRecord::kHitTest, 1);
     button.AddRecord(shape, ButtonRecord::kDown | ButtonRecord::kHitTest, 1);

@@ -16,6 +16,7 @@
 #include <set>
 #include <vector>
 
+#include "i18n/result_code.h"
 #include "platform/file_descriptor.h"
 
 extern char** environ;
@@ -265,7 +266,7 @@ std::string ReportUnexpectedError(UserInterface& ui, const LocalizedTexts& texts
   StopEncoders(ui);
   ui.ShowGauge(false);
   ui.SetStatus("");
-  const std::string shown = texts.Get("msgError") + " 10. " + message;
+  const std::string shown = ErrorLabel(ResultCode::kUnexpected, texts) + ". " + message;
   ui.ShowMessage(shown, MessageIcon::kError);
   return shown;
 }

@@ -131,7 +131,8 @@ FlvIndex::FlvIndex(const FlvInput& input, std::string name)
 void FlvIndex::Clear() {
   isFlv_ = hasVideoFlag_ = hasAudioFlag_ = false;
   frameRate_ = 0;
-  videoCodec_ = firstFrameType_ = 0;
+  videoCodec_ = VideoCodecId{};
+  firstFrameType_ = 0;
   width_ = height_ = 0;
   videoFrames_.clear();
   audioFrames_.reset();
@@ -340,21 +341,21 @@ void FlvIndex::ReadFirstVideoHeader(FlvWindowReader& file, uint64_t position, ui
   if (count == 0) return;
   const uint8_t* data = file.Peek(start, count);
   if (!data) return;
-  videoCodec_ = data[0] & 0x0F;
+  videoCodec_ = VideoCodecId{static_cast<uint8_t>(data[0] & 0x0F)};
   firstFrameType_ = data[0] >> 4;
   std::span<const uint8_t> picture(data + 1, count - 1);
   switch (videoCodec_) {
-    case kCodecSorensonH263:
+    case VideoCodecId::kSorensonH263:
       ReadH263Size(BitReader(picture), width_, height_);
       break;
-    case kCodecScreenVideo:
+    case VideoCodecId::kScreenVideo:
       // 4 bits block size, then 12 bits image size, for the width and the height.
       if (picture.size() >= 4) {
         width_ = static_cast<uint16_t>((picture[0] << 8 | picture[1]) & 0x0FFF);
         height_ = static_cast<uint16_t>((picture[2] << 8 | picture[3]) & 0x0FFF);
       }
       break;
-    case kCodecVp6:
+    case VideoCodecId::kVp6:
       if (metadata_) {
         width_ = Dimension(metadata_->FindMetadata(kMetaWidth));
         height_ = Dimension(metadata_->FindMetadata(kMetaHeight));
@@ -382,10 +383,10 @@ void FlvIndex::ReadAudioTag(FlvWindowReader& file, uint64_t position, uint32_t d
     audioFrames_.emplace();
     soundHeader_->formatByte = data[0];
     switch (soundHeader_->SoundFormat()) {
-      case kSoundMp3:
+      case SoundFormatId::kMp3:
         if (count == 5) soundHeader_->mp3Header = BigEndian32(data + 1);
         break;
-      case kSoundNellymoser:
+      case SoundFormatId::kNellymoser:
         break;
       default:
         // Only MP3 and Nellymoser can be streamed in a movie.
@@ -415,13 +416,16 @@ const VideoFrameRun& FlvIndex::VideoFrameAt(size_t index) const {
 }
 
 const AudioFrameRun& FlvIndex::AudioFrameAt(size_t index) const {
-  if (AudioFrameCount() == 0) throw FlvError(fileName_ + ": no audio frames");
-  return (*audioFrames_)[index % audioFrames_->size()];
+  if (index >= AudioFrameCount()) {
+    throw FlvError(fileName_ + ": no audio frame " + std::to_string(index) + " (the file has " +
+                   std::to_string(AudioFrameCount()) + ")");
+  }
+  return (*audioFrames_)[index];
 }
 
-const SoundFormatHeader& FlvIndex::SoundHeader() {
-  if (!soundHeader_) soundHeader_.emplace();
-  return *soundHeader_;
+const SoundFormatHeader& FlvIndex::SoundHeader() const {
+  static constexpr SoundFormatHeader kNoSound;
+  return soundHeader_ ? *soundHeader_ : kNoSound;
 }
 
 void FlvIndex::ReadBytes(uint64_t offset, std::span<uint8_t> destination) const {

@@ -12,19 +12,11 @@
 #include <string>
 #include <vector>
 
+#include "flv/codec_ids.h"
 #include "flv/flv_input.h"
 #include "flv/script_data.h"
 
 namespace clipray {
-
-// FLV video CodecID values this system knows.
-inline constexpr uint8_t kCodecSorensonH263 = 2;
-inline constexpr uint8_t kCodecScreenVideo = 3;
-inline constexpr uint8_t kCodecVp6 = 4;
-
-// FLV SoundFormat values whose frames are kept.
-inline constexpr uint8_t kSoundMp3 = 2;
-inline constexpr uint8_t kSoundNellymoser = 6;
 
 // One frame of the video or audio list: a run of bytes in the file.
 struct FrameRun {
@@ -50,7 +42,7 @@ struct SoundFormatHeader {
   // header), big-endian, so the sync byte 0xFF is the high byte; 0 otherwise.
   uint32_t mp3Header = 0;
 
-  uint8_t SoundFormat() const { return formatByte >> 4; }
+  SoundFormatId SoundFormat() const { return SoundFormatId{static_cast<uint8_t>(formatByte >> 4)}; }
   // 0: 5.5 kHz, 1: 11 kHz, 2: 22 kHz, 3: 44 kHz.
   uint8_t SoundRateIndex() const { return (formatByte >> 2) & 3; }
   uint8_t SoundIs16Bit() const { return (formatByte >> 1) & 1; }
@@ -93,8 +85,8 @@ class FlvIndex {
   // decimal: from the video timestamps, else the onMetaData "framerate", else
   // 12.0. 0 until the walk has run over an FLV.
   uint16_t FrameRate() const { return frameRate_; }
-  // CodecID (low 4 bits) and FrameType (high 4 bits) of the first video tag.
-  uint8_t VideoCodec() const { return videoCodec_; }
+  // CodecID and FrameType of the first video tag.
+  VideoCodecId VideoCodec() const { return videoCodec_; }
   uint8_t FirstFrameType() const { return firstFrameType_; }
   // Picture size from the first video tag; 0 when it was not found.
   uint16_t Width() const { return width_; }
@@ -110,14 +102,12 @@ class FlvIndex {
   // 0 when the file has no audio frames kept (no audio, or a format other than
   // MP3 and Nellymoser).
   size_t AudioFrameCount() const { return audioFrames_ ? audioFrames_->size() : 0; }
-  // The audio frame at `index` modulo AudioFrameCount(); raises FlvError when
-  // there are none.
+  // Raises FlvError when there is no frame `index`.
   const AudioFrameRun& AudioFrameAt(size_t index) const;
   // True when an audio tag with data was found, whatever its format.
   bool HasSound() const { return soundHeader_.has_value() || audioFrames_.has_value(); }
-  // The sound header; created empty when the file has none (HasSound() is
-  // true afterwards).
-  const SoundFormatHeader& SoundHeader();
+  // The sound header; an empty one (format byte 0) when the file has none.
+  const SoundFormatHeader& SoundHeader() const;
 
   // Where the walk skipped bytes, in file order. A tag is valid when its type
   // is audio, video or script data, its StreamID is 0, it ends inside the file
@@ -161,7 +151,7 @@ class FlvIndex {
   bool hasVideoFlag_ = false;
   bool hasAudioFlag_ = false;
   uint16_t frameRate_ = 0;
-  uint8_t videoCodec_ = 0;
+  VideoCodecId videoCodec_{};
   uint8_t firstFrameType_ = 0;
   uint16_t width_ = 0;
   uint16_t height_ = 0;

@@ -50,7 +50,7 @@ class Inspection {
       }
     } catch (const Overtaken&) {
       result_.ending = InspectionEnding::Overtaken;
-      result_.errorCode = 0;
+      result_.errorCode = ResultCode::kSuccess;
     }
     result_.preview = preview_.Picture();
     result_.previewPlaceholder = preview_.ShowsPlaceholder();
@@ -124,13 +124,14 @@ class Inspection {
     result_.audio = choice;
   }
 
-  void Fail(int code) {
+  void Fail(ResultCode code) {
     result_.errorCode = code;
-    result_.ending = code == 22   ? InspectionEnding::CouldNotOpen
-                     : code == 23 ? InspectionEnding::CouldNotPreview
-                                  : InspectionEnding::UnknownFormat;
-    result_.propertyLines.push_back(Text("msgError") + " " + std::to_string(code) + ": " +
-                                    Text(code == 24 ? "msgUnknownFormat" : "msgCouldNotOpen"));
+    result_.ending = code == ResultCode::kSourceUnreadable  ? InspectionEnding::CouldNotOpen
+                     : code == ResultCode::kCouldNotPreview ? InspectionEnding::CouldNotPreview
+                                                            : InspectionEnding::UnknownFormat;
+    result_.propertyLines.push_back(
+        ErrorLabel(code, texts_) + ": " +
+        Text(code == ResultCode::kUnknownFormat ? "msgUnknownFormat" : "msgCouldNotOpen"));
   }
 
   void EncoderRoute() {
@@ -143,7 +144,7 @@ class Inspection {
     SetAudio(success && result_.sound.soundFound);
     if (!success) {
       if (source.containerName == "AVI") return AviRoute();
-      return Fail(24);
+      return Fail(ResultCode::kUnknownFormat);
     }
     std::vector<std::string>& lines = result_.propertyLines;
     if (!source.containerName.empty()) lines.push_back(Text("infoFileType") + source.containerName);
@@ -225,7 +226,7 @@ class Inspection {
     } catch (const std::exception&) {
       couldNotOpen = true;
     }
-    if (couldNotOpen || source.frameCount < 1) return Fail(22);
+    if (couldNotOpen || source.frameCount < 1) return Fail(ResultCode::kSourceUnreadable);
 
     SetAudio(result_.sound.soundFound);
     std::vector<std::string>& lines = result_.propertyLines;
@@ -250,7 +251,7 @@ class Inspection {
     try {
       preview_.SaveDecodedPreview();
     } catch (const std::exception&) {
-      return Fail(23);
+      return Fail(ResultCode::kCouldNotPreview);
     }
     result_.ending = InspectionEnding::Success;
   }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "i18n/localized_texts.h"
+#include "i18n/result_code.h"
 #include "media/image.h"
 #include "platform/user_interface.h"
 #include "request/conversion_request.h"
@@ -54,8 +55,8 @@ enum class InspectionEnding {
 
 struct InspectionResult {
   InspectionEnding ending = InspectionEnding::NoFileSelected;
-  int errorCode = 0;                       // 22, 23 or 24 for the error endings
-  std::vector<std::string> propertyLines;  // the properties memo, line by line
+  ResultCode errorCode = ResultCode::kSuccess;  // 22, 23 or 24 for the error endings
+  std::vector<std::string> propertyLines;       // the properties memo, line by line
   SourceState source;
   SoundState sound;
   std::optional<AudioChoice> audio;  // nothing: the audio options stay as they are

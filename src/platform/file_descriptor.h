@@ -25,6 +25,9 @@ class FileDescriptor {
   bool IsOpen() const { return fd_ >= 0; }
   // Gives the descriptor up without closing it.
   int Release() { return std::exchange(fd_, -1); }
+  // Closes the descriptor now, for callers that must know that the last writes reached the
+  // file: false (with errno set) when closing reports an error.
+  bool Close() { return ::close(Release()) == 0; }
   // Closes what is held and holds `fd` instead.
   void Reset(int fd = -1) {
     if (fd_ >= 0) ::close(fd_);

@@ -59,16 +59,17 @@ void RemoveEntriesOf(int folder) {
 
 }  // namespace
 
-std::string CreateFileBeside(const std::string& path, int& fd) {
+FileBeside CreateFileBeside(const std::string& path) {
   const size_t slash = path.find_last_of('/');
-  std::string temp = (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) +
-                     std::string(kBesidePrefix) + "XXXXXX";
-  fd = ::mkostemp(temp.data(), O_CLOEXEC);
-  if (fd < 0) {
+  FileBeside made;
+  made.path = (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) +
+              std::string(kBesidePrefix) + "XXXXXX";
+  made.file.Reset(::mkostemp(made.path.data(), O_CLOEXEC));
+  if (!made.file.IsOpen()) {
     throw PlatformError(Describe(
         "cannot create", slash == std::string::npos ? "." : path.substr(0, slash + 1), errno));
   }
-  return temp;
+  return made;
 }
 
 bool IsNameOfFileBeside(std::string_view name) {
@@ -80,9 +81,9 @@ bool IsNameOfFileBeside(std::string_view name) {
 }
 
 void WriteFileAtomically(const std::string& path, std::string_view contents) {
-  int made = -1;
-  const std::string temp = CreateFileBeside(path, made);
-  FileDescriptor file(made);
+  FileBeside made = CreateFileBeside(path);
+  const std::string& temp = made.path;
+  FileDescriptor& file = made.file;
   auto fail = [&](const char* action) {
     int error = errno;
     ::unlink(temp.c_str());
@@ -103,7 +104,7 @@ void WriteFileAtomically(const std::string& path, std::string_view contents) {
   // Keep the permissions of the file being replaced; a new one gets those of
   // the umask rather than mkstemp's 0600.
   ::fchmod(file.Get(), ResultFileMode(path));
-  if (::close(file.Release()) != 0) fail("cannot write");
+  if (!file.Close()) fail("cannot write");
   if (::rename(temp.c_str(), path.c_str()) != 0) fail("cannot replace");
 }
 

@@ -18,11 +18,17 @@ class PlatformError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// A new file and its name.
+struct FileBeside {
+  std::string path;
+  FileDescriptor file;
+};
+
 // Makes a new empty file (mode 0600) in the folder of `path` under a short name of fixed length,
-// ".clipray-" and six letters or digits, and returns that name with the open descriptor in
-// `fd`. The final name's own length never matters, so every name the file system allows can
-// be written through it. Raises PlatformError naming the folder and the cause.
-std::string CreateFileBeside(const std::string& path, int& fd);
+// ".clipray-" and six letters or digits, and returns that name with the open file. The final
+// name's own length never matters, so every name the file system allows can be written through
+// it. Raises PlatformError naming the folder and the cause.
+FileBeside CreateFileBeside(const std::string& path);
 
 // True for a name that CreateFileBeside makes (the file-name part only).
 bool IsNameOfFileBeside(std::string_view name);

@@ -23,9 +23,7 @@ void OneFrameMovie::BuildBody() {
   FileAttributesTag attributes;
   attributes.Write(writer);
   SetBackgroundColorTag background;
-  // The packed form holds red in the low byte.
-  background.color = Rgb(static_cast<uint8_t>(background_ >> 16),
-                         static_cast<uint8_t>(background_ >> 8), static_cast<uint8_t>(background_));
+  background.color = Rgba::FromRgb(background_);
   background.Write(writer);
   for (auto& tag : tags_) tag->Write(writer);
   ShowFrameTag().Write(writer);

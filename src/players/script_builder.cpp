@@ -108,7 +108,7 @@ void Code::Splice(Code& other) {
 }
 
 size_t Code::ByteSize() const {
-  MemoryStream stream;
+  CountingStream stream;
   BitWriter writer(stream);
   for (const auto& action : actions_) action->Write(writer);
   return stream.Size();

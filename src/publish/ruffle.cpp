@@ -64,14 +64,12 @@ bool SameFile(const fs::path& a, const fs::path& b) {
 // system cannot link (another file system, or one without links).
 bool LinkInPlace(const fs::path& existing, const fs::path& path) {
   if (SameFile(existing, path)) return true;
-  int fd = -1;
   std::string temp;
   try {
-    temp = CreateFileBeside(path.string(), fd);
+    temp = CreateFileBeside(path.string()).path;
   } catch (const PlatformError&) {
     return false;
   }
-  ::close(fd);
   ::unlink(temp.c_str());
   if (::link(existing.c_str(), temp.c_str()) != 0) return false;
   if (::rename(temp.c_str(), path.c_str()) != 0) {

@@ -57,7 +57,7 @@ TEST(ConvertOptions, EveryOptionIsRead) {
   EXPECT_EQ(o.stereo, false);
   EXPECT_EQ(o.link, "HTTP://example.org/");
   EXPECT_EQ(o.skin, 14);
-  EXPECT_EQ(o.overwrite, OverwriteAnswer::No);
+  EXPECT_EQ(o.overwrite, OverwriteAnswer::kNo);
   EXPECT_EQ(o.jobs, 2);
   EXPECT_TRUE(o.json);
   EXPECT_EQ(o.ruffle, RuffleMode::Copy);
@@ -70,7 +70,7 @@ TEST(ConvertOptions, DefaultsAndFilesAfterDoubleDash) {
   EXPECT_FALSE(o.outputFolder);
   EXPECT_FALSE(o.quality);
   EXPECT_EQ(o.link, "http://");
-  EXPECT_EQ(o.overwrite, OverwriteAnswer::Ask);
+  EXPECT_EQ(o.overwrite, OverwriteAnswer::kAsk);
   EXPECT_EQ(o.jobs, 1);
   EXPECT_FALSE(o.json);
   EXPECT_EQ(o.ruffle, RuffleMode::Public);

@@ -29,7 +29,7 @@ TEST(TerminalUi, StopHintNamesCtrlCInTheChosenLanguage) {
 
 TEST(TerminalUi, KeepsEveryMessageAndTheOverwriteAnswer) {
   TerminalUserInterface::Options options;
-  options.overwrite = OverwriteAnswer::No;
+  options.overwrite = OverwriteAnswer::kNo;
   options.showProgress = false;
   TerminalUserInterface ui(options);
   ::testing::internal::CaptureStderr();

@@ -195,12 +195,12 @@ TEST_F(EncoderProgram, EncodesEverySampleToFlvThatBothReadersAccept) {
 
     clipray::FlvIndex data(flv);
     EXPECT_TRUE(data.IsFlv());
-    EXPECT_EQ(data.VideoCodec() & 0x0F, clipray::kCodecSorensonH263);
+    EXPECT_EQ(data.VideoCodec(), clipray::VideoCodecId::kSorensonH263);
     EXPECT_EQ(data.Width(), 320);
     EXPECT_EQ(data.Height(), 240);
     EXPECT_NEAR(static_cast<double>(data.VideoFrames().size()), 50, 1);
     EXPECT_EQ(data.FrameRate(), 25 << 8);
-    EXPECT_EQ(data.SoundHeader().SoundFormat(), clipray::kSoundMp3);
+    EXPECT_EQ(data.SoundHeader().SoundFormat(), clipray::SoundFormatId::kMp3);
     EXPECT_EQ(data.SoundHeader().SoundRateIndex(), sound.rateIndex);
     EXPECT_EQ(data.SoundHeader().SoundIsStereo(), sound.channels == "2");
     ASSERT_NE(data.Metadata(), nullptr);

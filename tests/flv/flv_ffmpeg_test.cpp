@@ -2,6 +2,7 @@
 // the same frames at the same places.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <sstream>
 #include <vector>
 
@@ -49,8 +50,8 @@ TEST(FlvIndex, AgreesWithFfprobeOnFfmpegFiles) {
   struct Case {
     const char* name;
     std::vector<std::string> args;
-    uint8_t codec;
-    int soundFormat;  // -1: no sound
+    VideoCodecId codec;
+    std::optional<SoundFormatId> soundFormat;
     uint8_t soundRateIndex;
     uint16_t frameRate;
   };
@@ -64,15 +65,15 @@ TEST(FlvIndex, AgreesWithFfprobeOnFfmpegFiles) {
       {"flv1 + MP3",
        with({"-f", "lavfi", "-i", "testsrc=size=176x144:rate=12:duration=2"},
             with(sine, {"-c:v", "flv1", "-c:a", "libmp3lame", "-ar", "22050"})),
-       2, 2, 2, 0x0C00},
+       VideoCodecId::kSorensonH263, SoundFormatId::kMp3, 2, 0x0C00},
       {"flv1 + Nellymoser, wide picture",
        with({"-f", "lavfi", "-i", "testsrc=size=320x200:rate=15:duration=2"},
             with(sine, {"-c:v", "flv1", "-c:a", "nellymoser", "-ar", "22050"})),
-       2, 6, 2, 0x0F00},
+       VideoCodecId::kSorensonH263, SoundFormatId::kNellymoser, 2, 0x0F00},
       {"screen video",
        {"-f", "lavfi", "-i", "testsrc=size=96x64:rate=10:duration=1", "-c:v", "flashsv"},
-       3,
-       -1,
+       VideoCodecId::kScreenVideo,
+       std::nullopt,
        0,
        0x0A00},
   };
@@ -102,11 +103,11 @@ TEST(FlvIndex, AgreesWithFfprobeOnFfmpegFiles) {
       EXPECT_EQ(flv.AudioFrameAt(i).offset, probe.audio[i].tagPosition + 12) << c.name << i;
       EXPECT_EQ(flv.AudioFrameAt(i).size, probe.audio[i].size) << c.name << i;
     }
-    EXPECT_EQ(flv.HasSound(), c.soundFormat >= 0) << c.name;
-    if (c.soundFormat < 0) continue;
+    EXPECT_EQ(flv.HasSound(), c.soundFormat.has_value()) << c.name;
+    if (!c.soundFormat) continue;
     EXPECT_EQ(flv.SoundHeader().SoundFormat(), c.soundFormat) << c.name;
     EXPECT_EQ(flv.SoundHeader().SoundRateIndex(), c.soundRateIndex) << c.name;
-    if (c.soundFormat == kSoundMp3) {
+    if (c.soundFormat == SoundFormatId::kMp3) {
       EXPECT_EQ(flv.SoundHeader().mp3Header >> 24, 0xFFu) << c.name;
     }
   }

@@ -147,7 +147,7 @@ TEST(FlvIndex, PictureSizeOfTheFirstVideoTag) {
     std::string bytes = FlvHeader() + c.body;
     FlvMemoryInput input(bytes);
     FlvIndex flv(input, "clip.flv");
-    EXPECT_EQ(flv.VideoCodec(), c.codec) << c.name;
+    EXPECT_EQ(flv.VideoCodec(), VideoCodecId{c.codec}) << c.name;
     EXPECT_EQ(flv.FirstFrameType(), c.frameType) << c.name;
     EXPECT_EQ(flv.Width(), c.width) << c.name;
     EXPECT_EQ(flv.Height(), c.height) << c.name;
@@ -228,7 +228,7 @@ TEST(FlvIndex, Mp3SoundHeaderAndFrame) {
   FlvMemoryInput input(bytes);
   FlvIndex flv(input, "clip.flv");
   const SoundFormatHeader& sound = flv.SoundHeader();
-  EXPECT_EQ(sound.SoundFormat(), 2);
+  EXPECT_EQ(sound.SoundFormat(), SoundFormatId::kMp3);
   EXPECT_EQ(sound.SoundRateIndex(), 3);
   EXPECT_EQ(sound.SoundIs16Bit(), 1);
   EXPECT_EQ(sound.SoundIsStereo(), 0);
@@ -236,9 +236,7 @@ TEST(FlvIndex, Mp3SoundHeaderAndFrame) {
   EXPECT_EQ(flv.AudioFrameAt(0).size, 417);
   EXPECT_EQ(flv.AudioFrameAt(0).offset, 13u + 12);
   EXPECT_EQ(flv.AudioFrameAt(1).offset, 13u + 11 + 418 + 4 + 12);
-  // Wraps around.
-  EXPECT_EQ(flv.AudioFrameAt(2).offset, flv.AudioFrameAt(0).offset);
-  EXPECT_EQ(flv.AudioFrameAt(5).offset, flv.AudioFrameAt(1).offset);
+  EXPECT_THROW(flv.AudioFrameAt(2), FlvError);
 }
 
 TEST(FlvIndex, WithoutSound) {
@@ -249,9 +247,8 @@ TEST(FlvIndex, WithoutSound) {
   EXPECT_EQ(flv.AudioFrameCount(), 0u);
   EXPECT_THROW(flv.AudioFrameAt(0), FlvError);
   EXPECT_THROW(flv.VideoFrameAt(1), FlvError);
-  // Asking for the sound header makes an empty one.
   EXPECT_EQ(flv.SoundHeader().formatByte, 0);
-  EXPECT_TRUE(flv.HasSound());
+  EXPECT_FALSE(flv.HasSound());
 }
 
 TEST(FlvIndex, MetadataLastScriptTagWins) {

@@ -127,10 +127,9 @@ TEST(WriteFileAtomically, TheLongestNameAFolderHoldsWorks) {
 
 TEST(CreateFileBeside, MakesAShortFixedLengthNameInTheSameFolder) {
   testing::TempDir folder;
-  int fd = -1;
-  const std::string made = CreateFileBeside(folder / std::string(200, 'n'), fd);
-  ASSERT_GE(fd, 0);
-  ::close(fd);
+  const FileBeside beside = CreateFileBeside(folder / std::string(200, 'n'));
+  ASSERT_TRUE(beside.file.IsOpen());
+  const std::string& made = beside.path;
   const std::string name = std::filesystem::path(made).filename().string();
   EXPECT_EQ(std::filesystem::path(made).parent_path(), folder.path());
   EXPECT_EQ(name.size(), 15u);

@@ -60,8 +60,8 @@ void ActionList::Write(BitWriter& writer) const {
 }
 
 void GetUrlAction::WritePayload(BitWriter& writer) const {
-  writer.PutString(url, true, true);
-  writer.PutString(target, true, false);
+  writer.PutCString(url);
+  writer.PutCString(target);
 }
 
 void GotoFrameAction::WritePayload(BitWriter& writer) const { writer.PutUInt16(frame); }

@@ -105,15 +105,13 @@ void BitWriter::PutBytes(const uint8_t* data, size_t size) {
   for (size_t i = 0; i < size; ++i) PutBits(data[i], 8);
 }
 
-void BitWriter::PutRGB(uint32_t packed) {
-  const uint8_t bytes[3] = {static_cast<uint8_t>(packed), static_cast<uint8_t>(packed >> 8),
-                            static_cast<uint8_t>(packed >> 16)};
+void BitWriter::PutRGB(Rgba color) {
+  const uint8_t bytes[3] = {color.r, color.g, color.b};
   stream_.Write(bytes, 3);
 }
 
-void BitWriter::PutRGBA(uint32_t packed) {
-  const uint8_t bytes[4] = {static_cast<uint8_t>(packed), static_cast<uint8_t>(packed >> 8),
-                            static_cast<uint8_t>(packed >> 16), static_cast<uint8_t>(packed >> 24)};
+void BitWriter::PutRGBA(Rgba color) {
+  const uint8_t bytes[4] = {color.r, color.g, color.b, color.a};
   stream_.Write(bytes, 4);
 }
 
@@ -192,15 +190,15 @@ void BitWriter::PutColorTransform(const ColorTransform& transform) {
   FinishByte(true);
 }
 
-void BitWriter::PutString(std::string_view text, bool terminate, bool /*utf8*/) {
+void BitWriter::PutCString(std::string_view text) {
   // Text is UTF-8 throughout this program, which is also the system's 8-bit code page, so
-  // the UTF-8 form needs no re-encoding.
-  if (terminate && text.find('\0') != std::string_view::npos) {
+  // it needs no re-encoding.
+  if (text.find('\0') != std::string_view::npos) {
     throw SwfError("text \"" + std::string(text.substr(0, text.find('\0'))) +
                    "...\" holds a zero byte and cannot be written as a terminated string");
   }
   PutBytes(reinterpret_cast<const uint8_t*>(text.data()), text.size());
-  if (terminate) PutByte(0);
+  PutByte(0);
 }
 
 }  // namespace clipray

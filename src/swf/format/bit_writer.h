@@ -39,9 +39,9 @@ class BitWriter {
   void PutUInt32(uint32_t value);
   // Raw bytes of a payload, through PutByte when bits are pending.
   void PutBytes(const uint8_t* data, size_t size);
-  // Packed colours, written straight to the stream: callers are on a byte boundary.
-  void PutRGB(uint32_t packed);
-  void PutRGBA(uint32_t packed);
+  // Colours, red first, written straight to the stream: callers are on a byte boundary.
+  void PutRGB(Rgba color);
+  void PutRGBA(Rgba color);
   // A RECT. Raises SwfError for a value of magnitude 2^30 or more.
   void PutRect(int32_t xmin, int32_t xmax, int32_t ymin, int32_t ymax);
   void PutRect(const Rect& rect) { PutRect(rect.Xmin(), rect.Xmax(), rect.Ymin(), rect.Ymax()); }
@@ -51,10 +51,9 @@ class BitWriter {
   void PutMatrix(const Matrix& matrix);
   // A CXFORM, or a CXFORMWITHALPHA when the transform has alpha.
   void PutColorTransform(const ColorTransform& transform);
-  // 8-bit text (here already UTF-8, so `utf8` needs no re-encoding), then a zero byte when
-  // `terminate`. Raises SwfError for terminated text holding a zero byte, which readers would
-  // cut short.
-  void PutString(std::string_view text, bool terminate, bool utf8);
+  // Text (UTF-8 throughout, as SWF 6 and later read it), then a zero byte. Raises SwfError for
+  // text holding a zero byte, which readers would cut short.
+  void PutCString(std::string_view text);
 
  private:
   OutputStream& stream_;

@@ -15,10 +15,10 @@ void FileAttributesTag::WriteBody(BitWriter& writer) const {
   writer.PutBits(0, 24);
 }
 
-void SetBackgroundColorTag::WriteBody(BitWriter& writer) const { writer.PutRGB(color.Packed()); }
+void SetBackgroundColorTag::WriteBody(BitWriter& writer) const { writer.PutRGB(color); }
 
 void FrameLabelTag::WriteBody(BitWriter& writer) const {
-  writer.PutString(name, true, false);
+  writer.PutCString(name);
   if (isAnchor) writer.PutByte(1);
 }
 
@@ -48,7 +48,7 @@ void PlaceObject2Tag::WriteBody(BitWriter& writer) const {
   if (matrix_) writer.PutMatrix(*matrix_);
   if (colorTransform_) writer.PutColorTransform(*colorTransform_);
   if (ratio_) writer.PutUInt16(*ratio_);
-  if (HasName()) writer.PutString(name_, true, false);
+  if (HasName()) writer.PutCString(name_);
   if (clipDepth_) writer.PutUInt16(*clipDepth_);
   WriteExtras3(writer);
 }
@@ -71,7 +71,7 @@ void PlaceObject3Tag::WritePlaceFlags3(BitWriter& writer) const {
 
 void PlaceObject3Tag::WriteClassName3(BitWriter& writer) const {
   if (placeObject2Form_) return;
-  if (hasClassName || (hasImage && HasCharacter())) writer.PutString(className, true, false);
+  if (hasClassName || (hasImage && HasCharacter())) writer.PutCString(className);
 }
 
 void PlaceObject3Tag::WriteExtras3(BitWriter& writer) const {

@@ -45,7 +45,8 @@ class SetBackgroundColorTag : public SwfTag {
   SetBackgroundColorTag() : SwfTag(TagCode::kSetBackgroundColor) {}
   void WriteBody(BitWriter& writer) const override;
 
-  Rgb color;
+  // Written as RGB.
+  Rgba color;
 };
 
 // Names the current frame (code 43); an anchor label needs version 6.

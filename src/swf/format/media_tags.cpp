@@ -25,11 +25,11 @@ void DefineVideoStreamTag::WriteBody(BitWriter& writer) const {
   writer.PutBits(0, 4);
   writer.PutBits(deblocking, 3);
   writer.PutBit(smoothing);
-  writer.PutByte(codec);
+  writer.PutByte(static_cast<uint8_t>(codec));
 }
 
 PayloadTag::PayloadTag(const PayloadTag& other)
-    : SwfTag(other), payloadWriter_(other.payloadWriter_) {
+    : SwfTag(other), payloadWriter_(other.payloadWriter_), writerSize_(other.writerSize_) {
   if (!payloadWriter_) SetData(std::vector<uint8_t>(other.data_, other.data_ + other.dataSize_));
 }
 
@@ -43,6 +43,11 @@ void PayloadTag::BorrowData(const uint8_t* data, size_t size) {
   ownedData_.clear();
   data_ = data;
   dataSize_ = size;
+}
+
+void PayloadTag::SetPayloadWriter(size_t size, PayloadWriter writer) {
+  writerSize_ = size;
+  payloadWriter_ = std::move(writer);
 }
 
 void PayloadTag::WritePayload(BitWriter& writer) const {
@@ -59,35 +64,31 @@ void VideoFrameTag::WriteBody(BitWriter& writer) const {
   WritePayload(writer);
 }
 
-int SoundStreamHeadTag::RequiredVersion() const { return streamSoundCompression == kMp3 ? 4 : 1; }
+int SoundStreamHeadTag::RequiredVersion() const {
+  return streamSoundCompression == SoundFormatId::kMp3 ? 4 : 1;
+}
 
 void SoundStreamHeadTag::WriteBody(BitWriter& writer) const {
   CheckBits("SoundStreamHead", "playback rate", playbackSoundRate, 2);
   CheckBits("SoundStreamHead", "stream rate", streamSoundRate, 2);
-  CheckBits("SoundStreamHead", "compression", streamSoundCompression, 4);
+  const auto compression = static_cast<uint8_t>(streamSoundCompression);
+  CheckBits("SoundStreamHead", "compression", compression, 4);
   writer.PutBits(0, 4);
   writer.PutBits(playbackSoundRate, 2);
   writer.PutBit(playbackSoundSize);
   writer.PutBit(playbackSoundType);
-  writer.PutBits(streamSoundCompression, 4);
+  writer.PutBits(compression, 4);
   writer.PutBits(streamSoundRate, 2);
   writer.PutBit(streamSoundSize);
   writer.PutBit(streamSoundType);
   writer.PutUInt16(streamSoundSampleCount);
-  if (streamSoundCompression == kMp3) writer.PutUInt16(static_cast<uint16_t>(latencySeek));
+  if (streamSoundCompression == SoundFormatId::kMp3)
+    writer.PutUInt16(static_cast<uint16_t>(latencySeek));
 }
 
 int SoundStreamHead2Tag::RequiredVersion() const {
-  if (streamSoundCompression == kMp3) return 4;
-  return streamSoundCompression == kNellymoser ? 6 : 3;
-}
-
-void SoundStreamBlockTag::WriteBody(BitWriter& writer) const {
-  if (streamSoundCompression == SoundStreamHeadTag::kMp3) {
-    writer.PutUInt16(sampleCount);
-    writer.PutUInt16(seekSamples);
-  }
-  WritePayload(writer);
+  if (streamSoundCompression == SoundFormatId::kMp3) return 4;
+  return streamSoundCompression == SoundFormatId::kNellymoser ? 6 : 3;
 }
 
 }  // namespace clipray

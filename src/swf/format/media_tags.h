@@ -1,5 +1,6 @@
-// Embedded video and streamed sound: DefineVideoStream, VideoFrame, SoundStreamHead/2 and
-// SoundStreamBlock, whose payloads are the source's compressed bytes, never decoded.
+// Embedded video and streamed sound: DefineVideoStream, VideoFrame and SoundStreamHead/2. The
+// payloads are the source's compressed bytes, never decoded; the movie builder frames the
+// SoundStreamBlocks itself with TagFrame.
 #pragma once
 
 #include <cstddef>
@@ -7,6 +8,7 @@
 #include <functional>
 #include <vector>
 
+#include "flv/codec_ids.h"
 #include "swf/format/tag.h"
 
 namespace clipray {
@@ -15,14 +17,13 @@ namespace clipray {
 class DefineVideoStreamTag : public SwfTag {
  public:
   DefineVideoStreamTag() : SwfTag(TagCode::kDefineVideoStream) {}
-  // 7 for screen video (codec 3), else 6.
-  int RequiredVersion() const override { return codec == 3 ? 7 : 6; }
+  // 7 for screen video, else 6.
+  int RequiredVersion() const override { return codec == VideoCodecId::kScreenVideo ? 7 : 6; }
   // Raises SwfError for a deblocking value above 7.
   void WriteBody(BitWriter& writer) const override;
 
   uint16_t id = 0;
-  // 2 Sorenson H.263, 3 screen video, 4 VP6, 5 VP6 with alpha, 6 screen video 2.
-  uint8_t codec = 0;
+  VideoCodecId codec{};
   uint16_t height = 0;
   uint16_t frameCount = 0;
   // 3 bits; 0 leaves deblocking to the video data.
@@ -32,7 +33,7 @@ class DefineVideoStreamTag : public SwfTag {
 };
 
 // Base of the records that carry an opaque payload: a buffer (owned or borrowed), or a payload
-// writer called at write time instead.
+// writer called at write time instead, which writes as many bytes as it was set with.
 class PayloadTag : public SwfTag {
  public:
   // Appends the payload through the tag's writer; the context lives in the callable.
@@ -46,7 +47,9 @@ class PayloadTag : public SwfTag {
   void SetData(std::vector<uint8_t> bytes);
   // The record writes bytes that the caller keeps alive until the tag is written.
   void BorrowData(const uint8_t* data, size_t size);
-  void SetPayloadWriter(PayloadWriter writer) { payloadWriter_ = std::move(writer); }
+  void SetPayloadWriter(size_t size, PayloadWriter writer);
+  // The payload's length, from the buffer or as the payload writer was set.
+  size_t PayloadSize() const { return payloadWriter_ ? writerSize_ : dataSize_; }
   const uint8_t* Data() const { return data_; }
   size_t DataSize() const { return dataSize_; }
 
@@ -60,6 +63,7 @@ class PayloadTag : public SwfTag {
   const uint8_t* data_ = nullptr;
   size_t dataSize_ = 0;
   PayloadWriter payloadWriter_;
+  size_t writerSize_ = 0;
 };
 
 // One compressed frame (code 61) of the DefineVideoStream with id `streamId`, `frameNumber`
@@ -69,6 +73,8 @@ class VideoFrameTag : public PayloadTag {
   VideoFrameTag() : PayloadTag(TagCode::kVideoFrame) {}
   int RequiredVersion() const override { return 6; }
   void WriteBody(BitWriter& writer) const override;
+  // Known without writing: the payload is not read twice.
+  uint64_t BodySize() const override { return 4 + uint64_t{PayloadSize()}; }
 
   uint16_t streamId = 0;
   uint16_t frameNumber = 0;
@@ -77,10 +83,6 @@ class VideoFrameTag : public PayloadTag {
 // The format of the timeline's sound stream (code 18).
 class SoundStreamHeadTag : public SwfTag {
  public:
-  // Sound formats with a layout of their own.
-  static constexpr uint8_t kMp3 = 2;
-  static constexpr uint8_t kNellymoser = 6;
-
   SoundStreamHeadTag() : SwfTag(TagCode::kSoundStreamHead) {}
   // 4 for MP3, else 1.
   int RequiredVersion() const override;
@@ -93,7 +95,8 @@ class SoundStreamHeadTag : public SwfTag {
   uint8_t playbackSoundRate = 0;
   bool playbackSoundSize = false;  // 16-bit samples
   bool playbackSoundType = false;  // stereo
-  uint8_t streamSoundCompression = 0;
+  // 4 bits.
+  SoundFormatId streamSoundCompression{};
   uint8_t streamSoundRate = 0;
   uint16_t streamSoundSampleCount = 0;
   bool streamSoundSize = false;
@@ -109,19 +112,6 @@ class SoundStreamHead2Tag : public SoundStreamHeadTag {
   SoundStreamHead2Tag() : SoundStreamHeadTag(TagCode::kSoundStreamHead2) {}
   // 4 for MP3, 6 for Nellymoser, else 3.
   int RequiredVersion() const override;
-};
-
-// The sound of one frame (code 19, always with the long header). MP3 blocks start with their
-// sample count and seek samples.
-class SoundStreamBlockTag : public PayloadTag {
- public:
-  SoundStreamBlockTag() : PayloadTag(TagCode::kSoundStreamBlock) {}
-  void WriteBody(BitWriter& writer) const override;
-
-  // The stream's sound format, as in its head.
-  uint8_t streamSoundCompression = 0;
-  uint16_t sampleCount = 0;
-  uint16_t seekSamples = 0;
 };
 
 }  // namespace clipray

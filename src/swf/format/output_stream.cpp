@@ -46,6 +46,19 @@ std::string MemoryStream::ToString() const {
                     : std::string(reinterpret_cast<const char*>(data_.get()), size_);
 }
 
+void CountingStream::Write(const uint8_t* /*data*/, size_t size) {
+  position_ += size;
+  size_ = std::max(size_, position_);
+}
+
+void CountingStream::Seek(uint64_t position) {
+  if (position > size_) {
+    throw SwfError("counting stream: cannot seek to " + std::to_string(position) +
+                   " beyond the end " + std::to_string(size_));
+  }
+  position_ = position;
+}
+
 FileStream::FileStream(const std::string& path) : path_(path) {
   file_ = std::fopen(path.c_str(), "wb");
   if (!file_) Fail("cannot create", errno);

@@ -50,6 +50,19 @@ class MemoryStream final : public OutputStream {
   size_t position_ = 0;
 };
 
+// Counts what is written without keeping it: how long a record is before it is written.
+class CountingStream final : public OutputStream {
+ public:
+  void Write(const uint8_t* /*data*/, size_t size) override;
+  uint64_t Position() const override { return position_; }
+  void Seek(uint64_t position) override;
+  uint64_t Size() const override { return size_; }
+
+ private:
+  uint64_t position_ = 0;
+  uint64_t size_ = 0;
+};
+
 // A file created (or truncated) for writing. Errors name the file and the reason.
 class FileStream final : public OutputStream {
  public:

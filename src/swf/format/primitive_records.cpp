@@ -45,48 +45,6 @@ int32_t FloatToFixed16(double x) {
 
 double Fixed16ToFloat(int32_t value) { return value / 65536.0; }
 
-void Rgb::SetPacked(uint32_t value) {
-  red = value & 0xFF;
-  green = (value >> 8) & 0xFF;
-  blue = (value >> 16) & 0xFF;
-}
-
-void Rgb::CopyColor(const Rgb& other) {
-  red = other.red;
-  green = other.green;
-  blue = other.blue;
-}
-
-uint32_t Rgb::Packed() const { return red | (green << 8) | (blue << 16); }
-
-void Rgba::SetPacked(uint32_t value) {
-  Rgb::SetPacked(value);
-  SetAlpha(255);
-}
-
-void Rgba::CopyColor(const Rgb& other) {
-  Rgb::CopyColor(other);
-  const auto* withAlpha = dynamic_cast<const Rgba*>(&other);
-  SetAlpha(withAlpha ? withAlpha->Alpha() : 255);
-}
-
-void Rgba::SetPackedRGBA(uint32_t value) {
-  Rgb::SetPacked(value);
-  SetAlpha(value >> 24);
-}
-
-uint32_t Rgba::PackedRGBA() const { return Packed() | (uint32_t{alpha_} << 24); }
-
-void Rgba::SetAlpha(uint8_t alpha) {
-  alpha_ = alpha;
-  if (alpha != 255) hasAlpha_ = true;
-}
-
-void Rgba::SetHasAlpha(bool on) {
-  hasAlpha_ = on;
-  if (!on) alpha_ = 255;
-}
-
 void Rect::SetXmin(int32_t value) {
   xmin_ = value;
   OrderPairs();

@@ -18,46 +18,19 @@ double Fixed8ToFloat(uint16_t value);
 int32_t FloatToFixed16(double x);
 double Fixed16ToFloat(int32_t value);
 
-// Red, green and blue; packed as red in bits 0-7, green in 8-15, blue in 16-23.
-class Rgb {
- public:
-  Rgb() = default;
-  Rgb(uint8_t r, uint8_t g, uint8_t b) : red(r), green(g), blue(b) {}
-  virtual ~Rgb() = default;
-  Rgb(const Rgb&) = default;
-  Rgb& operator=(const Rgb&) = default;
+// A colour; alpha 255 is opaque. Records choose whether they write it as RGB or RGBA.
+struct Rgba {
+  uint8_t r = 0;
+  uint8_t g = 0;
+  uint8_t b = 0;
+  uint8_t a = 255;
 
-  // Takes the three channels from a packed colour (an RGBA also resets alpha to 255).
-  virtual void SetPacked(uint32_t value);
-  // Copies another colour's channels (see Rgba for alpha).
-  virtual void CopyColor(const Rgb& other);
-  uint32_t Packed() const;
-
-  uint8_t red = 0;
-  uint8_t green = 0;
-  uint8_t blue = 0;
-};
-
-// A colour with alpha (packed in bits 24-31). Any alpha but 255 turns has-alpha on; turning
-// has-alpha off makes the colour opaque.
-class Rgba : public Rgb {
- public:
-  explicit Rgba(bool hasAlpha = false) : hasAlpha_(hasAlpha) {}
-
-  void SetPacked(uint32_t value) override;
-  // From another Rgba all four channels; from a plain Rgb three, and alpha 255.
-  void CopyColor(const Rgb& other) override;
-  void SetPackedRGBA(uint32_t value);
-  uint32_t PackedRGBA() const;
-
-  uint8_t Alpha() const { return alpha_; }
-  void SetAlpha(uint8_t alpha);
-  bool HasAlpha() const { return hasAlpha_; }
-  void SetHasAlpha(bool on);
-
- private:
-  uint8_t alpha_ = 255;
-  bool hasAlpha_;
+  // From 0xRRGGBB, the way colours are written in scripts and pages.
+  static constexpr Rgba FromRgb(uint32_t rgb, uint8_t alpha = 255) {
+    return Rgba{static_cast<uint8_t>(rgb >> 16), static_cast<uint8_t>(rgb >> 8),
+                static_cast<uint8_t>(rgb), alpha};
+  }
+  bool operator==(const Rgba&) const = default;
 };
 
 // A box in twips whose bounds always stay ordered: every setter swaps the pair it touched.

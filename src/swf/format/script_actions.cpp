@@ -67,7 +67,7 @@ void PushAction::WritePayload(BitWriter& writer) const {
     writer.PutByte(static_cast<uint8_t>(value.kind));
     switch (value.kind) {
       case Kind::kString:
-        writer.PutString(value.text, true, false);
+        writer.PutCString(value.text);
         break;
       case Kind::kFloat: {
         float single = static_cast<float>(value.number);
@@ -108,7 +108,7 @@ void ConstantPoolAction::WritePayload(BitWriter& writer) const {
                    " entries is too long (at most 65535)");
   }
   writer.PutUInt16(static_cast<uint16_t>(constants.size()));
-  for (const std::string& constant : constants) writer.PutString(constant, true, false);
+  for (const std::string& constant : constants) writer.PutCString(constant);
 }
 
 void StoreRegisterAction::WritePayload(BitWriter& writer) const { writer.PutByte(registerNumber); }
@@ -140,14 +140,14 @@ void DefineFunction2Action::WritePayload(BitWriter& writer) const {
   // CodeSize: the length of the body that follows the record.
   MemoryStream bytes;
   WriteBodyInto(bytes);
-  writer.PutString(name, true, false);
+  writer.PutCString(name);
   writer.PutUInt16(static_cast<uint16_t>(parameters.size()));
   writer.PutByte(registerCount);
   writer.PutByte(static_cast<uint8_t>(flags >> 8));
   writer.PutByte(static_cast<uint8_t>(flags));
   for (const Parameter& parameter : parameters) {
     writer.PutByte(parameter.reg);
-    writer.PutString(parameter.name, true, false);
+    writer.PutCString(parameter.name);
   }
   writer.PutUInt16(static_cast<uint16_t>(bytes.Size()));
 }

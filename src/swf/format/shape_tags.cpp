@@ -35,9 +35,9 @@ void WriteStyleIndex(BitWriter& writer, uint16_t index, int width, const char* w
 
 void WriteColor(BitWriter& writer, const Rgba& color, bool hasAlpha) {
   if (hasAlpha) {
-    writer.PutRGBA(color.PackedRGBA());
+    writer.PutRGBA(color);
   } else {
-    writer.PutRGB(color.Packed());
+    writer.PutRGB(color);
   }
 }
 

@@ -33,7 +33,7 @@ class SolidFill : public FillStyle {
   SolidFill() : FillStyle(0x00) {}
   void Write(BitWriter& writer, bool hasAlpha) const override;
 
-  Rgba color{false};
+  Rgba color;
 };
 
 // A line style: width in twips and a colour, RGBA when the shape has alpha.
@@ -41,7 +41,7 @@ struct LineStyle {
   void Write(BitWriter& writer, bool hasAlpha) const;
 
   uint16_t width = 0;
-  Rgba color{false};
+  Rgba color;
 };
 
 using FillStyleList = std::vector<std::unique_ptr<FillStyle>>;

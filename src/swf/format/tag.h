@@ -50,8 +50,24 @@ class MovieObject {
   MovieObject& operator=(const MovieObject&) = default;
 };
 
-// One SWF tag: Write measures the body that WriteBody writes into a buffer of its own, then
-// writes the short or long record header and the body.
+// Frames a tag whose body is written straight into the output: Begin writes the long record
+// header with a length of 0, End patches the length once the body is there.
+class TagFrame {
+ public:
+  // Begins the tag at the writer's position, which is on a byte boundary.
+  TagFrame(BitWriter& writer, TagCode code);
+  // Completes the body's last byte and writes its length; raises SwfError when the body is too
+  // long for a tag.
+  void End();
+
+ private:
+  BitWriter& writer_;
+  TagCode code_;
+  uint64_t lengthField_;
+};
+
+// One SWF tag. Tags that always take the long header are framed by TagFrame; the others measure
+// their body first, to choose the short header when it fits.
 class SwfTag : public MovieObject {
  public:
   // Tags whose header is always the long form, whatever their length.
@@ -63,8 +79,9 @@ class SwfTag : public MovieObject {
   void Write(BitWriter& writer) const override;
   // Writes the body only; records override it.
   virtual void WriteBody(BitWriter& writer) const;
-  // The length of the body as Write writes it.
-  uint32_t BodySize() const;
+  // The length of the body as Write writes it: counted by writing it into a CountingStream,
+  // unless the record knows it.
+  virtual uint64_t BodySize() const;
 
  protected:
   // For the records that are written under more than one code.

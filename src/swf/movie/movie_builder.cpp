@@ -48,9 +48,14 @@ int MovieBuilder::FrameIndex(int frame) const {
   return static_cast<int>(objects_.size()) - 1;
 }
 
-void MovieBuilder::RegisterCharacter(Character& character) {
-  character.SetCharacterId(nextCharacterId_);
+template <typename Kind>
+Kind& MovieBuilder::AddCharacter(std::unique_ptr<Kind> character, CharacterList<Kind>& list) {
+  Kind& added = *character;
+  added.SetCharacterId(nextCharacterId_);
   ++nextCharacterId_;
+  AppendObject(std::move(character));
+  list.Add(added);
+  return added;
 }
 
 VideoCharacter& MovieBuilder::AddVideo(const std::string& flvFile) {
@@ -58,12 +63,7 @@ VideoCharacter& MovieBuilder::AddVideo(const std::string& flvFile) {
 }
 
 VideoCharacter& MovieBuilder::AddVideo(std::unique_ptr<FlvIndex> reader) {
-  auto video = std::make_unique<VideoCharacter>(this, std::move(reader));
-  VideoCharacter& added = *video;
-  RegisterCharacter(added);
-  AppendObject(std::move(video));
-  videos_.Add(added);
-  return added;
+  return AddCharacter(std::make_unique<VideoCharacter>(this, std::move(reader)), videos_);
 }
 
 VideoPlacement& MovieBuilder::PlaceVideo(VideoCharacter& video, uint16_t depth) {
@@ -75,12 +75,7 @@ VideoPlacement& MovieBuilder::PlaceVideo(VideoCharacter& video, uint16_t depth) 
 }
 
 ButtonCharacter& MovieBuilder::AddButton(bool trackAsMenu) {
-  auto button = std::make_unique<ButtonCharacter>(this, trackAsMenu);
-  ButtonCharacter& added = *button;
-  RegisterCharacter(added);
-  AppendObject(std::move(button));
-  buttons_.Add(added);
-  return added;
+  return AddCharacter(std::make_unique<ButtonCharacter>(this, trackAsMenu), buttons_);
 }
 
 ShapeCharacter& MovieBuilder::AddRectangle(int32_t left, int32_t top, int32_t right,
@@ -99,11 +94,7 @@ ShapeCharacter& MovieBuilder::AddShape(std::unique_ptr<ShapeCharacter> shape) {
   } else if (shape->Owner() != this) {
     shape->SetOwner(this);
   }
-  ShapeCharacter& added = *shape;
-  RegisterCharacter(added);
-  AppendObject(std::move(shape));
-  shapes_.Add(added);
-  return added;
+  return AddCharacter(std::move(shape), shapes_);
 }
 
 Placement& MovieBuilder::PlaceCharacter(VisualCharacter& object, uint16_t depth) {

@@ -93,14 +93,10 @@ void ShapeCharacter::SetBounds(int32_t left, int32_t top, int32_t right, int32_t
                  ToTwips("bounds", int64_t{bottom} * scale));
 }
 
-SolidFill& ShapeCharacter::SetSolidFill(uint8_t red, uint8_t green, uint8_t blue, uint8_t alpha) {
-  return AddColorFill(red + green * 256u + blue * 65536u + alpha * 16777216u);
-}
-
-SolidFill& ShapeCharacter::AddColorFill(uint32_t rgba) {
+SolidFill& ShapeCharacter::AddSolidFill(Rgba color) {
   auto fill = std::make_unique<SolidFill>();
-  fill->color.SetPackedRGBA(rgba);
-  if (fill->color.Alpha() < 255) hasAlpha_ = true;
+  fill->color = color;
+  if (color.a < 255) hasAlpha_ = true;
   return static_cast<SolidFill&>(AddFillStyle(std::move(fill)));
 }
 
@@ -121,13 +117,11 @@ void ShapeCharacter::SelectFillStyle(const FillStyle& fill) {
 }
 
 void ShapeCharacter::SelectFillStyle1(uint16_t index) {
-  auto* first =
-      records_.empty() ? nullptr : dynamic_cast<StyleChangeRecord*>(records_.front().get());
-  if (!first) {
+  if (records_.empty() || records_.front()->RecordKind() != ShapeRecord::Kind::kStyleChange) {
     fillStyle1_ = 0;
     return;
   }
-  first->SetFillStyle1(index);
+  static_cast<StyleChangeRecord&>(*records_.front()).SetFillStyle1(index);
   fillStyle1_ = index;
 }
 

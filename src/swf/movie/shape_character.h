@@ -56,10 +56,8 @@ class ShapeCharacter : public VisualCharacter {
 
   // The bounds, from a box in the shape's units.
   void SetBounds(int32_t left, int32_t top, int32_t right, int32_t bottom);
-  // A solid fill of the colour, selected as fill style 1.
-  SolidFill& SetSolidFill(uint8_t red, uint8_t green, uint8_t blue, uint8_t alpha);
-  // A solid fill of a packed colour (red in the low byte, alpha in the high byte).
-  SolidFill& AddColorFill(uint32_t rgba);
+  // A solid fill of the colour, selected as fill style 1; a translucent one gives the shape alpha.
+  SolidFill& AddSolidFill(Rgba color);
   // Appends `fill` to the fill styles and selects it as fill style 1.
   FillStyle& AddFillStyle(std::unique_ptr<FillStyle> fill);
   // Selects a fill that the shape already holds as fill style 1.

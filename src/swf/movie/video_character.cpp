@@ -4,16 +4,12 @@
 #include <cmath>
 #include <string>
 
-#include "swf/format/output_stream.h"
 #include "swf/format/swf_error.h"
 #include "swf/movie/movie_builder.h"
 
 namespace clipray {
 namespace {
 
-// A SoundStreamBlock header in the long form, whose length field follows.
-constexpr uint16_t kSoundStreamBlockHeader =
-    static_cast<uint16_t>(TagCode::kSoundStreamBlock) << 6 | 0x3F;
 constexpr uint32_t kSampleRates[4] = {5512, 11025, 22050, 44100};
 constexpr size_t kCopyPiece = 256 * 1024;
 // From a video frame's run back to its FLV tag's DataSize field.
@@ -22,7 +18,8 @@ constexpr uint64_t kRunToDataSize = 11;
 // A frame whose run is empty: the type byte of its own tag when the tag has
 // one, else the first tag's (as a run-less frame has nothing else to go by).
 uint8_t TypeByteOfEmptyRun(const FlvIndex& reader, const VideoFrameRun& frame) {
-  const auto fallback = static_cast<uint8_t>(reader.FirstFrameType() * 16 + reader.VideoCodec());
+  const auto fallback =
+      static_cast<uint8_t>(reader.FirstFrameType() * 16 + static_cast<int>(reader.VideoCodec()));
   if (frame.offset < kRunToDataSize || frame.offset > reader.FileLength()) return fallback;
   uint8_t dataSize[3];
   reader.ReadBytes(frame.offset - kRunToDataSize, dataSize);
@@ -30,6 +27,36 @@ uint8_t TypeByteOfEmptyRun(const FlvIndex& reader, const VideoFrameRun& frame) {
   uint8_t own = 0;
   reader.ReadBytes(frame.offset - 1, std::span(&own, 1));
   return own;
+}
+
+// The bytes of a frame's FLV run that its VideoFrame carries, as the SWF carries each codec.
+struct FramePayload {
+  uint64_t offset = 0;
+  size_t size = 0;
+  // Screen video with an empty run: the type byte alone.
+  bool typeByteOnly = false;
+
+  size_t Length() const { return typeByteOnly ? 1 : size; }
+};
+
+FramePayload PayloadOf(VideoCodecId codec, const VideoFrameRun& frame) {
+  const auto size = static_cast<size_t>(frame.size);
+  switch (codec) {
+    case VideoCodecId::kScreenVideo:
+    case VideoCodecId::kScreenVideo2:
+      // The SWF keeps the FLV's frame-type and codec byte for screen video,
+      // each frame its own tag's: an inter frame marked as a key frame would
+      // be expected to update every block, and players drop it.
+      if (size > 0) return {frame.offset - 1, size + 1, false};
+      return {frame.offset, 0, true};
+    case VideoCodecId::kVp6:
+    case VideoCodecId::kVp6Alpha:
+      // VP6 in an SWF has no adjustment byte.
+      if (size > 1) return {frame.offset + 1, size - 1, false};
+      return {frame.offset, 0, false};
+    default:
+      return {frame.offset, size, false};
+  }
 }
 
 }  // namespace
@@ -52,13 +79,13 @@ VideoCharacter::VideoCharacter(MovieBuilder* movie, std::unique_ptr<FlvIndex> re
 
 int VideoCharacter::RequiredVersion() const {
   switch (reader_->VideoCodec()) {
-    case 2:
+    case VideoCodecId::kSorensonH263:
       return 6;
-    case 3:
+    case VideoCodecId::kScreenVideo:
       return 7;
-    case 4:
-    case 5:
-    case 6:
+    case VideoCodecId::kVp6:
+    case VideoCodecId::kVp6Alpha:
+    case VideoCodecId::kScreenVideo2:
       return 8;
     default:
       return 9;
@@ -104,48 +131,26 @@ void VideoPlacement::WriteFrame(BitWriter& writer, uint16_t frame) {
     placement.SetRatio(shown);
   }
   if (sound_ && nextAudioFrame_ < reader.AudioFrameCount()) {
-    if (soundFormat_ == SoundStreamHeadTag::kMp3) {
+    if (soundFormat_ == SoundFormatId::kMp3) {
       WriteMp3Block(writer, firstFrame);
-    } else if (soundFormat_ == SoundStreamHeadTag::kNellymoser) {
+    } else if (soundFormat_ == SoundFormatId::kNellymoser) {
       WriteNellymoserBlock(writer, shown);
     }
   }
   VideoFrameTag videoFrame;
   videoFrame.streamId = video_.CharacterId();
   videoFrame.frameNumber = shown;
-  videoFrame.SetPayloadWriter([this](const PayloadTag& record, BitWriter& payload) {
-    WriteFrameData(video_, static_cast<const VideoFrameTag&>(record), payload);
+  const VideoFrameRun& run = reader.VideoFrameAt(shown);
+  const FramePayload payload = PayloadOf(reader.VideoCodec(), run);
+  videoFrame.SetPayloadWriter(payload.Length(), [&](const PayloadTag&, BitWriter& out) {
+    if (payload.typeByteOnly) {
+      out.PutByte(TypeByteOfEmptyRun(reader, run));
+    } else if (payload.size > 0) {
+      CopyRun(out, payload.offset, payload.size);
+    }
   });
   videoFrame.Write(writer);
   Placement::WritePlaceRecord(placement, writer);
-}
-
-void VideoPlacement::WriteFrameData(const VideoCharacter& video, const VideoFrameTag& record,
-                                    BitWriter& writer) {
-  const FlvIndex& reader = video.Reader();
-  const VideoFrameRun& frame = reader.VideoFrameAt(record.frameNumber);
-  const auto size = static_cast<size_t>(frame.size);
-  switch (reader.VideoCodec()) {
-    case 3:
-    case 6:
-      // The SWF keeps the FLV's frame-type and codec byte for screen video,
-      // each frame its own tag's: an inter frame marked as a key frame would
-      // be expected to update every block, and players drop it.
-      if (size > 0) {
-        CopyRun(writer, frame.offset - 1, size + 1);
-      } else {
-        writer.PutByte(TypeByteOfEmptyRun(reader, frame));
-      }
-      break;
-    case 4:
-    case 5:
-      // VP6 in an SWF has no adjustment byte.
-      if (size > 1) CopyRun(writer, frame.offset + 1, size - 1);
-      break;
-    default:
-      CopyRun(writer, frame.offset, size);
-      break;
-  }
 }
 
 void VideoPlacement::WriteSoundHead(BitWriter& writer) {
@@ -168,7 +173,7 @@ void VideoPlacement::WriteSoundHead(BitWriter& writer) {
   }
   samplesPerFrame_ = static_cast<uint32_t>(std::nearbyint(sampleRate_ / frameRate));
   head.streamSoundSampleCount = static_cast<uint16_t>(samplesPerFrame_);
-  if (soundFormat_ == SoundStreamHeadTag::kMp3) {
+  if (soundFormat_ == SoundFormatId::kMp3) {
     try {
       samplesPerMp3Frame_ = SamplesPerMp3Frame(header.mp3Header);
     } catch (const SwfError& error) {
@@ -189,13 +194,7 @@ void VideoPlacement::WriteMp3Block(BitWriter& writer, bool firstFrame) {
     nextAudioFrame_ += count;
     return;
   }
-  uint64_t length = 4;
-  for (uint32_t i = 0; i < count; ++i) {
-    length += static_cast<uint64_t>(reader.AudioFrameAt(nextAudioFrame_ + i).size);
-  }
-  if (length > UINT32_MAX) throw SwfError("SoundStreamBlock: too long for its length field");
-  writer.PutUInt16(kSoundStreamBlockHeader);
-  writer.PutUInt32(static_cast<uint32_t>(length));
+  TagFrame block(writer, TagCode::kSoundStreamBlock);
   writer.PutUInt16(static_cast<uint16_t>(count * samplesPerMp3Frame_));
   writer.PutUInt16(seekCarry_);
   seekCarry_ = static_cast<uint16_t>((seekCarry_ + samplesPerFrame_) % samplesPerMp3Frame_);
@@ -203,29 +202,19 @@ void VideoPlacement::WriteMp3Block(BitWriter& writer, bool firstFrame) {
     const AudioFrameRun& audio = reader.AudioFrameAt(nextAudioFrame_);
     if (audio.size > 0) CopyRun(writer, audio.offset, static_cast<size_t>(audio.size));
   }
+  block.End();
 }
 
 void VideoPlacement::WriteNellymoserBlock(BitWriter& writer, uint16_t videoFrame) {
   FlvIndex& reader = video_.Reader();
-  writer.PutUInt16(kSoundStreamBlockHeader);
-  OutputStream& stream = writer.Stream();
-  const uint64_t lengthField = stream.Position();
-  writer.PutUInt32(0);
-  uint64_t total = 0;
+  // Every frame gets a block, an empty one when no sound belongs to it.
+  TagFrame block(writer, TagCode::kSoundStreamBlock);
   for (; nextAudioFrame_ < reader.AudioFrameCount(); ++nextAudioFrame_) {
     const AudioFrameRun& audio = reader.AudioFrameAt(nextAudioFrame_);
     if (audio.videoIndex != videoFrame) break;
-    if (audio.size > 0) {
-      CopyRun(writer, audio.offset, static_cast<size_t>(audio.size));
-      total += static_cast<uint64_t>(audio.size);
-    }
+    if (audio.size > 0) CopyRun(writer, audio.offset, static_cast<size_t>(audio.size));
   }
-  if (total == 0) return;
-  if (total > UINT32_MAX) throw SwfError("SoundStreamBlock: too long for its length field");
-  const uint64_t end = stream.Position();
-  stream.Seek(lengthField);
-  writer.PutUInt32(static_cast<uint32_t>(total));
-  stream.Seek(end);
+  block.End();
 }
 
 void VideoPlacement::CopyRun(BitWriter& writer, uint64_t offset, size_t size) {

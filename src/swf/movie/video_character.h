@@ -47,8 +47,6 @@ class VideoPlacement : public Placement {
   // Writes movie frame `frame` (from 0): [sound head] [sound block] VideoFrame, PlaceObject2.
   // Raises SwfError for a sound that cannot be streamed and FlvError for runs the FLV lacks.
   void WriteFrame(BitWriter& writer, uint16_t frame);
-  // The VideoFrame payload of `record`'s frame, as the SWF carries each codec.
-  void WriteFrameData(const VideoCharacter& video, const VideoFrameTag& record, BitWriter& writer);
 
   VideoCharacter& Video() const { return video_; }
 
@@ -65,7 +63,7 @@ class VideoPlacement : public Placement {
 
   VideoCharacter& video_;
   bool sound_ = false;
-  uint8_t soundFormat_ = 0;
+  SoundFormatId soundFormat_{};
   uint32_t sampleRate_ = 0;
   uint32_t nextAudioFrame_ = 0;
   uint16_t seekCarry_ = 0;

@@ -19,7 +19,7 @@ struct WriterCase {
   const char* bytes;
 };
 
-TEST(BitsEngine, WritesFieldsIntegersColoursAndStrings) {
+TEST(BitWriter, WritesFieldsIntegersColoursAndStrings) {
   const WriterCase cases[] = {
       {"count 0 keeps the pending bits",
        [](BitWriter& w) {
@@ -77,8 +77,8 @@ TEST(BitsEngine, WritesFieldsIntegersColoursAndStrings) {
       {"PutUInt32 little-endian", [](BitWriter& w) { w.PutUInt32(0x01020304); }, "04 03 02 01"},
       {"RGB and RGBA, red first",
        [](BitWriter& w) {
-         w.PutRGB(0x00332211);
-         w.PutRGBA(0x44332211);
+         w.PutRGB(Rgba{0x11, 0x22, 0x33, 0xFF});
+         w.PutRGBA(Rgba{0x11, 0x22, 0x33, 0x44});
        },
        "11 22 33 11 22 33 44"},
       {"RECT of a 550 x 400 pixel frame", [](BitWriter& w) { w.PutRect(0, 11000, 0, 8000); },
@@ -120,14 +120,13 @@ TEST(BitsEngine, WritesFieldsIntegersColoursAndStrings) {
          w.PutColorTransform(transform);
        },
        "69 00 40 10 02 00"},
-      {"terminated string", [](BitWriter& w) { w.PutString("abc", true, false); }, "61 62 63 00"},
-      {"UTF-8 string, not terminated", [](BitWriter& w) { w.PutString("\xC3\xA9", false, true); },
-       "C3 A9"},
+      {"terminated string", [](BitWriter& w) { w.PutCString("abc"); }, "61 62 63 00"},
+      {"UTF-8 string", [](BitWriter& w) { w.PutCString("\xC3\xA9"); }, "C3 A9 00"},
   };
   for (const WriterCase& c : cases) EXPECT_EQ(Written(c.write), c.bytes) << c.what;
 }
 
-TEST(BitsEngine, RefusesValuesItsFieldsCannotHold) {
+TEST(BitWriter, RefusesValuesItsFieldsCannotHold) {
   struct Case {
     std::function<void(BitWriter&)> write;
     const char* message;
@@ -149,7 +148,7 @@ TEST(BitsEngine, RefusesValuesItsFieldsCannotHold) {
        },
        "MATRIX: scale 1073741824 is out of range"},
       {[](BitWriter& w) { w.PutBits(0, 33); }, "bit field of 33 bits"},
-      {[](BitWriter& w) { w.PutString(std::string("a\0b", 3), true, false); },
+      {[](BitWriter& w) { w.PutCString(std::string("a\0b", 3)); },
        "text \"a...\" holds a zero byte"},
   };
   for (const Case& c : cases) {
@@ -165,7 +164,7 @@ TEST(BitsEngine, RefusesValuesItsFieldsCannotHold) {
   }
 }
 
-TEST(BitsEngine, WidthsAndFixedPoint) {
+TEST(BitWriter, WidthsAndFixedPoint) {
   struct WidthCase {
     int actual, expected;
   };
@@ -195,24 +194,8 @@ TEST(BitsEngine, WidthsAndFixedPoint) {
 }
 
 TEST(PrimitiveRecords, ColourRectAndTransformRules) {
-  Rgba colour(false);
-  colour.SetAlpha(255);
-  EXPECT_FALSE(colour.HasAlpha());
-  colour.SetAlpha(0);
-  EXPECT_TRUE(colour.HasAlpha());
-  colour.SetHasAlpha(false);
-  EXPECT_EQ(colour.Alpha(), 255);
-  colour.SetPackedRGBA(0x80332211);
-  EXPECT_EQ(colour.PackedRGBA(), 0x80332211u);
-  colour.SetPacked(0x00665544);
-  EXPECT_EQ(colour.PackedRGBA(), 0xFF665544u);
-  colour.SetAlpha(7);
-  colour.CopyColor(Rgb(1, 2, 3));
-  EXPECT_EQ(colour.PackedRGBA(), 0xFF030201u);
-  Rgba translucent(true);
-  translucent.SetPackedRGBA(0x10000000);
-  colour.CopyColor(translucent);
-  EXPECT_EQ(colour.PackedRGBA(), 0x10000000u);
+  EXPECT_EQ(Rgba::FromRgb(0x112233), (Rgba{0x11, 0x22, 0x33, 255}));
+  EXPECT_EQ(Rgba::FromRgb(0x000080, 7), (Rgba{0, 0, 0x80, 7}));
 
   Rect rect(100, 50, 10, 5);
   EXPECT_EQ(rect.Xmin(), 10);

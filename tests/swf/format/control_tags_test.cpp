@@ -43,7 +43,7 @@ TEST(ControlTags, TagsAndTheirHeaders) {
       {"SetBackgroundColor",
        [] {
          auto background = std::make_unique<SetBackgroundColorTag>();
-         background->color.SetPacked(0x00332211);
+         background->color = Rgba::FromRgb(0x112233);
          return background;
        },
        "43 02 11 22 33", 1},

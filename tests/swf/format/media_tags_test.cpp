@@ -22,7 +22,7 @@ struct TagCase {
   int requiredVersion;
 };
 
-std::unique_ptr<DefineVideoStreamTag> Video(uint8_t codec) {
+std::unique_ptr<DefineVideoStreamTag> Video(VideoCodecId codec) {
   auto video = std::make_unique<DefineVideoStreamTag>();
   video->id = 1;
   video->frameCount = 100;
@@ -33,7 +33,7 @@ std::unique_ptr<DefineVideoStreamTag> Video(uint8_t codec) {
 }
 
 std::unique_ptr<SoundStreamHeadTag> Head(std::unique_ptr<SoundStreamHeadTag> head,
-                                         uint8_t compression) {
+                                         SoundFormatId compression) {
   head->playbackSoundRate = head->streamSoundRate = 2;
   head->playbackSoundSize = head->streamSoundSize = true;
   head->streamSoundCompression = compression;
@@ -41,22 +41,28 @@ std::unique_ptr<SoundStreamHeadTag> Head(std::unique_ptr<SoundStreamHeadTag> hea
   return head;
 }
 
-std::unique_ptr<SoundStreamBlockTag> Block(uint8_t compression, std::string payload) {
-  auto block = std::make_unique<SoundStreamBlockTag>();
-  block->streamSoundCompression = compression;
-  block->sampleCount = 2304;
-  block->seekSamples = 612;
-  block->SetData(std::vector<uint8_t>(payload.begin(), payload.end()));
-  return block;
+// A SoundStreamBlock framed as the movie builder frames it; MP3 blocks start with their sample
+// count and seek samples.
+std::string Block(SoundFormatId compression, const std::string& payload) {
+  return testing::Written([&](BitWriter& writer) {
+    TagFrame block(writer, TagCode::kSoundStreamBlock);
+    if (compression == SoundFormatId::kMp3) {
+      writer.PutUInt16(2304);
+      writer.PutUInt16(612);
+    }
+    writer.PutBytes(reinterpret_cast<const uint8_t*>(payload.data()), payload.size());
+    block.End();
+  });
 }
 
 TEST(MediaTags, VideoAndSoundRecords) {
   const TagCase cases[] = {
-      {"DefineVideoStream 320 x 240, 100 frames, Sorenson H.263", [] { return Video(2); },
+      {"DefineVideoStream 320 x 240, 100 frames, Sorenson H.263",
+       [] { return Video(VideoCodecId::kSorensonH263); },
        "3F 0F 0A 00 00 00 01 00 64 00 40 01 F0 00 00 02", 6},
       {"deblocking 4 with smoothing, screen video",
        [] {
-         auto video = Video(3);
+         auto video = Video(VideoCodecId::kScreenVideo);
          video->deblocking = 4;
          video->smoothing = true;
          return video;
@@ -76,7 +82,7 @@ TEST(MediaTags, VideoAndSoundRecords) {
          frame->streamId = 1;
          frame->frameNumber = 3;
          frame->SetData({0xAB});  // the writer wins over the buffer
-         frame->SetPayloadWriter([](const PayloadTag& record, BitWriter& writer) {
+         frame->SetPayloadWriter(2, [](const PayloadTag& record, BitWriter& writer) {
            writer.PutByte(static_cast<const VideoFrameTag&>(record).frameNumber);
            writer.PutByte(0xCD);
          });
@@ -84,28 +90,43 @@ TEST(MediaTags, VideoAndSoundRecords) {
        },
        "46 0F 01 00 03 00 03 CD", 6},
       {"SoundStreamHead, 22 kHz 16-bit mono MP3, 1470 samples",
-       [] { return Head(std::make_unique<SoundStreamHeadTag>(), 2); }, "86 04 0A 2A BE 05 00 00",
-       4},
+       [] { return Head(std::make_unique<SoundStreamHeadTag>(), SoundFormatId::kMp3); },
+       "86 04 0A 2A BE 05 00 00", 4},
       {"SoundStreamHead, Nellymoser",
-       [] { return Head(std::make_unique<SoundStreamHeadTag>(), 6); }, "84 04 0A 6A BE 05", 1},
-      {"SoundStreamHead2, MP3", [] { return Head(std::make_unique<SoundStreamHead2Tag>(), 2); },
+       [] { return Head(std::make_unique<SoundStreamHeadTag>(), SoundFormatId::kNellymoser); },
+       "84 04 0A 6A BE 05", 1},
+      {"SoundStreamHead2, MP3",
+       [] { return Head(std::make_unique<SoundStreamHead2Tag>(), SoundFormatId::kMp3); },
        "46 0B 0A 2A BE 05 00 00", 4},
       {"SoundStreamHead2, Nellymoser",
-       [] { return Head(std::make_unique<SoundStreamHead2Tag>(), 6); }, "44 0B 0A 6A BE 05", 6},
-      {"SoundStreamHead2, ADPCM", [] { return Head(std::make_unique<SoundStreamHead2Tag>(), 1); },
+       [] { return Head(std::make_unique<SoundStreamHead2Tag>(), SoundFormatId::kNellymoser); },
+       "44 0B 0A 6A BE 05", 6},
+      {"SoundStreamHead2, ADPCM",
+       [] { return Head(std::make_unique<SoundStreamHead2Tag>(), SoundFormatId{1}); },
        "44 0B 0A 1A BE 05", 3},
-      {"SoundStreamBlock of 20 bytes takes the long header",
-       [] { return Block(6, std::string(20, 'n')); },
-       "FF 04 14 00 00 00 " + HexOfBytes(std::string(20, 'n')), 1},
-      {"empty Nellymoser block", [] { return Block(6, ""); }, "FF 04 00 00 00 00", 1},
-      {"MP3 block with sample count and seek samples", [] { return Block(2, "mp"); },
-       "FF 04 06 00 00 00 00 09 64 02 6D 70", 1},
   };
   for (const TagCase& c : cases) {
     auto record = c.make();
     EXPECT_EQ(Tag(*record), c.bytes) << c.what;
     EXPECT_EQ(record->RequiredVersion(), c.requiredVersion) << c.what;
   }
+}
+
+TEST(MediaTags, SoundBlocksTakeTheLongHeader) {
+  struct BlockCase {
+    const char* what;
+    std::string bytes;
+    std::string expected;
+  };
+  const BlockCase cases[] = {
+      {"SoundStreamBlock of 20 bytes takes the long header",
+       Block(SoundFormatId::kNellymoser, std::string(20, 'n')),
+       "FF 04 14 00 00 00 " + HexOfBytes(std::string(20, 'n'))},
+      {"empty Nellymoser block", Block(SoundFormatId::kNellymoser, ""), "FF 04 00 00 00 00"},
+      {"MP3 block with sample count and seek samples", Block(SoundFormatId::kMp3, "mp"),
+       "FF 04 06 00 00 00 00 09 64 02 6D 70"},
+  };
+  for (const BlockCase& c : cases) EXPECT_EQ(c.bytes, c.expected) << c.what;
 }
 
 TEST(MediaTags, CopiesAndRefusals) {

@@ -17,9 +17,9 @@ using testing::HexOfBytes;
 using testing::Tag;
 using testing::Written;
 
-std::unique_ptr<SolidFill> Fill(uint32_t rgba) {
+std::unique_ptr<SolidFill> Fill(Rgba color) {
   auto fill = std::make_unique<SolidFill>();
-  fill->color.SetPackedRGBA(rgba);
+  fill->color = color;
   return fill;
 }
 
@@ -33,7 +33,7 @@ TEST(ShapeTags, TransparentRectangleAsDefineShape3) {
   DefineShape3Tag shape;
   shape.id = 3;
   shape.shapeBounds.SetBox(0, 0, 200, 200);
-  shape.FillStyles().push_back(Fill(0x00000000));
+  shape.FillStyles().push_back(Fill(Rgba{0, 0, 0, 0}));
   auto& start = AddRecord<StyleChangeRecord>(shape);
   start.SetMoveTo(0, 0);
   start.SetFillStyle1(1);
@@ -117,14 +117,14 @@ TEST(ShapeTags, RecordListRules) {
       {"new styles, then a selection in their width",
        [](DefineShapeTag& s) {
          auto& change = AddRecord<StyleChangeRecord>(s);
-         change.NewFillStyles().push_back(Fill(0x000000FF));
+         change.NewFillStyles().push_back(Fill(Rgba{0xFF, 0, 0, 0}));
          AddRecord<StyleChangeRecord>(s).SetFillStyle1(1);
          AddRecord<StraightEdgeRecord>(s, 3, -4);
        },
        "01 00 00 00 00 00 44 00 01 00 FF 00 00 00 10 13 94 F0 00"},
       {"255 fill styles are counted as FF FF 00",
        [](DefineShapeTag& s) {
-         for (int i = 0; i < 255; ++i) s.FillStyles().push_back(Fill(0xFF000000));
+         for (int i = 0; i < 255; ++i) s.FillStyles().push_back(Fill(Rgba{0, 0, 0, 0xFF}));
        },
        "01 00 00 FF FF 00"},
   };
@@ -140,7 +140,7 @@ TEST(ShapeTags, LineStylesFollowTheShapesAlpha) {
   DefineShape3Tag shape;
   auto line = std::make_unique<LineStyle>();
   line->width = 20;
-  line->color.SetPackedRGBA(0x80112233);
+  line->color = Rgba::FromRgb(0x332211, 0x80);
   shape.LineStyles().push_back(std::move(line));
   EXPECT_EQ(Body(shape), "00 00 00 00 01 14 00 33 22 11 80 01 00");
   shape.hasAlpha = false;
@@ -183,7 +183,7 @@ TEST(ShapeTags, RefusesWhatTheFieldsCannotHold) {
       {[](DefineShapeTag& s) { AddRecord<StyleChangeRecord>(s).SetMoveTo(1 << 30, 0); },
        "shape style change: move delta 1073741824 is out of range"},
       {[](DefineShapeTag& s) {
-         s.FillStyles().push_back(Fill(0));
+         s.FillStyles().push_back(Fill(Rgba{0, 0, 0, 0}));
          AddRecord<StyleChangeRecord>(s).SetFillStyle1(2);
        },
        "shape style change: fill style 2 does not fit its 1-bit index field"},

@@ -43,7 +43,7 @@ std::string RandomBytes(size_t size) {
   return bytes;
 }
 
-TEST(SwfStream, PlainHeaders) {
+TEST(SwfContainer, PlainHeaders) {
   struct Case {
     const char* what;
     std::function<void(TestMovie&)> setUp;
@@ -78,7 +78,7 @@ TEST(SwfStream, PlainHeaders) {
   }
 }
 
-TEST(SwfStream, ConstructorScalesTheFrameAndVersionRules) {
+TEST(SwfContainer, ConstructorScalesTheFrameAndVersionRules) {
   TestMovie movie(0, 0, 550, 400, 25, true);
   EXPECT_EQ(movie.CoordinateScale(), 20);
   EXPECT_EQ(movie.FrameRight(), 11000);
@@ -106,7 +106,7 @@ TEST(SwfStream, ConstructorScalesTheFrameAndVersionRules) {
   EXPECT_THROW(movie.SetFrameSize(0, 0, 60000000, 10), SwfError);
 }
 
-TEST(SwfStream, CompressedFileInflatesToThePlainFile) {
+TEST(SwfContainer, CompressedFileInflatesToThePlainFile) {
   TestMovie movie(0, 0, 320, 240, 12, true);
   movie.AppendToBody(RandomBytes(300000) + std::string(200000, 'x') + std::string(2, '\0'));
   movie.SetCompressed(true);
@@ -131,7 +131,7 @@ TEST(SwfStream, CompressedFileInflatesToThePlainFile) {
   EXPECT_LE(percents.back(), 101);
 }
 
-TEST(SwfStream, WriteMovieFileReplacesTheFile) {
+TEST(SwfContainer, WriteMovieFileReplacesTheFile) {
   testing::TempDir folder;
   const std::string path = folder / "movie.swf";
   testing::WriteFile(path, std::string(5000, 'o'));
@@ -142,7 +142,7 @@ TEST(SwfStream, WriteMovieFileReplacesTheFile) {
   EXPECT_EQ(testing::ReadFile(path), WriteToMemory(movie));
 }
 
-TEST(SwfStream, FailedWritesNameTheFileAndLeaveNoFile) {
+TEST(SwfContainer, FailedWritesNameTheFileAndLeaveNoFile) {
   testing::TempDir folder;
   testing::WriteFile(folder / "plain", "x");
   TestMovie movie(0, 0, 160, 120, 12, true);
@@ -204,7 +204,7 @@ class StreamedMovie : public SwfContainer {
   std::vector<std::string> pieces_;
 };
 
-TEST(SwfStream, StreamedFileIsTheFileOfTheWholeBody) {
+TEST(SwfContainer, StreamedFileIsTheFileOfTheWholeBody) {
   const std::vector<std::string> pieces{"", "a", RandomBytes(70000), std::string(3000000, 'v'),
                                         RandomBytes(1500000)};
   for (bool compressed : {false, true}) {
@@ -240,7 +240,7 @@ TEST(SwfStream, StreamedFileIsTheFileOfTheWholeBody) {
   }
 }
 
-TEST(SwfStream, MemoryStreamSeeksAndOverwrites) {
+TEST(SwfContainer, MemoryStreamSeeksAndOverwrites) {
   MemoryStream stream;
   stream.Write(reinterpret_cast<const uint8_t*>("abcdef"), 6);
   stream.Seek(2);

@@ -110,7 +110,7 @@ TEST(ShapeCharacter, AlphaChoosesDefineShape3) {
     SCOPED_TRACE(int{c.alpha});
     MovieBuilder movie(0, 0, 10, 10, 12, true);
     ShapeCharacter& shape = movie.AddRectangle(0, 0, 1, 1);
-    shape.SetSolidFill(1, 2, 3, c.alpha);
+    shape.AddSolidFill(Rgba{1, 2, 3, c.alpha});
     EXPECT_EQ(shape.RequiredVersion(), c.version);
     EXPECT_EQ(shape.HasAlpha(), c.alpha < 255);
     movie.BuildBody();
@@ -123,7 +123,7 @@ TEST(ShapeCharacter, AlphaChoosesDefineShape3) {
 TEST(ShapeCharacter, TransparentRectangleAsWritten) {
   MovieBuilder movie(0, 0, 1, 1, 12, true);
   ShapeCharacter& shape = movie.AddRectangle(0, 0, 1, 1);
-  shape.SetSolidFill(0, 0, 0, 0);
+  shape.AddSolidFill(Rgba{0, 0, 0, 0});
   // DefineShape3 of 23 bytes: id 1, bounds (0, 20, 0, 20), one RGBA fill 00 00 00 00, no line
   // styles, 1 fill bit and 0 line bits; then the bits 000100 1 (style change selecting fill 1),
   // 11 0100 0 0 010100 (20, 0), 11 0100 0 1 010100 (0, 20), 11 0100 0 0 101100 (-20, 0),
@@ -135,9 +135,9 @@ TEST(ShapeCharacter, TransparentRectangleAsWritten) {
 TEST(ShapeCharacter, FillStylesAreSelectedByIndex) {
   MovieBuilder movie;
   ShapeCharacter& shape = movie.AddShape();
-  SolidFill& red = shape.AddColorFill(0xFF0000FF);
+  SolidFill& red = shape.AddSolidFill(Rgba{0xFF, 0, 0, 0xFF});
   EXPECT_EQ(shape.FillStyle1(), 1);
-  shape.AddColorFill(0xFF00FF00);
+  shape.AddSolidFill(Rgba{0, 0xFF, 0, 0xFF});
   EXPECT_EQ(shape.FillStyle1(), 2);
   shape.SelectFillStyle(red);
   EXPECT_EQ(shape.FillStyle1(), 1);
