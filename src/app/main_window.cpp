@@ -52,6 +52,7 @@
 #include "convert/file_checks.h"
 #include "encoder_client/encoder_command.h"
 #include "encoder_client/process_runner.h"
+#include "i18n/result_code.h"
 #include "i18n/translation_invitation.h"
 #include "inspect/preview.h"
 #include "platform/files.h"
@@ -424,10 +425,9 @@ void MainWindow::OnFileChosen(const QString& file) {
   if (const std::string problem = sourceFile_.empty() ? "" : TemporaryFolderProblem();
       !problem.empty()) {
     ++inspectionGeneration_;
-    SetMemo(
-        {texts_.Get("infoFilename") + FileNamePart(sourceFile_),
-         texts_.Get("msgError") + " 1. " + texts_.Get("msgNotEnoughSpace") + " (" + problem + ")"},
-        true);
+    SetMemo({texts_.Get("infoFilename") + FileNamePart(sourceFile_),
+             ErrorMessage(ResultCode::kNotEnoughSpace, texts_, problem)},
+            true);
     previewView_->SetPicture(QImage());
     ApplyStates(OptionRules::SourceRefused());
     return;
