@@ -16,25 +16,6 @@ extern char** environ;
 
 namespace bench {
 
-// Runs a program with its output discarded; true when it exited with 0.
-inline bool Run(const std::vector<std::string>& argv) {
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  std::vector<char*> args;
-  for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
-  args.push_back(nullptr);
-  pid_t pid;
-  const int spawned = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) return false;
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
 // One run of a program: wall and processor time and peak memory, its own
 // and that of every program it started and waited for.
 struct Measured {
@@ -71,6 +52,9 @@ inline Measured Measure(const std::vector<std::string>& argv) {
   run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
   return run;
 }
+
+// Runs a program with its output discarded; true when it exited with 0.
+inline bool Run(const std::vector<std::string>& argv) { return Measure(argv).ok; }
 
 inline double Median(std::vector<double> values) {
   std::sort(values.begin(), values.end());

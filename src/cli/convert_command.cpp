@@ -83,25 +83,10 @@ void ApplySavedSettings(ConvertOptions& options) {
   }
 }
 
-// The user interface of a run that shows nothing and that only a signal stops.
-class QuietUserInterface : public UserInterface {
- public:
-  void ShowGauge(bool) override {}
-  void SetGaugeHint(const std::string&) override {}
-  void SetGauge(int) override {}
-  void SetStatus(const std::string&) override {}
-  void ShowMessage(const std::string&, MessageIcon) override {}
-  bool AskYesNo(const std::string&) override { return false; }
-  void ProcessEvents() override {}
-  void OpenFolder(const std::string&) override {}
-  void OpenDocument(const std::string&) override {}
-  void ShowHelpTopic(int) override {}
-};
-
 // The encoder is there and starts: `mmpeg -version` ends with 0.
 bool EncoderRuns() {
   if (!EncoderPresent()) return false;
-  QuietUserInterface ui;
+  SilentUserInterface ui;
   RunnerContext context(ui);
   const EncoderResult result = RunEncoder({EncoderPath(), "-version"}, EncoderMode::Quiet, context);
   return result.ending == EncoderEnding::Finished && result.exitCode == 0;

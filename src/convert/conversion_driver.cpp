@@ -127,20 +127,7 @@ class StepBeside {
   }
 
  private:
-  class Unseen : public UserInterface {
-    void ShowGauge(bool) override {}
-    void SetGaugeHint(const std::string&) override {}
-    void SetGauge(int) override {}
-    void SetStatus(const std::string&) override {}
-    void ShowMessage(const std::string&, MessageIcon) override {}
-    bool AskYesNo(const std::string&) override { return false; }
-    void ProcessEvents() override {}
-    void OpenFolder(const std::string&) override {}
-    void OpenDocument(const std::string&) override {}
-    void ShowHelpTopic(int) override {}
-  };
-
-  Unseen ui_;
+  SilentUserInterface ui_;
   RunnerContext context_{ui_};
   EncoderResult result_;
   std::exception_ptr failure_;

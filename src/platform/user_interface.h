@@ -44,4 +44,20 @@ class UserInterface {
   std::atomic<bool> stop_requested_{false};
 };
 
+// Shows nothing and answers every question No: for work that only a stop
+// request ends, such as a step run beside another or a check of the encoder.
+class SilentUserInterface : public UserInterface {
+ public:
+  void ShowGauge(bool) override {}
+  void SetGaugeHint(const std::string&) override {}
+  void SetGauge(int) override {}
+  void SetStatus(const std::string&) override {}
+  void ShowMessage(const std::string&, MessageIcon) override {}
+  bool AskYesNo(const std::string&) override { return false; }
+  void ProcessEvents() override {}
+  void OpenFolder(const std::string&) override {}
+  void OpenDocument(const std::string&) override {}
+  void ShowHelpTopic(int) override {}
+};
+
 }  // namespace clipray
