@@ -93,7 +93,7 @@ QStringList FilesToOpen(int argc, char** argv) {
   const QCommandLineOption version = parser.addVersionOption();
   parser.addPositionalArgument(
       QStringLiteral("FILE"),
-      QStringLiteral("a video file to choose when the window opens; several files, or\n"
+      QStringLiteral("a video file to choose when the window opens; several files, or "
                      "folders of videos, wait in its queue"),
       QStringLiteral("[FILE...]"));
   parser.parse(QCoreApplication::arguments());

@@ -154,7 +154,7 @@ TEST_F(ProgramsTest, TheWindowProgramAnswersWithoutADisplay) {
   for (const char* option : {"--help", "-h"}) {
     const testing::ProcessResult help = testing::RunProgram(Join(env, {window, option}));
     EXPECT_EQ(help.exitCode, 0) << help.output;
-    EXPECT_NE(help.output.find("[FILE]"), std::string::npos) << help.output;
+    EXPECT_NE(help.output.find("[FILE...]"), std::string::npos) << help.output;
   }
   const testing::ProcessResult version = testing::RunProgram(Join(env, {window, "--version"}));
   EXPECT_EQ(version.exitCode, 0) << version.output;

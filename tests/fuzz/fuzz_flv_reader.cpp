@@ -37,7 +37,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CopyRun(flv, frame, buffer);
   }
   for (size_t i = 0; i < flv.AudioFrameCount(); ++i) CopyRun(flv, flv.AudioFrameAt(i), buffer);
-  if (flv.AudioFrameCount() > 0) flv.AudioFrameAt(flv.AudioFrameCount());
+  // Past the last audio frame is an error, never a wrap to the first.
+  try {
+    flv.AudioFrameAt(flv.AudioFrameCount());
+    __builtin_trap();
+  } catch (const FlvError&) {
+  }
 
   if (const FlvMetadata* metadata = flv.Metadata()) {
     for (const auto& entry : metadata->Entries()) entry->AsInteger();
