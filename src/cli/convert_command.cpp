@@ -83,9 +83,9 @@ void ApplySavedSettings(ConvertOptions& options) {
   }
 }
 
-// The encoder is there and starts: `mmpeg -version` ends with 0.
+// The encoder is there and starts: `mmpeg -version` ends with 0. That it
+// started shows that its libraries load: they are not loaded here to see.
 bool EncoderRuns() {
-  if (!EncoderPresent()) return false;
   SilentUserInterface ui;
   RunnerContext context(ui);
   const EncoderResult result = RunEncoder({EncoderPath(), "-version"}, EncoderMode::Quiet, context);
@@ -265,10 +265,13 @@ struct Inspected {
   std::string failure;
 };
 
-void InspectOne(const std::string& file, Inspected& inspected, int job) {
+// `pictureLater`: the first-frame picture of a file the encoder reads is made
+// beside the conversion's sound extraction.
+void InspectOne(const std::string& file, Inspected& inspected, int job, bool pictureLater) {
   inspected.windowId = std::to_string(::getpid()) + "-" + std::to_string(job);
   inspected.settings.firstFramePath =
       DefaultFirstFramePath("convert-" + inspected.windowId + ".png");
+  inspected.settings.firstFrameLater = pictureLater;
   try {
     inspected.result = InspectSource(file, inspected.settings);
   } catch (const std::exception& failure) {
@@ -283,7 +286,7 @@ void RemovePreview(const Inspected& inspected) {
 
 // Converts one inspected file whose result is to be made.
 FileResult ConvertOne(const std::string& file, const PlannedResult& planned, Batch& batch,
-                      TerminalUserInterface& ui, const Inspected& inspected) {
+                      TerminalUserInterface& ui, const Inspected& inspected, int job) {
   const ConvertOptions& options = batch.options;
   const LocalizedTexts& texts = batch.texts;
 
@@ -309,7 +312,11 @@ FileResult ConvertOne(const std::string& file, const PlannedResult& planned, Bat
     } else {
       ConversionRequest request = RequestFor(file, options, inspection, inspected.windowId);
       request.outputFolder = planned.outputFolder;
-      outcome = ConvertFile(request, ui, texts);
+      SourceCheck picture;
+      if (inspection.firstFramePending) {
+        picture = [&] { return MakeFirstFramePicture(file, inspection, inspected.settings); };
+      }
+      outcome = ConvertFile(request, ui, texts, picture);
     }
   } catch (const std::exception& failure) {
     // What the window's last-resort handler does, for this file alone.
@@ -319,6 +326,13 @@ FileResult ConvertOne(const std::string& file, const PlannedResult& planned, Bat
     outcome.code = ResultCode::kUnexpected;
   }
   RemovePreview(inspected);
+  if (outcome.withdrawn) {
+    // No picture came out: the file is inspected again in full, and goes as
+    // that inspection says (another route, or its fault told).
+    Inspected again(ui, texts);
+    InspectOne(file, again, job, false);
+    return ConvertOne(file, planned, batch, ui, again, job);
+  }
 
   FileResult result;
   result.code = outcome.code;
@@ -410,7 +424,7 @@ FileResult ProcessOne(size_t index, Batch& batch, int job) {
   std::call_once(batch.encoderChecked,
                  [&] { batch.encoderRuns = std::async(std::launch::async, EncoderRuns).share(); });
   Inspected inspected(ui, texts);
-  InspectOne(file, inspected, job);
+  InspectOne(file, inspected, job, true);
   if (!batch.encoderRuns.get()) {
     ui.ShowMessage(texts.Get("msgFatalError"), MessageIcon::kError);
     RemovePreview(inspected);
@@ -422,7 +436,7 @@ FileResult ProcessOne(size_t index, Batch& batch, int job) {
     RemovePreview(inspected);
     return fail(ResultCode::kCouldNotWrite, PassingCause(problem));
   }
-  result = ConvertOne(file, planned, batch, ui, inspected);
+  result = ConvertOne(file, planned, batch, ui, inspected, job);
   result.messages = ui.Messages();
   return result;
 }

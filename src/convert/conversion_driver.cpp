@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cmath>
@@ -85,6 +86,8 @@ constexpr int32_t kSmallestHeight = 2;
 constexpr size_t kLongestLink = 65535 - 8;
 // How often a conversion that waits for another one's output folder looks again.
 constexpr useconds_t kLockPollMicroseconds = 100'000;
+// How often a wait for a step run beside looks for the user's stop.
+constexpr useconds_t kBesidePollMicroseconds = 20'000;
 
 bool Exists(const std::string& path) { return ::access(path.c_str(), F_OK) == 0; }
 
@@ -112,12 +115,15 @@ class StepBeside {
           } catch (...) {
             failure_ = std::current_exception();
           }
+          done_ = true;
         }) {}
   ~StepBeside() {
     if (thread_.joinable()) Wait(true);
   }
   StepBeside(const StepBeside&) = delete;
   StepBeside& operator=(const StepBeside&) = delete;
+
+  bool Done() const { return done_; }
 
   EncoderResult Wait(bool stop) {
     if (stop) ui_.RequestStop();
@@ -131,13 +137,15 @@ class StepBeside {
   RunnerContext context_{ui_};
   EncoderResult result_;
   std::exception_ptr failure_;
+  std::atomic<bool> done_{false};
   std::thread thread_;  // last: it starts once the rest is made
 };
 
 class Conversion {
  public:
-  Conversion(const ConversionRequest& request, UserInterface& ui, const LocalizedTexts& texts)
-      : request_(request), ui_(ui), texts_(texts) {}
+  Conversion(const ConversionRequest& request, UserInterface& ui, const LocalizedTexts& texts,
+             const SourceCheck& check)
+      : request_(request), ui_(ui), texts_(texts), check_(check) {}
 
   ConversionOutcome Run() {
     if (request_.route == SourceRoute::None) return outcome_;
@@ -150,6 +158,7 @@ class Conversion {
     if (auto refused = RefuseUnreadableSource(request_.sourcePath, ui_, texts_)) return *refused;
     if (!Prepare()) {
       RemoveMadeFolder();
+      if (!Confirmed()) return Withdraw();
       return outcome_;
     }
     try {
@@ -161,6 +170,7 @@ class Conversion {
       throw;
     }
     CleanUp();
+    if (!Confirmed()) return Withdraw();
     Report();
     return outcome_;
   }
@@ -175,6 +185,31 @@ class Conversion {
     outcome_.ending = Ending::Failed;
     outcome_.message = message;
     return outcome_;
+  }
+
+  // Runs the caller's check once, when it was not run yet. A check cut short
+  // by a stop confirms: the stop is what is told.
+  bool Confirmed() {
+    if (!check_) return true;
+    if (!checked_) checked_ = check_() || ui_.StopRequested();
+    return *checked_;
+  }
+
+  ConversionOutcome Withdraw() {
+    RemoveMadeFolder();
+    folderLock_.Release();
+    ConversionOutcome withdrawn;
+    withdrawn.withdrawn = true;
+    return withdrawn;
+  }
+
+  // Waits for a step beside this thread's work, stopping it when the user asks.
+  EncoderResult WaitBeside(StepBeside& step) {
+    while (!step.Done() && !ui_.StopRequested()) {
+      ::usleep(kBesidePollMicroseconds);
+      ui_.ProcessEvents();
+    }
+    return step.Wait(ui_.StopRequested());
   }
 
   // The output folder, names and size. False when the conversion ends
@@ -356,6 +391,11 @@ class Conversion {
       if (rewrite) {
         // The sound and the frames are read from the source side by side.
         soundBeside.emplace(command);
+      } else if (check_) {
+        StepBeside sound(command);
+        const bool confirmed = Confirmed();
+        const EncoderResult result = WaitBeside(sound);
+        if (!confirmed || !SoundWritten(result)) return;
       } else {
         RunnerContext context(ui_);
         const EncoderResult sound = RunEncoder(command, EncoderMode::Quiet, context);
@@ -369,9 +409,10 @@ class Conversion {
       options.input = paths_.tempAvi;
       RewriteFrames();
       // The sound's failure is told first, as when the steps ran one after the other.
-      if (soundBeside && !SoundWritten(soundBeside->Wait(ui_.StopRequested()))) return;
+      if (soundBeside && !SoundWritten(WaitBeside(*soundBeside))) return;
       if (code_ != ResultCode::kSuccess) return;
     }
+    if (!Confirmed()) return;
     if (request_.audioEnabled && Exists(paths_.tempWav)) {
       options.wav = paths_.tempWav;
       options.audioQuality = request_.audioQuality;
@@ -627,6 +668,8 @@ class Conversion {
   const ConversionRequest& request_;
   UserInterface& ui_;
   const LocalizedTexts& texts_;
+  const SourceCheck& check_;
+  std::optional<bool> checked_;  // what the check found, once it ran
   ConversionPaths paths_;
   FolderLock folderLock_;
   std::string privateTemp_;  // this run's own temporary folder, ending in "/"
@@ -653,9 +696,9 @@ std::optional<ConversionOutcome> RefuseUnreadableSource(const std::string& sourc
 }
 
 ConversionOutcome ConvertFile(const ConversionRequest& request, UserInterface& ui,
-                              const LocalizedTexts& texts) {
+                              const LocalizedTexts& texts, const SourceCheck& check) {
   try {
-    return Conversion(request, ui, texts).Run();
+    return Conversion(request, ui, texts, check).Run();
   } catch (const std::exception& failure) {
     ConversionOutcome outcome;
     outcome.ending = Ending::Failed;

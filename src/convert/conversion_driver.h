@@ -2,6 +2,7 @@
 // encoding, checks, moving into place, clean-up and exactly one report.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -20,6 +21,9 @@ struct ConversionOutcome {
   ResultCode code = ResultCode::kSuccess;
   std::string message;         // the one message shown, empty when none was
   bool encoderKilled = false;  // the encoder ended by a signal that was not ours
+  // The check run beside the sound failed: nothing was shown and nothing of
+  // the run stays.
+  bool withdrawn = false;
   ConversionPaths paths;
 };
 
@@ -35,7 +39,13 @@ std::optional<ConversionOutcome> RefuseUnreadableSource(const std::string& sourc
 // Converts `request` and reports through `ui` with `texts`. Cancelled (no
 // message) for no file, No to the overwrite question, or a size of 0. An
 // unexpected failure is reported as "Error 10. " with its message.
+//
+// `check`, when given, is a step of the source's inspection left to run beside
+// the sound extraction (before the encoding, when there is no sound to
+// extract). When it fails, and no stop was asked, the conversion is withdrawn
+// whatever else happened, since the inspection's fault comes first.
+using SourceCheck = std::function<bool()>;
 ConversionOutcome ConvertFile(const ConversionRequest& request, UserInterface& ui,
-                              const LocalizedTexts& texts);
+                              const LocalizedTexts& texts, const SourceCheck& check = {});
 
 }  // namespace clipray

@@ -1,9 +1,6 @@
 #include "inspect/codec_info.h"
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-}
+#include "media/ffmpeg_plugin.h"
 
 namespace clipray {
 namespace {
@@ -24,16 +21,9 @@ std::string WithFourcc(const std::string& prefix, uint32_t fourcc) {
 }
 
 std::optional<std::string> FindInstalledCodec(const std::string& code) {
-  if (code.empty() || code.size() > 4) return std::nullopt;
-  // Handlers shorter than four characters are padded with blanks in the file.
-  const std::string padded = code + std::string(4 - code.size(), ' ');
-  const uint32_t tag = MKTAG(padded[0], padded[1], padded[2], padded[3]);
-  const AVCodecTag* const tables[] = {avformat_get_riff_video_tags(), nullptr};
-  const AVCodecID id = av_codec_get_id(tables, tag);
-  if (id == AV_CODEC_ID_NONE) return std::nullopt;
-  const AVCodec* decoder = avcodec_find_decoder(id);
-  if (!decoder) return std::nullopt;
-  return std::string(decoder->long_name ? decoder->long_name : decoder->name);
+  // Without the FFmpeg libraries no codec is installed.
+  const FfmpegPlugin* ffmpeg = Ffmpeg();
+  return ffmpeg ? ffmpeg->aviDecoderName(code) : std::nullopt;
 }
 
 std::string CodecDisplayName(const std::string& code, const LocalizedTexts& texts,

@@ -18,9 +18,9 @@ std::string WithFourcc(const std::string& prefix, uint32_t fourcc);
 // when no codec is installed for it.
 using CodecLookup = std::function<std::optional<std::string>(const std::string& code)>;
 
-// The FFmpeg libraries as the codec registry: the code is looked up in
-// libavformat's AVI codec-tag table; a decoder in libavcodec means installed,
-// and its long name is the friendly name.
+// The FFmpeg libraries (through their plugin) as the codec registry: the code
+// is looked up in libavformat's AVI codec-tag table; a decoder in libavcodec
+// means installed, and its long name is the friendly name.
 std::optional<std::string> FindInstalledCodec(const std::string& code);
 
 // The display text of a codec code: "DIB", "RLE" and "rle" as they are; an

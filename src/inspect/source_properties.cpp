@@ -136,11 +136,14 @@ class Inspection {
 
   void EncoderRoute() {
     const SourceState& source = result_.source;
+    result_.firstFramePending = regularFile_ && facts_.containerKnown && settings_.firstFrameLater;
     const bool success =
-        regularFile_ &&
-        preview_.ExtractFirstFrame(
-            shortPath_, facts_.containerKnown, source.videoWidth, source.videoHeight,
-            [this](const CommandLine& command) { RunBoundedEncoder(command, EncoderMode::Quiet); });
+        result_.firstFramePending ||
+        (regularFile_ &&
+         preview_.ExtractFirstFrame(shortPath_, facts_.containerKnown, source.videoWidth,
+                                    source.videoHeight, [this](const CommandLine& command) {
+                                      RunBoundedEncoder(command, EncoderMode::Quiet);
+                                    }));
     SetAudio(success && result_.sound.soundFound);
     if (!success) {
       if (source.containerName == "AVI") return AviRoute();
@@ -269,6 +272,18 @@ class Inspection {
 };
 
 }  // namespace
+
+bool MakeFirstFramePicture(const std::string& file, const InspectionResult& result,
+                           const InspectionSettings& settings) {
+  Preview preview(result.source.firstFramePath, settings.previewWidth, settings.previewHeight);
+  return preview.ExtractFirstFrame(ExistingAbsolutePath(file), true, result.source.videoWidth,
+                                   result.source.videoHeight, [&](const CommandLine& command) {
+                                     RunnerContext context(settings.ui);
+                                     context.runLimit = settings.encoderLimit;
+                                     RunEncoder(command, EncoderMode::Quiet, context);
+                                     settings.ui.ProcessEvents();
+                                   });
+}
 
 int AudioQualityItem(int32_t sampleRate) {
   if (sampleRate > 33000) return 0;

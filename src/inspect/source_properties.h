@@ -63,6 +63,9 @@ struct InspectionResult {
   RgbImage preview;
   bool previewPlaceholder = false;  // preview is the "Could not preview" picture
   std::string probeOutput;
+  // The first-frame picture was left to MakeFirstFramePicture (see
+  // InspectionSettings::firstFrameLater): the result holds if it comes out.
+  bool firstFramePending = false;
 };
 
 struct InspectionSettings {
@@ -82,10 +85,19 @@ struct InspectionSettings {
   std::function<bool()> overtaken;
   // An encoder run that takes longer is stopped and its file counted unreadable.
   std::chrono::milliseconds encoderLimit{30000};
+  // When the probe finds a container the encoder reads, the first-frame
+  // picture is left to the caller, who may make it beside other work: the
+  // result then says what the file is if the picture comes out.
+  bool firstFrameLater = false;
 };
 
 // Inspects `file` (empty: nothing selected).
 InspectionResult InspectSource(const std::string& file, const InspectionSettings& settings);
+
+// Makes the first-frame picture that the inspection of `file` left pending,
+// as the inspection would have made it; true when a picture came out.
+bool MakeFirstFramePicture(const std::string& file, const InspectionResult& result,
+                           const InspectionSettings& settings);
 
 // The audio-quality item for a sample rate: 0 above 33000 Hz, 1 above 16000, else 2.
 int AudioQualityItem(int32_t sampleRate);

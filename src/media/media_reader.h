@@ -1,5 +1,5 @@
 // Reads the pictures of a video file by frame index, over libavformat,
-// libavcodec and libswscale.
+// libavcodec and libswscale (in the FFmpeg plugin, loaded on first use).
 #pragma once
 
 #include <cstdint>
@@ -11,6 +11,8 @@
 
 namespace clipray {
 
+class VideoDecoder;
+
 class MediaReader {
  public:
   MediaReader();
@@ -20,7 +22,8 @@ class MediaReader {
 
   // Opens the first video stream of `path` with a decoder for it. Returns
   // false, leaving the reader closed, when the file cannot be opened, has no
-  // video stream or nothing decodes it; Error() then says why.
+  // video stream, nothing decodes it or the FFmpeg plugin cannot be loaded;
+  // Error() then says why.
   bool Open(const std::string& path);
   void Close();
   bool IsOpen() const;
@@ -41,8 +44,7 @@ class MediaReader {
   std::optional<RgbImage> ReadFrame(int64_t index);
 
  private:
-  struct State;
-  std::unique_ptr<State> state_;
+  std::unique_ptr<VideoDecoder> decoder_;
   std::string error_;
 };
 

@@ -208,10 +208,10 @@ TEST(RunProgramTest, InstallingPutsProgramsInBinAndTheirDataInShare) {
       {CLIPRAY_CMAKE, "--install", CLIPRAY_BUILD_DIR, "--prefix", prefix.path()});
   ASSERT_EQ(installed.exitCode, 0) << installed.output;
   for (const char* file :
-       {"bin/clipray", "bin/clipray-convert", "lib/clipray/mmpeg", "share/clipray/help/index.html",
-        "share/clipray/Languages/CLIPRAY_Ger.txt", "share/clipray/Players/player.swf",
-        "share/clipray/Players/ruffle/ruffle.js", "share/applications/clipray.desktop",
-        "share/icons/hicolor/scalable/apps/clipray.svg",
+       {"bin/clipray", "bin/clipray-convert", "lib/clipray/mmpeg", "lib/clipray/clipray-ffmpeg.so",
+        "share/clipray/help/index.html", "share/clipray/Languages/CLIPRAY_Ger.txt",
+        "share/clipray/Players/player.swf", "share/clipray/Players/ruffle/ruffle.js",
+        "share/applications/clipray.desktop", "share/icons/hicolor/scalable/apps/clipray.svg",
         "share/metainfo/org.example.clipray.metainfo.xml",
         "share/bash-completion/completions/clipray-convert", "share/man/man1/clipray.1.gz",
         "share/man/man1/clipray-convert.1.gz", "share/man/man1/mmpeg.1.gz",
@@ -244,6 +244,17 @@ TEST(RunProgramTest, InstallingPutsProgramsInBinAndTheirDataInShare) {
        home / "clip.avi"});
   EXPECT_EQ(converted.exitCode, 0) << converted.output;
   EXPECT_TRUE(fs::is_regular_file(home / "out/clip_avi_FLV/clip.flv")) << converted.output;
+  // And its FFmpeg plugin there too: an uncompressed AVI's frames are read by
+  // the program itself.
+  testing::MakeMedia({"-f", "lavfi", "-i", "testsrc=size=160x120:rate=10:duration=1", "-c:v",
+                      "rawvideo", "-pix_fmt", "bgr24"},
+                     home / "raw.avi");
+  const testing::ProcessResult rewritten = testing::RunProgram(
+      {"env", "HOME=" + home.path(), "XDG_CONFIG_HOME=" + home.path() + "/config",
+       prefix.path() + "/bin/clipray-convert", "--format", "flv", "--output-folder", home / "out",
+       home / "raw.avi"});
+  EXPECT_EQ(rewritten.exitCode, 0) << rewritten.output;
+  EXPECT_TRUE(fs::is_regular_file(home / "out/raw_avi_FLV/raw.flv")) << rewritten.output;
 }
 
 TEST(RunProgramTest, ThePackagesHoldWhatADebianSystemExpects) {
@@ -277,10 +288,11 @@ TEST(RunProgramTest, ThePackagesHoldWhatADebianSystemExpects) {
        {"Package: clipray-cli", "Depends: clipray-data (= 1.5-1), ", "libavcodec",
         "Recommends: xdg-utils"},
        {"./usr/bin/clipray-convert", "./usr/lib/clipray/mmpeg",
-        "./usr/share/man/man1/clipray-convert.1.gz", "./usr/share/man/man1/mmpeg.1.gz",
+        "./usr/lib/clipray/clipray-ffmpeg.so", "./usr/share/man/man1/clipray-convert.1.gz",
+        "./usr/share/man/man1/mmpeg.1.gz",
         "./usr/share/bash-completion/completions/clipray-convert",
         "./usr/share/doc/clipray-cli/copyright"},
-       {"usr/bin/clipray-convert", "usr/lib/clipray/mmpeg"},
+       {"usr/bin/clipray-convert", "usr/lib/clipray/mmpeg", "usr/lib/clipray/clipray-ffmpeg.so"},
        "libqt6"},
       {"clipray-data_1.5-1_all.deb",
        {"Package: clipray-data", "Architecture: all"},

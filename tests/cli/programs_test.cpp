@@ -147,6 +147,43 @@ TEST_F(ProgramsTest, CommandLinesGiveTheirStatusAndOutput) {
   EXPECT_TRUE(FilesUnder(home_ / "tmp").empty());
 }
 
+// The terminal front loads the FFmpeg libraries only when it reads pictures
+// itself: not for its help or version, nor for a conversion that the encoder
+// does alone. The dynamic loader's notes of clipray-convert's own process are read.
+TEST_F(ProgramsTest, TheFfmpegLibrariesAreLoadedOnlyWhenPicturesAreReadHere) {
+  const std::string raw = media_ / "raw.avi";
+  testing::MakeMedia({"-f", "lavfi", "-i", "testsrc=size=160x120:rate=10:duration=1", "-c:v",
+                      "rawvideo", "-pix_fmt", "bgr24"},
+                     raw);
+  const struct {
+    Strings args;
+    bool loaded;
+  } cases[] = {
+      {{"--version"}, false},
+      {{"--help"}, false},
+      {{"--format=flv", "--output-folder", out_ / "plain", source_}, false},
+      {{"--format=flv", "--output-folder", out_ / "raw", raw}, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.args));
+    testing::TempDir notes;
+    const testing::ProcessResult result =
+        testing::RunProgram(Join(Join(Env(), {"LD_DEBUG=libs", "LD_DEBUG_OUTPUT=" + notes / "ld"}),
+                                 Join({testing::ProgramDir() + "/clipray-convert"}, c.args)));
+    EXPECT_EQ(result.exitCode, 0) << result.output;
+    std::string front;
+    for (const auto& entry : fs::directory_iterator(notes.path())) {
+      const std::string text = testing::ReadFile(entry.path());
+      if (text.find("initialize program: " + testing::ProgramDir() + "/clipray-convert") !=
+          std::string::npos) {
+        front = text;
+      }
+    }
+    ASSERT_FALSE(front.empty());
+    EXPECT_EQ(front.find("libavcodec") != std::string::npos, c.loaded);
+  }
+}
+
 TEST_F(ProgramsTest, TheWindowProgramAnswersWithoutADisplay) {
   const std::string window = testing::ProgramDir() + "/clipray";
   if (!testing::Exists(window)) GTEST_SKIP() << "the window is not built";

@@ -32,7 +32,9 @@ namespace fs = std::filesystem;
 // "zero": an empty-looking target; "hang": waits to be stopped; "keep-input":
 // copies its video input beside itself as "input"; "full": says that the WAV
 // could not be written, as the encoder does on a full disk; "real-flv": copies
-// the FLV "real.flv" beside itself as its target).
+// the FLV "real.flv" beside itself as its target; "meet": the sound step says
+// it started with "sound-started" and goes on only once "check-done" is there,
+// else ends without a WAV).
 const char* kFakeEncoder = R"(#!/bin/sh
 dir=$(dirname "$0")
 printf '%s\n' "$*" >> "$dir/calls.txt"
@@ -44,7 +46,13 @@ done
 behaviour=$(cat "$dir/behaviour" 2>/dev/null)
 case "$behaviour" in *keep-input*) cp "$input" "$dir/input" ;; esac
 case "$last" in
-  *.wav) case "$behaviour" in
+  *.wav) case "$behaviour" in *meet*)
+      : > "$dir/sound-started"
+      tries=0
+      while [ ! -e "$dir/check-done" ] && [ $tries -lt 100 ]; do sleep 0.2; tries=$((tries + 1)); done
+      [ -e "$dir/check-done" ] || exit 0 ;;
+    esac
+    case "$behaviour" in
       *full*) printf '%s: No space left on device\n' "$last" ;;
       *wav*) printf 'RIFFWAVE' > "$last" ;;
     esac ;;
@@ -168,6 +176,72 @@ TEST_F(ConversionDriver, SoundIsExtractedAndEncodedWithTheChosenQuality) {
                            "-i " + request_.sourcePath + " -vn " + temp + ".wav",
                            "-qscale 6 -i " + request_.sourcePath + " -g 20 -s 160x120 -i " + temp +
                                ".wav " + c.piece + " " + temp + ".flv"}));
+    EXPECT_TRUE(TemporaryFiles().empty());
+  }
+}
+
+// Whether `name` appears within a bounded wait, made to prove that two steps
+// run side by side: each waits for the other.
+bool Appears(const fs::path& name) {
+  for (int tries = 0; tries < 100 && !fs::exists(name); ++tries) ::usleep(200'000);
+  return fs::exists(name);
+}
+
+TEST_F(ConversionDriver, SourceCheckRunsBesideTheSoundAndItsFailureWithdrawsSilently) {
+  struct Case {
+    std::string behaviour;
+    bool audio;
+    bool checkPasses;
+    bool unwritableOutput;
+    std::vector<std::string> calls;  // the encoder's runs, by their last argument
+    int error;                       // the code told, 0 for none
+  };
+  const std::string wav = "private/4711_001.wav", flv = "private/4711_001.flv";
+  const Case cases[] = {
+      {"meet wav flv", true, true, false, {wav, flv}, 0},
+      {"meet wav flv", true, false, false, {wav}, 0},
+      {"meet full flv", true, false, false, {wav}, 0},
+      {"meet full flv", true, true, false, {wav}, 1},
+      {"flv", false, true, false, {flv}, 0},
+      {"flv", false, false, false, {}, 0},
+      {"flv", true, false, true, {}, 0},
+      {"flv", true, true, true, {}, 6},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.behaviour + (c.checkPasses ? " passing" : " failing"));
+    Behave(c.behaviour);
+    fs::remove(program_ / "calls.txt");
+    fs::remove(program_ / "sound-started");
+    fs::remove(program_ / "check-done");
+    fs::remove_all(output_.path() + "/Holiday_2009_avi_FLV");
+    ui_.messages.clear();
+    request_.audioEnabled = c.audio;
+    request_.outputFolder =
+        c.unwritableOutput ? source_.path() + "/Holiday.2009.avi/under" : output_.path();
+    int checks = 0;
+    const ConversionOutcome outcome = ConvertFile(request_, ui_, texts_, [&] {
+      ++checks;
+      const bool met =
+          c.behaviour.find("meet") == std::string::npos || Appears(program_ / "sound-started");
+      testing::WriteFile(program_ / "check-done", "");
+      return met && c.checkPasses;
+    });
+    EXPECT_EQ(checks, 1);
+    std::vector<std::string> calls;
+    for (const std::string& call : Calls()) calls.push_back(call.substr(call.rfind(' ') + 1));
+    for (std::string& call : calls) call = call.substr(call.find("private/"));
+    EXPECT_EQ(calls, c.calls);
+    EXPECT_EQ(outcome.withdrawn, !c.checkPasses);
+    if (!c.checkPasses) {
+      EXPECT_TRUE(ui_.messages.empty());
+      EXPECT_EQ(outcome.ending, ConversionOutcome::Ending::Cancelled);
+    } else if (c.error == 0) {
+      EXPECT_EQ(outcome.ending, ConversionOutcome::Ending::Converted);
+    } else {
+      EXPECT_EQ(ErrorNumber(outcome.code), c.error);
+      EXPECT_EQ(ui_.messages.size(), 1u);
+    }
+    EXPECT_FALSE(fs::exists(output_.path() + "/Holiday_2009_avi_FLV") && !c.checkPasses);
     EXPECT_TRUE(TemporaryFiles().empty());
   }
 }
