@@ -63,14 +63,15 @@ class InspectSourceTest : public ::testing::Test {
     return lines;
   }
 
-  InspectionResult Inspect(const std::string& file) {
+  InspectionSettings Settings() {
     InspectionSettings settings(ui_, texts_);
     settings.firstFramePath = preview_;
     settings.previewWidth = 200;
     settings.previewHeight = 100;
     settings.encoderLimit = std::chrono::milliseconds(1500);
-    return InspectSource(file, settings);
+    return settings;
   }
+  InspectionResult Inspect(const std::string& file) { return InspectSource(file, Settings()); }
 
   // A small uncompressed AVI written by our own writer (handler "DIB ").
   std::string MakeDibAvi(int frames) {
@@ -116,6 +117,41 @@ TEST_F(InspectSourceTest, EncoderRouteListsWhatTheProbeSaid) {
   EXPECT_EQ(result.preview.width, 64);
   EXPECT_EQ(LoadPng(preview_).pixels, result.preview.pixels);
   EXPECT_EQ(EncoderRuns(), 2);  // the probe and one first-frame run
+}
+
+// Left for later, the picture is made by MakeFirstFramePicture with the same
+// runs; the inspection itself runs the probe alone and says what it found.
+TEST_F(InspectSourceTest, FirstFrameLeftForLaterIsMadeAsTheInspectionWould) {
+  const struct {
+    const char* mode;
+    bool made;
+    int runs;
+  } cases[] = {{"", true, 1}, {"short", true, 2}, {"none", false, 2}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.mode);
+    SetMode(c.mode);
+    std::filesystem::remove(programs_ / "runs");
+    std::filesystem::remove(preview_);
+    testing::WriteFile(files_ / "clip.mp4", "stand-in");
+    SetProbe(ProbeText("mov,mp4,m4a,3gp,3g2,mj2", "h264, yuv420p, 64x48, 25.00 fps(r)", ""));
+    InspectionSettings settings = Settings();
+    settings.firstFrameLater = true;
+    const InspectionResult result = InspectSource(files_ / "clip.mp4", settings);
+    EXPECT_EQ(result.ending, InspectionEnding::Success);
+    EXPECT_TRUE(result.firstFramePending);
+    EXPECT_EQ(result.source.sourceRoute, SourceRoute::Direct);
+    EXPECT_EQ(EncoderRuns(), 1) << "the probe alone";
+    EXPECT_EQ(MakeFirstFramePicture(files_ / "clip.mp4", result, settings), c.made);
+    EXPECT_EQ(EncoderRuns(), 1 + c.runs);
+    EXPECT_EQ(std::filesystem::exists(preview_), c.made);
+  }
+  // What the encoder cannot read is not left for later.
+  SetProbe("clip: Invalid data found when processing input\r\n");
+  InspectionSettings settings = Settings();
+  settings.firstFrameLater = true;
+  const InspectionResult unread = InspectSource(files_ / "clip.mp4", settings);
+  EXPECT_FALSE(unread.firstFramePending);
+  EXPECT_NE(unread.ending, InspectionEnding::Success);
 }
 
 TEST_F(InspectSourceTest, ShortClipTakesTheFirstFrameOnTheSecondTry) {
