@@ -21,9 +21,11 @@ struct LoadedPlugin {
 
 LoadedPlugin Load() {
   const fs::path programs = ProgramFolder();
-  // Installed, it sits with the encoder in lib/clipray/, out of the PATH.
-  const fs::path places[] = {programs / kFfmpegPluginFile,
-                             programs.parent_path() / "lib" / "clipray" / kFfmpegPluginFile};
+  // Installed, it sits below the encoder's lib/clipray/, out of the PATH and
+  // of the folders that the system searches for libraries.
+  const fs::path places[] = {
+      programs / kFfmpegPluginFile,
+      programs.parent_path() / "lib" / "clipray" / "plugins" / kFfmpegPluginFile};
   for (const fs::path& file : places) {
     std::error_code error;
     if (!fs::is_regular_file(file, error)) continue;

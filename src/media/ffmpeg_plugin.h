@@ -32,12 +32,12 @@ struct FfmpegPlugin {
   std::optional<std::string> (*aviDecoderName)(const std::string& code);
 };
 
-// The plugin's file, kept beside the encoder program.
+// The plugin's file, kept beside the programs in the build.
 inline constexpr char kFfmpegPluginFile[] = "clipray-ffmpeg.so";
 
 // The plugin linked into this program (see UseLinkedFfmpeg), else the one
-// loaded, on the first call, from beside the program or from lib/clipray/
-// next to its folder. Nothing when it cannot be loaded; `error` then says why.
+// loaded, on the first call, from beside the program or from
+// lib/clipray/plugins/ next to its folder. Nothing when it cannot be loaded; `error` then says why.
 const FfmpegPlugin* Ffmpeg(std::string* error = nullptr);
 
 // Makes `plugin` the one used, for programs that link it in.
