@@ -37,7 +37,8 @@ LoadedPlugin Load() {
     if (!entry) return {nullptr, file.string() + ": not the FFmpeg plugin"};
     return {entry(), {}};
   }
-  return {nullptr, std::string(kFfmpegPluginFile) + " not found beside " + programs.string()};
+  return {nullptr, std::string(kFfmpegPluginFile) + " is neither in " + programs.string() +
+                       " nor in " + places[1].parent_path().string()};
 }
 
 }  // namespace
