@@ -1351,11 +1351,24 @@ TEST_F(MainWindowTest, NamesOf30CharactersAreWholeAndSizesFollowTheDisk) {
   QApplication::processEvents();
   EXPECT_GE(list->columnWidth(0),
             list->fontMetrics().horizontalAdvance(QString::fromStdString(name)) + 8);
-  const QModelIndex size = Files().index(path).siblingAtColumn(1);
+  // Rows move as the folder's other files are listed.
+  const QPersistentModelIndex size = Files().index(path).siblingAtColumn(1);
   EXPECT_EQ(size.data().toString().toStdString(), "4 bytes");
-  // A file still being written grows in the list.
-  testing::WriteFile(sources_ / name, std::string(3000, 'x'));
-  EXPECT_EQ(size.data().toString().toStdString(), "2.93 KiB");
+  // A file still being written grows in the list: its row is told to be drawn again.
+  bool redrawn = false;
+  QObject::connect(&Files(), &QAbstractItemModel::dataChanged,
+                   [&](const QModelIndex& first, const QModelIndex& last) {
+                     redrawn = redrawn || (first.row() <= size.row() && size.row() <= last.row() &&
+                                           first.column() <= 1 && 1 <= last.column());
+                   });
+  std::ofstream written(sources_ / name, std::ios::binary | std::ios::app);
+  for (const int bytes : {1000, 1996}) {
+    written << std::string(bytes, 'x') << std::flush;
+    const std::string expected = bytes == 1000 ? "1,004 bytes" : "2.93 KiB";
+    WaitFor([&] { return size.data().toString().toStdString() == expected; });
+    EXPECT_EQ(size.data().toString().toStdString(), expected);
+  }
+  EXPECT_TRUE(redrawn);
 }
 
 TEST_F(MainWindowTest, ADeepSavedFolderIsScrolledIntoViewInTheTree) {
