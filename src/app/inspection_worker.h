@@ -36,9 +36,9 @@ class InspectionWorker : public QObject {
   // Stops a running inspection and waits for it.
   ~InspectionWorker() override;
 
-  // Inspects `job` with a copy of `texts`; the running inspection, if any, is
-  // stopped and its result reported as overtaken. Returns the request's id,
-  // which Inspected carries.
+  // Inspects `job` with a copy of `texts` once the running inspection, if
+  // any, has stopped (it still reports, under its own id). Returns the
+  // request's id, which Inspected carries.
   uint64_t Inspect(const InspectionJob& job, const LocalizedTexts& texts);
   // Stops the running inspection and forgets a waiting one.
   void Cancel();

@@ -478,7 +478,7 @@ void MainWindow::OnInspected(uint64_t id, const InspectionResult& result, const 
     ReportUnexpectedError(*ui_, texts_, failure.toStdString());
     return;
   }
-  if (result.ending != InspectionEnding::Overtaken) ApplyInspection(result);
+  ApplyInspection(result);
 }
 
 void MainWindow::SetMemo(const std::vector<std::string>& lines, bool windowColour) {
