@@ -5,12 +5,14 @@
 #include <vector>
 
 #include "flv/flv_index.h"
+#include "untraced.h"
 
 using namespace clipray;
 
 namespace {
 
-void CopyRun(const FlvIndex& flv, const FrameRun& frame, std::vector<uint8_t>& buffer) {
+CLIPRAY_UNTRACED void CopyRun(const FlvIndex& flv, const FrameRun& frame,
+                              std::vector<uint8_t>& buffer) {
   if (frame.size < 0) __builtin_trap();
   // An audio run cut off by the end of the file cannot be copied; the check
   // comes before the buffer, whose size the file does not bound then.
@@ -25,7 +27,7 @@ void CopyRun(const FlvIndex& flv, const FrameRun& frame, std::vector<uint8_t>& b
 }
 
 // What a walk found, as numbers, to hold a second walk of the same bytes against.
-std::vector<uint64_t> Findings(const FlvIndex& flv) {
+CLIPRAY_UNTRACED std::vector<uint64_t> Findings(const FlvIndex& flv) {
   const SoundFormatHeader& sound = flv.SoundHeader();
   std::vector<uint64_t> found{flv.IsFlv(),
                               flv.HasVideoFlag(),
