@@ -513,7 +513,7 @@ void MainWindow::ApplyInspection(const InspectionResult& result) {
   else
     ShowPreview(result.preview);
   if (result.audio) ApplyStates(OptionRules::AudioFound(*result.audio));
-  ApplyStates(result.ending == InspectionEnding::Success ? Rules().SourceRead(ChosenFormat())
+  ApplyStates(result.ending == InspectionEnding::kSuccess ? Rules().SourceRead(ChosenFormat())
                                                          : OptionRules::SourceRefused());
 }
 
@@ -524,9 +524,9 @@ OptionRules MainWindow::Rules() const {
 }
 
 OutputFormat MainWindow::ChosenFormat() const {
-  return swfButton_->isChecked()   ? OutputFormat::Swf
-         : flvButton_->isChecked() ? OutputFormat::Flv
-                                   : OutputFormat::FlvPlayer;
+  return swfButton_->isChecked()   ? OutputFormat::kSwf
+         : flvButton_->isChecked() ? OutputFormat::kFlv
+                                   : OutputFormat::kFlvPlayer;
 }
 
 void MainWindow::ApplyStates(const OptionStates& states) {
@@ -654,9 +654,9 @@ void MainWindow::OnQualityChanged(int position) {
 }
 
 void MainWindow::OnFormatChosen(QRadioButton* chosen) {
-  const OutputFormat format = chosen == swfButton_   ? OutputFormat::Swf
-                              : chosen == flvButton_ ? OutputFormat::Flv
-                                                     : OutputFormat::FlvPlayer;
+  const OutputFormat format = chosen == swfButton_   ? OutputFormat::kSwf
+                              : chosen == flvButton_ ? OutputFormat::kFlv
+                                                     : OutputFormat::kFlvPlayer;
   ApplyStates(OptionRules::FormatChosen(format));
 }
 
@@ -742,7 +742,7 @@ bool MainWindow::StartNextInQueue() {
   queueRow_ = queue_->NextWaiting();
   if (queueRow_ < 0) return false;
   ++queueTried_;
-  queue_->SetState(queueRow_, ConversionQueue::State::Running, QStringLiteral("0%"));
+  queue_->SetState(queueRow_, ConversionQueue::State::kRunning, QStringLiteral("0%"));
   ConversionJob job;
   job.file = queue_->File(queueRow_).toStdString();
   job.options = ChosenOptions();
@@ -762,13 +762,13 @@ void MainWindow::OnConversionEnded() {
   qApp->removeEventFilter(this);
   if (queueRow_ >= 0) {
     const ConversionOutcome& outcome = worker_->Outcome();
-    const bool converted = outcome.ending == ConversionOutcome::Ending::Converted;
+    const bool converted = outcome.ending == ConversionOutcome::Ending::kConverted;
     const bool stopped = worker_->StopRequested() && !converted;
     queueConverted_ += converted ? 1 : 0;
     queue_->SetState(queueRow_,
-                     converted ? ConversionQueue::State::Done
-                     : stopped ? ConversionQueue::State::Stopped
-                               : ConversionQueue::State::Failed,
+                     converted ? ConversionQueue::State::kDone
+                     : stopped ? ConversionQueue::State::kStopped
+                               : ConversionQueue::State::kFailed,
                      converted ? ToQt(texts_.Get("txtQueueDone"))
                      : stopped ? ToQt(texts_.Get("txtQueueStopped"))
                                : ToQt(outcome.message.empty() ? texts_.Get("txtQueueStopped")

@@ -720,18 +720,18 @@ TEST_F(MainWindowTest, TheRuffleChoiceGoesIntoTheRequestAndComesBackAfterARestar
   {
     MainWindow& window = Open();
     EXPECT_EQ(Find<QComboBox>(window, "ruffleModeBox")->currentText().toStdString(), "Ruffle: web");
-    EXPECT_EQ(window.MakeRequest().ruffle, RuffleMode::Public);
+    EXPECT_EQ(window.MakeRequest().ruffle, RuffleMode::kPublic);
     Find<QComboBox>(window, "ruffleModeBox")->setCurrentIndex(1);
     EXPECT_EQ(Find<QComboBox>(window, "ruffleModeBox")->currentText().toStdString(),
               "Ruffle: copy");
-    EXPECT_EQ(window.MakeRequest().ruffle, RuffleMode::Copy);
+    EXPECT_EQ(window.MakeRequest().ruffle, RuffleMode::kCopy);
     window.close();
   }
   window_.reset();
   window_ = std::make_unique<MainWindow>();
-  EXPECT_EQ(window_->MakeRequest().ruffle, RuffleMode::Copy);
+  EXPECT_EQ(window_->MakeRequest().ruffle, RuffleMode::kCopy);
   Find<QComboBox>(*window_, "ruffleModeBox")->setCurrentIndex(2);
-  EXPECT_EQ(window_->MakeRequest().ruffle, RuffleMode::None);
+  EXPECT_EQ(window_->MakeRequest().ruffle, RuffleMode::kNone);
 }
 
 TEST_F(MainWindowTest, ConvertNowRunsOneConversionAndReportsItOnce) {
