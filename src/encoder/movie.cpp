@@ -33,13 +33,15 @@ constexpr int64_t kDefaultVideoBitRate = 200000;
 constexpr int64_t kDefaultSoundBitRate = 64000;
 
 // How many items wait between the stages at most: a few pictures (each may be
-// megabytes), and sound packets enough for the sound to run ahead of the
-// pictures it is laid beside.
-constexpr size_t kPicturesWaiting = 4;
+// megabytes; the encoders keep their own), and sound packets enough for the
+// sound to run ahead of the pictures it is laid beside.
+constexpr size_t kPicturesWaiting = 2;
 constexpr size_t kSoundPacketsWaiting = 256;
 // The pictures that wait for each of the video encoders at most: a key-frame
-// interval's worth keeps them all busy, within this many bytes.
-constexpr size_t kPictureBytesWaiting = size_t{24} << 20;
+// interval's worth keeps them all busy, within this many bytes (large
+// pictures keep a few only, so that the whole run holds no more memory than
+// the ffmpeg program would).
+constexpr size_t kPictureBytesWaiting = size_t{8} << 20;
 
 // One encoder a core; more would only share them.
 int EncoderCount() {
@@ -135,7 +137,12 @@ double PacketQuality(const AVPacket& packet, double fallback) {
 }  // namespace
 
 void WriteMovie(const Job& job) {
-  const auto video = StreamDecoder::Open(job.inputs.front(), AVMEDIA_TYPE_VIDEO, true);
+  // Rate control spans the whole movie: a bit rate is kept by one encoder.
+  const int encoders = job.qscale ? EncoderCount() : 1;
+  // With an encoder a core, the decoder's own threads would find no core
+  // free and only hold more pictures.
+  const auto video =
+      StreamDecoder::Open(job.inputs.front(), AVMEDIA_TYPE_VIDEO, true, encoders > 1 ? 1 : 0);
   // Sound comes from the second input; with one input, from it when it has any.
   std::unique_ptr<StreamDecoder> sound;
   if (!job.noSound) {
@@ -158,12 +165,11 @@ void WriteMovie(const Job& job) {
   OutputFile file(job.output, job.overwrite, job.inputs);
   Muxer muxer(job.kind == OutputKind::Swf ? "swf" : "flv", file);
   const int keyFrameInterval = job.keyFrameInterval.value_or(kDefaultKeyFrameInterval);
-  const int pictureBytes = av_image_get_buffer_size(
-      AV_PIX_FMT_YUV420P, job.width.value_or(width), job.height.value_or(height), 1);
+  const int pictureBytes = av_image_get_buffer_size(AV_PIX_FMT_YUV420P, job.width.value_or(width),
+                                                    job.height.value_or(height), 1);
   VideoEncoders videoEncoders(
       [&] { return OpenVideoEncoder(job, width, height, frameRate, muxer.WantsGlobalHeader()); },
-      // Rate control spans the whole movie: a bit rate is kept by one encoder.
-      job.qscale ? EncoderCount() : 1, keyFrameInterval,
+      encoders, keyFrameInterval,
       std::clamp<size_t>(kPictureBytesWaiting / static_cast<size_t>(std::max(pictureBytes, 1)), 1,
                          static_cast<size_t>(keyFrameInterval) + 2));
   const AVCodecContext& videoEncoder = videoEncoders.codec();

@@ -58,9 +58,9 @@ struct Packet {
 std::vector<Packet> Encode(VideoEncoders& encoders, int64_t pictures) {
   std::vector<Packet> packets;
   const VideoEncoders::Sink keep = [&](AVPacket& packet) {
-    packets.push_back({std::string(reinterpret_cast<const char*>(packet.data),
-                                   static_cast<size_t>(packet.size)),
-                       packet.pts, (packet.flags & AV_PKT_FLAG_KEY) != 0});
+    packets.push_back(
+        {std::string(reinterpret_cast<const char*>(packet.data), static_cast<size_t>(packet.size)),
+         packet.pts, (packet.flags & AV_PKT_FLAG_KEY) != 0});
   };
   for (int64_t i = 0; i < pictures; ++i) {
     encoders.Send(Picture(i, i * 2, encoders.codec().global_quality), keep);
@@ -96,8 +96,8 @@ TEST(SetPictureNumber, WritesTheNumberOneEncoderWouldAndNothingElse) {
     AVRational timeBase;
     unsigned expected;
   } const cases[] = {
-      {0, {1, 25}, 0},         {5, {1, 25}, 6},    {250, {1, 25}, 300 & 0xff},
-      {7, {1001, 30000}, 7},   {1, {1, 15}, 2},    {100000, {1, 30}, 100000 & 0xff},
+      {0, {1, 25}, 0},       {5, {1, 25}, 6}, {250, {1, 25}, 300 & 0xff},
+      {7, {1001, 30000}, 7}, {1, {1, 15}, 2}, {100000, {1, 30}, 100000 & 0xff},
       {3, {1, 60}, 1},
   };
   for (const Case& each : cases) {
