@@ -41,7 +41,7 @@ constexpr size_t kSoundPacketsWaiting = 256;
 // interval's worth keeps them all busy, within this many bytes (large
 // pictures keep a few only, so that the whole run holds no more memory than
 // the ffmpeg program would).
-constexpr size_t kPictureBytesWaiting = size_t{8} << 20;
+constexpr size_t kPictureBytesWaiting = size_t{6} << 20;
 
 // One encoder a core; more would only share them.
 int EncoderCount() {
