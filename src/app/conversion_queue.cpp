@@ -44,7 +44,7 @@ ConversionQueue::ConversionQueue(QWidget* parent) : QWidget(parent) {
 void ConversionQueue::SetTexts(const QString& remove, const QString& waiting) {
   removeButton_->setText(remove);
   for (int row = 0; row < Count(); ++row) {
-    if (StateOf(row) == State::Waiting) list_->topLevelItem(row)->setText(1, waiting);
+    if (StateOf(row) == State::kWaiting) list_->topLevelItem(row)->setText(1, waiting);
   }
   waitingText_ = waiting;
 }
@@ -53,13 +53,13 @@ void ConversionQueue::Add(const QStringList& files) {
   for (const QString& file : files) {
     bool waiting = false;
     for (int row = 0; row < Count(); ++row) {
-      waiting = waiting || (File(row) == file && StateOf(row) == State::Waiting);
+      waiting = waiting || (File(row) == file && StateOf(row) == State::kWaiting);
     }
     if (waiting) continue;
     auto* item = new QTreeWidgetItem(list_, {QFileInfo(file).fileName(), waitingText_});
     item->setToolTip(0, file);
     item->setData(0, Qt::UserRole, file);
-    item->setData(0, kStateRole, static_cast<int>(State::Waiting));
+    item->setData(0, kStateRole, static_cast<int>(State::kWaiting));
   }
   setVisible(Count() > 0);
   emit Changed();
@@ -67,7 +67,7 @@ void ConversionQueue::Add(const QStringList& files) {
 
 int ConversionQueue::NextWaiting() const {
   for (int row = 0; row < Count(); ++row) {
-    if (StateOf(row) == State::Waiting) return row;
+    if (StateOf(row) == State::kWaiting) return row;
   }
   return -1;
 }
@@ -87,17 +87,17 @@ void ConversionQueue::SetState(int row, State state, const QString& text) {
   item->setData(0, kStateRole, static_cast<int>(state));
   item->setText(1, text);
   item->setToolTip(1, text);
-  if (state == State::Running) list_->scrollToItem(item);
+  if (state == State::kRunning) list_->scrollToItem(item);
 }
 
 void ConversionQueue::SetProgress(int row, int percent) {
-  if (row >= 0 && row < Count() && StateOf(row) == State::Running)
+  if (row >= 0 && row < Count() && StateOf(row) == State::kRunning)
     list_->topLevelItem(row)->setText(1, QStringLiteral("%1%").arg(percent));
 }
 
 void ConversionQueue::RemoveChosen() {
   for (QTreeWidgetItem* item : list_->selectedItems()) {
-    if (static_cast<State>(item->data(0, kStateRole).toInt()) == State::Waiting) delete item;
+    if (static_cast<State>(item->data(0, kStateRole).toInt()) == State::kWaiting) delete item;
   }
   setVisible(Count() > 0);
   emit Changed();
@@ -105,7 +105,7 @@ void ConversionQueue::RemoveChosen() {
 
 void ConversionQueue::ForgetFinished() {
   for (int row = Count() - 1; row >= 0; --row) {
-    if (StateOf(row) != State::Waiting && StateOf(row) != State::Running)
+    if (StateOf(row) != State::kWaiting && StateOf(row) != State::kRunning)
       delete list_->takeTopLevelItem(row);
   }
   setVisible(Count() > 0);

@@ -15,7 +15,7 @@ class ConversionQueue : public QWidget {
   Q_OBJECT
 
  public:
-  enum class State { Waiting, Running, Done, Failed, Stopped };
+  enum class State { kWaiting, kRunning, kDone, kFailed, kStopped };
 
   explicit ConversionQueue(QWidget* parent = nullptr);
 

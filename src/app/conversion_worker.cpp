@@ -16,7 +16,7 @@ namespace {
 
 ConversionOutcome Failure(ResultCode code, const std::string& message, UserInterface& ui) {
   ConversionOutcome outcome;
-  outcome.ending = ConversionOutcome::Ending::Failed;
+  outcome.ending = ConversionOutcome::Ending::kFailed;
   outcome.code = code;
   outcome.message = message;
   ui.ShowMessage(message, MessageIcon::kError);
@@ -30,7 +30,7 @@ ConversionOutcome InspectAndConvert(const ConversionJob& job, UserInterface& ui,
   settings.firstFramePath = job.firstFramePath;
   const InspectionResult inspection = InspectSource(job.file, settings);
   if (ui.StopRequested()) return Failure(ResultCode::kAborted, texts.Get("msgAborted"), ui);
-  if (inspection.ending != InspectionEnding::Success) {
+  if (inspection.ending != InspectionEnding::kSuccess) {
     const ResultCode code = inspection.errorCode != ResultCode::kSuccess
                                 ? inspection.errorCode
                                 : ResultCode::kUnknownFormat;
@@ -90,7 +90,7 @@ void ConversionWorker::Start(const ConversionJob& job, const LocalizedTexts& tex
                              : InspectAndConvert(job, relay_, texts);
     } catch (const std::exception& error) {
       outcome_ = ConversionOutcome{};
-      outcome_.ending = ConversionOutcome::Ending::Failed;
+      outcome_.ending = ConversionOutcome::Ending::kFailed;
       outcome_.code = ResultCode::kUnexpected;
       outcome_.message = ReportUnexpectedError(relay_, texts, error.what());
     }

@@ -285,7 +285,7 @@ QGroupBox* MainWindow::BuildOutputFormat() {
   loopCheck_->hide();
   // Beside the formats: how their test pages bring the Flash runtime.
   ruffleModeBox_ = Named(new QComboBox, "ruffleModeBox");
-  for (RuffleMode mode : {RuffleMode::Public, RuffleMode::Copy, RuffleMode::None}) {
+  for (RuffleMode mode : {RuffleMode::kPublic, RuffleMode::kCopy, RuffleMode::kNone}) {
     ruffleModeBox_->addItem(QString(), static_cast<int>(mode));
   }
   row->addWidget(ruffleModeBox_);

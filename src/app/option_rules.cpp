@@ -67,21 +67,21 @@ OptionStates OptionRules::SourceRead(OutputFormat format) const {
   states.resizeChecked = false;
   states.sizeEnabled = false;
   states.resizeEnabled = true;
-  states.linkEnabled = format == OutputFormat::Swf;
-  states.loopEnabled = format == OutputFormat::Swf;
+  states.linkEnabled = format == OutputFormat::kSwf;
+  states.loopEnabled = format == OutputFormat::kSwf;
   states.encodingEnabled = true;
   states.qualitySliderOn = true;
   states.convertEnabled = true;
   states.formatsEnabled = true;
   // The other formats' strip was emptied when they were chosen.
-  if (format == OutputFormat::FlvPlayer) states.looksShown = true;
+  if (format == OutputFormat::kFlvPlayer) states.looksShown = true;
   return states;
 }
 
 OptionStates OptionRules::FormatChosen(OutputFormat format) {
   OptionStates states;
-  states.linkEnabled = format == OutputFormat::Swf;
-  states.looksShown = format == OutputFormat::FlvPlayer;
+  states.linkEnabled = format == OutputFormat::kSwf;
+  states.looksShown = format == OutputFormat::kFlvPlayer;
   return states;
 }
 

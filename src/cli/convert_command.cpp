@@ -88,8 +88,9 @@ bool EncoderRuns() {
   if (!EncoderPresent()) return false;
   SilentUserInterface ui;
   RunnerContext context(ui);
-  const EncoderResult result = RunEncoder({EncoderPath(), "-version"}, EncoderMode::Quiet, context);
-  return result.ending == EncoderEnding::Finished && result.exitCode == 0;
+  const EncoderResult result =
+      RunEncoder({EncoderPath(), "-version"}, EncoderMode::kQuiet, context);
+  return result.ending == EncoderEnding::kFinished && result.exitCode == 0;
 }
 
 // The request the window would send for this source with these options.
@@ -293,11 +294,11 @@ FileResult ConvertOne(const std::string& file, const PlannedResult& planned, Bat
     const InspectionResult& inspection = *inspected.result;
     if (TerminalUserInterface::Interrupted() || ui.StopRequested()) {
       // A file cut short has no properties to tell: only the stop is said.
-      outcome.ending = ConversionOutcome::Ending::Failed;
+      outcome.ending = ConversionOutcome::Ending::kFailed;
       outcome.code = ResultCode::kAborted;
       ui.ShowMessage(texts.Get("msgAborted"), MessageIcon::kError);
-    } else if (inspection.ending != InspectionEnding::Success) {
-      outcome.ending = ConversionOutcome::Ending::Failed;
+    } else if (inspection.ending != InspectionEnding::kSuccess) {
+      outcome.ending = ConversionOutcome::Ending::kFailed;
       // Inspection's codes are those of the conversion's messages.
       outcome.code = inspection.errorCode != ResultCode::kSuccess ? inspection.errorCode
                                                                   : ResultCode::kUnknownFormat;
@@ -315,14 +316,14 @@ FileResult ConvertOne(const std::string& file, const PlannedResult& planned, Bat
     // What the window's last-resort handler does, for this file alone.
     ReportUnexpectedError(ui, texts, failure.what());
     outcome = ConversionOutcome{};
-    outcome.ending = ConversionOutcome::Ending::Failed;
+    outcome.ending = ConversionOutcome::Ending::kFailed;
     outcome.code = ResultCode::kUnexpected;
   }
   RemovePreview(inspected);
 
   FileResult result;
   result.code = outcome.code;
-  result.retry = outcome.ending == ConversionOutcome::Ending::Failed && RetryMayHelp(outcome);
+  result.retry = outcome.ending == ConversionOutcome::Ending::kFailed && RetryMayHelp(outcome);
   // The folder and movie where the driver said, else where they were planned
   // to go (a failure after the movie was made, such as a page that could not
   // be written).
@@ -339,15 +340,15 @@ FileResult ConvertOne(const std::string& file, const PlannedResult& planned, Bat
                                 : planned.movie;
   if (!movie.empty() && fs::is_regular_file(movie, error)) result.output = movie;
 
-  if (outcome.ending == ConversionOutcome::Ending::Converted) {
+  if (outcome.ending == ConversionOutcome::Ending::kConverted) {
     result.ending = FileEnding::kConverted;
   } else if (outcome.code == ResultCode::kAborted || TerminalUserInterface::Interrupted()) {
     result.ending = FileEnding::kAborted;
-  } else if (outcome.ending == ConversionOutcome::Ending::Cancelled && ui.DeclinedOverwrite()) {
+  } else if (outcome.ending == ConversionOutcome::Ending::kCancelled && ui.DeclinedOverwrite()) {
     result.ending = FileEnding::kSkipped;
   } else {
-    result.ending = outcome.ending == ConversionOutcome::Ending::Cancelled ? FileEnding::kCancelled
-                                                                           : FileEnding::kFailed;
+    result.ending = outcome.ending == ConversionOutcome::Ending::kCancelled ? FileEnding::kCancelled
+                                                                            : FileEnding::kFailed;
   }
   return result;
 }

@@ -67,9 +67,9 @@ CLI::Option* AddChoice(CLI::App& app, const std::string& name, T& target,
 
 void AddConvertOptions(CLI::App& app, ConvertOptions& options) {
   AddChoice<OutputFormat>(app, "--format", options.format,
-                          {{"flv-player", OutputFormat::FlvPlayer},
-                           {"flv", OutputFormat::Flv},
-                           {"swf", OutputFormat::Swf}},
+                          {{"flv-player", OutputFormat::kFlvPlayer},
+                           {"flv", OutputFormat::kFlv},
+                           {"swf", OutputFormat::kSwf}},
                           "flv-player (FLV with a player and a test page), flv or swf; default "
                           "flv-player");
   app.add_option("--output-folder", options.outputFolder,
@@ -156,7 +156,7 @@ void AddConvertOptions(CLI::App& app, ConvertOptions& options) {
       ->type_name("N");
   AddChoice<RuffleMode>(
       app, "--ruffle", options.ruffle,
-      {{"public", RuffleMode::Public}, {"copy", RuffleMode::Copy}, {"none", RuffleMode::None}},
+      {{"public", RuffleMode::kPublic}, {"copy", RuffleMode::kCopy}, {"none", RuffleMode::kNone}},
       "how the test pages load the Ruffle Flash runtime: from its public "
       "address (public, the default), from a copy beside the page (copy), or "
       "not at all (none)");

@@ -16,7 +16,7 @@
 namespace clipray {
 
 struct ConvertOptions {
-  OutputFormat format = OutputFormat::FlvPlayer;
+  OutputFormat format = OutputFormat::kFlvPlayer;
   std::optional<std::string> outputFolder;
   // --size: 0 for a side left to the source and the aspect-ratio rule.
   std::optional<int32_t> width, height;
@@ -32,7 +32,7 @@ struct ConvertOptions {
   int lockTimeout = 0;  // seconds; 0 waits for ever
   bool json = false;
   bool quiet = false;
-  RuffleMode ruffle = RuffleMode::Public;
+  RuffleMode ruffle = RuffleMode::kPublic;
   // Sources' folders mirrored under the output folder, relative to sourceRoot
   // (or to the deepest folder they share).
   bool keepFolders = false;

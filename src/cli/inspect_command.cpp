@@ -17,17 +17,17 @@ namespace {
 
 const char* EndingName(InspectionEnding ending) {
   switch (ending) {
-    case InspectionEnding::NoFileSelected:
+    case InspectionEnding::kNoFileSelected:
       return "no file";
-    case InspectionEnding::Success:
+    case InspectionEnding::kSuccess:
       return "success";
-    case InspectionEnding::CouldNotOpen:
+    case InspectionEnding::kCouldNotOpen:
       return "could not open";
-    case InspectionEnding::CouldNotPreview:
+    case InspectionEnding::kCouldNotPreview:
       return "could not preview";
-    case InspectionEnding::UnknownFormat:
+    case InspectionEnding::kUnknownFormat:
       return "unknown format";
-    case InspectionEnding::Overtaken:
+    case InspectionEnding::kOvertaken:
       return "overtaken";
   }
   return "";
@@ -83,7 +83,7 @@ int InspectCommand(const Arguments& args) {
     const InspectionResult result = InspectSource(files[i], settings);
     // A file cut short by Ctrl+C has no properties to tell.
     if (TerminalUserInterface::Interrupted()) break;
-    if (result.ending != InspectionEnding::Success) status = 1;
+    if (result.ending != InspectionEnding::kSuccess) status = 1;
     if (json) {
       std::cout << InspectionJson(files[i], result) << "\n";
     } else {

@@ -11,7 +11,7 @@
 namespace clipray {
 
 struct BatchPlanOptions {
-  OutputFormat format = OutputFormat::FlvPlayer;
+  OutputFormat format = OutputFormat::kFlvPlayer;
   std::string outputFolder;  // absolute
   // Each source's folder mirrored under the output folder, relative to
   // `sourceRoot`, or when that is empty to the deepest folder the sources share.

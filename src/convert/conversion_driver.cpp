@@ -108,7 +108,7 @@ class StepBeside {
   explicit StepBeside(const CommandLine& command)
       : thread_([this, command] {
           try {
-            result_ = RunEncoder(command, EncoderMode::Quiet, context_);
+            result_ = RunEncoder(command, EncoderMode::kQuiet, context_);
           } catch (...) {
             failure_ = std::current_exception();
           }
@@ -140,13 +140,13 @@ class Conversion {
       : request_(request), ui_(ui), texts_(texts) {}
 
   ConversionOutcome Run() {
-    if (request_.route == SourceRoute::None) return outcome_;
+    if (request_.route == SourceRoute::kNone) return outcome_;
     RunningGuard guard(ui_);
     if (!guard.Entered()) return outcome_;
     StopEncoders(ui_);
     ui_.ProcessEvents();
     ui_.ClearStop();
-    if (request_.route == SourceRoute::CodecMissing) return ReportMissingCodec();
+    if (request_.route == SourceRoute::kCodecMissing) return ReportMissingCodec();
     if (auto refused = RefuseUnreadableSource(request_.sourcePath, ui_, texts_)) return *refused;
     if (!Prepare()) {
       RemoveMadeFolder();
@@ -172,7 +172,7 @@ class Conversion {
     message = ReplaceAll(message, "%2", FileNamePart(request_.sourcePath));
     ui_.ShowMessage(message, MessageIcon::kInformation);
     ui_.ShowHelpTopic(2);
-    outcome_.ending = Ending::Failed;
+    outcome_.ending = Ending::kFailed;
     outcome_.message = message;
     return outcome_;
   }
@@ -264,7 +264,7 @@ class Conversion {
 
   // The code of an encoder run that did not leave the file it was to write.
   ResultCode EncoderFileCode() const {
-    if (request_.format != OutputFormat::Swf) return ResultCode::kFlvNotEncoded;
+    if (request_.format != OutputFormat::kSwf) return ResultCode::kFlvNotEncoded;
     return SwfToBuild() ? ResultCode::kSwfSourceNotEncoded : ResultCode::kSwfNotEncoded;
   }
 
@@ -313,8 +313,8 @@ class Conversion {
   bool CheckOutputNames() {
     const std::string base = WithoutExtension(paths_.outputFile);
     std::vector<std::string> names{paths_.outputFile};
-    if (request_.format != OutputFormat::Flv) names.push_back(base + ".html");
-    if (request_.format == OutputFormat::FlvPlayer) {
+    if (request_.format != OutputFormat::kFlv) names.push_back(base + ".html");
+    if (request_.format == OutputFormat::kFlvPlayer) {
       names.push_back(base + ".png");
       names.push_back(paths_.workFolderShort + "player.swf");
       for (const LookSize& skin : kSkinSizes) {
@@ -343,7 +343,7 @@ class Conversion {
     }
     const std::string source = ExistingAbsolutePath(request_.sourcePath);
 
-    const bool rewrite = request_.route == SourceRoute::FrameTranscode;
+    const bool rewrite = request_.route == SourceRoute::kFrameTranscode;
     std::optional<StepBeside> soundBeside;
     if (request_.audioEnabled) {
       ui_.SetGaugeHint(texts_.Get("infoExtractingAudio"));
@@ -358,7 +358,7 @@ class Conversion {
         soundBeside.emplace(command);
       } else {
         RunnerContext context(ui_);
-        const EncoderResult sound = RunEncoder(command, EncoderMode::Quiet, context);
+        const EncoderResult sound = RunEncoder(command, EncoderMode::kQuiet, context);
         ui_.ProcessEvents();
         if (!SoundWritten(sound)) return;
       }
@@ -384,15 +384,15 @@ class Conversion {
     ui_.SetStatus(texts_.Get("msgESCtoAbort"));
     ui_.ProcessEvents();
 
-    const bool encoderWritesSwf = request_.format == OutputFormat::Swf && !SwfToBuild();
+    const bool encoderWritesSwf = request_.format == OutputFormat::kSwf && !SwfToBuild();
     options.target = encoderWritesSwf ? paths_.tempSwf : paths_.tempFlv;
     // A stale file of an earlier failed run would pass the file check below.
     ::unlink(options.target.c_str());
     RunnerContext context(ui_);
     context.frameCount = request_.frameCount;
-    context.swfFormat = request_.format == OutputFormat::Swf;
+    context.swfFormat = request_.format == OutputFormat::kSwf;
     const EncoderResult encoding =
-        RunEncoder(EncodeCommand(options), EncoderMode::Progress, context);
+        RunEncoder(EncodeCommand(options), EncoderMode::kProgress, context);
     ui_.ProcessEvents();  // a Ctrl+C that also stopped the encoder is seen as a stop
     if (ui_.StopRequested()) {
       code_ = ResultCode::kAborted;
@@ -401,12 +401,12 @@ class Conversion {
 
     if (std::string problem = MovieFileProblem(options.target, encoderWritesSwf);
         !problem.empty()) {
-      outcome_.encoderKilled = encoding.ending == EncoderEnding::Finished && !encoding.exitCode;
+      outcome_.encoderKilled = encoding.ending == EncoderEnding::kFinished && !encoding.exitCode;
       const std::string complaint = EncoderComplaint(encoding.outputTail, options.target);
       Fail(EncoderFileCode(), complaint.empty() ? problem : complaint);
       return;
     }
-    if (request_.format == OutputFormat::Swf && !encoderWritesSwf) {
+    if (request_.format == OutputFormat::kSwf && !encoderWritesSwf) {
       BuildSwf();
     } else {
       // The old output, if any, is replaced only now that the new one is whole.
@@ -536,21 +536,21 @@ class Conversion {
   std::string Publish() {
     DeployedPlayer player;
     std::string failure;
-    if (request_.format == OutputFormat::FlvPlayer) {
+    if (request_.format == OutputFormat::kFlvPlayer) {
       player = DeployPlayer(request_, paths_, &failure);
       if (!failure.empty()) throw PlatformError(failure);
       // The looks of the output that was replaced go; the new page names its own.
       if (replacing_) RemoveOtherSkins(paths_.workFolderShort, player.skinName);
     }
-    if (request_.format != OutputFormat::Flv && request_.ruffle == RuffleMode::Copy) {
+    if (request_.format != OutputFormat::kFlv && request_.ruffle == RuffleMode::kCopy) {
       CopyRuffle(ShippedRuffleFolder(), paths_.workFolder, &failure);
       if (!failure.empty()) throw PlatformError(failure);
     }
     const std::string movie = paths_.workFolder + FileNamePart(paths_.outputFile);
     std::string page;
-    if (request_.format == OutputFormat::Swf) {
+    if (request_.format == OutputFormat::kSwf) {
       page = BuildSwfPage(movie, paths_.widthText, paths_.heightText, 0, request_.ruffle);
-    } else if (request_.format == OutputFormat::FlvPlayer) {
+    } else if (request_.format == OutputFormat::kFlvPlayer) {
       page = BuildPlayerPage(movie, paths_.widthText, paths_.heightText, 20, player.skinName,
                              player.pictureName, request_.ruffle);
     } else {
@@ -602,7 +602,7 @@ class Conversion {
     folderLock_.Release();
     outcome_.code = code_;
     if (code_ == ResultCode::kSuccess && produced) {
-      outcome_.ending = Ending::Converted;
+      outcome_.ending = Ending::kConverted;
       outcome_.message = texts_.Get("msgFileCreated");
       size_t marker = outcome_.message.find("%1");
       if (marker != std::string::npos) {
@@ -616,7 +616,7 @@ class Conversion {
       }
       return;
     }
-    outcome_.ending = Ending::Failed;
+    outcome_.ending = Ending::kFailed;
     // An output that is there after a failure is the old one, kept whole: the
     // failure is reported all the same.
     if (code_ == ResultCode::kSuccess) outcome_.code = ResultCode::kNotEnoughSpace;
@@ -645,7 +645,7 @@ std::optional<ConversionOutcome> RefuseUnreadableSource(const std::string& sourc
   const std::string problem = SourceFileProblem(sourcePath);
   if (problem.empty()) return std::nullopt;
   ConversionOutcome outcome;
-  outcome.ending = Ending::Failed;
+  outcome.ending = Ending::kFailed;
   outcome.code = ResultCode::kSourceUnreadable;
   outcome.message = ErrorMessage(outcome.code, texts, sourcePath + ": " + problem);
   ui.ShowMessage(outcome.message, MessageIcon::kError);
@@ -658,7 +658,7 @@ ConversionOutcome ConvertFile(const ConversionRequest& request, UserInterface& u
     return Conversion(request, ui, texts).Run();
   } catch (const std::exception& failure) {
     ConversionOutcome outcome;
-    outcome.ending = Ending::Failed;
+    outcome.ending = Ending::kFailed;
     outcome.code = ResultCode::kUnexpected;
     outcome.message = ReportUnexpectedError(ui, texts, failure.what());
     return outcome;

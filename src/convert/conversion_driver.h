@@ -15,8 +15,8 @@ namespace clipray {
 // How a conversion ended, for callers that need more than the message the
 // user was shown (the terminal front's exit status and JSON lines).
 struct ConversionOutcome {
-  enum class Ending { Converted, Failed, Cancelled };
-  Ending ending = Ending::Cancelled;
+  enum class Ending { kConverted, kFailed, kCancelled };
+  Ending ending = Ending::kCancelled;
   ResultCode code = ResultCode::kSuccess;
   std::string message;         // the one message shown, empty when none was
   bool encoderKilled = false;  // the encoder ended by a signal that was not ours

@@ -13,7 +13,7 @@ constexpr int kMostSuffixes = 10'000;
 }  // namespace
 
 bool StampedSubFolder(OutputFormat format, const std::string& sourceName) {
-  return format == OutputFormat::FlvPlayer && !IsLatin(sourceName);
+  return format == OutputFormat::kFlvPlayer && !IsLatin(sourceName);
 }
 
 std::string ClaimSubFolder(OutputFormat format, const std::string& sourceName,
@@ -41,11 +41,11 @@ std::vector<std::string> ResultFiles(const std::string& movie, OutputFormat form
   std::vector<std::string> files{movie};
   const std::string base = WithoutExtension(movie);
   const std::string folder = movie.substr(0, movie.size() - FileNamePart(movie).size());
-  if (format == OutputFormat::FlvPlayer) {
+  if (format == OutputFormat::kFlvPlayer) {
     files.push_back(folder + "player.swf");
     if (!skinFile.empty()) files.push_back(folder + skinFile);
   }
-  if (format != OutputFormat::Flv) files.push_back(base + ".html");
+  if (format != OutputFormat::kFlv) files.push_back(base + ".html");
   return files;
 }
 

@@ -43,15 +43,15 @@ std::string ResolveKind(const Raw& raw, Job& job) {
   const std::string format = raw.format.empty() ? Extension(job.output) : raw.format;
   std::string videoCodec = raw.videoCodec;
   if (format == "flv" || format == "swf") {
-    job.kind = format == "flv" ? OutputKind::Flv : OutputKind::Swf;
+    job.kind = format == "flv" ? OutputKind::kFlv : OutputKind::kSwf;
     if (videoCodec.empty()) videoCodec = "flv";
   } else if (format == "wav") {
-    job.kind = OutputKind::Wav;
+    job.kind = OutputKind::kWav;
     if (job.noSound) return "WAV output needs sound, but -an was given";
     if (!videoCodec.empty()) return "WAV output takes no video codec";
     return "";
   } else if (format == "rawvideo" || (raw.format.empty() && format == "png")) {
-    job.kind = OutputKind::Picture;
+    job.kind = OutputKind::kPicture;
     if (videoCodec.empty() && format == "png") videoCodec = "png";
     if (videoCodec != "png") return "raw video output is written with -vcodec png only";
     if (raw.noVideo) return "picture output needs video, but -vn was given";
@@ -164,7 +164,7 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args) {
     if (!error.empty()) return fail(error);
     // Skipping into a movie or a sound track would need the sound and the
     // video cut alike; only a picture is ever taken from later on.
-    if (job.startMicroseconds > 0 && job.kind != OutputKind::Picture) {
+    if (job.startMicroseconds > 0 && job.kind != OutputKind::kPicture) {
       return fail("-ss is taken for picture output only");
     }
   }

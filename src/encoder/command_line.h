@@ -15,16 +15,16 @@ namespace mmpeg {
 inline constexpr int kMaxPictureSide = 16384;
 
 enum class OutputKind {
-  Flv,      // Sorenson H.263 video and MP3 sound in FLV
-  Swf,      // the same streams in an SWF movie
-  Wav,      // 16-bit PCM sound
-  Picture,  // PNG pictures written one after another, raw
+  kFlv,      // Sorenson H.263 video and MP3 sound in FLV
+  kSwf,      // the same streams in an SWF movie
+  kWav,      // 16-bit PCM sound
+  kPicture,  // PNG pictures written one after another, raw
 };
 
 struct Job {
   std::vector<std::string> inputs;
   std::string output;  // empty: describe the inputs
-  OutputKind kind = OutputKind::Flv;
+  OutputKind kind = OutputKind::kFlv;
   bool overwrite = false;               // -y
   int64_t startMicroseconds = 0;        // -ss
   std::optional<int64_t> videoFrames;   // -vframes

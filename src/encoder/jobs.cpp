@@ -34,12 +34,12 @@ bool DescribeInputs(const Job& job) {
 
 void RunJob(const Job& job) {
   switch (job.kind) {
-    case OutputKind::Flv:
-    case OutputKind::Swf:
+    case OutputKind::kFlv:
+    case OutputKind::kSwf:
       return WriteMovie(job);
-    case OutputKind::Wav:
+    case OutputKind::kWav:
       return WriteSound(job);
-    case OutputKind::Picture:
+    case OutputKind::kPicture:
       return WritePictures(job);
   }
 }

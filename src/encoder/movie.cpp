@@ -67,7 +67,7 @@ int NearestRate(int rate, const int* allowed) {
 SoundFormat ChooseSoundFormat(const Job& job, const AVCodec& codec, const AVCodecContext& source) {
   // SWF movies carry MP3 sound at these rates only.
   static constexpr int kSwfRates[] = {44100, 22050, 11025, 0};
-  const int* allowed = job.kind == OutputKind::Swf ? kSwfRates : codec.supported_samplerates;
+  const int* allowed = job.kind == OutputKind::kSwf ? kSwfRates : codec.supported_samplerates;
   SoundFormat format;
   format.sampleFormat = PreferredSampleFormat(codec);
   format.sampleRate = job.sampleRate.value_or(source.sample_rate);
@@ -77,7 +77,7 @@ SoundFormat ChooseSoundFormat(const Job& job, const AVCodec& codec, const AVCode
   if (!rateAllowed) {
     if (job.sampleRate) {
       throw EncoderError("MP3 sound in " +
-                         std::string(job.kind == OutputKind::Swf ? "SWF" : "FLV") +
+                         std::string(job.kind == OutputKind::kSwf ? "SWF" : "FLV") +
                          " cannot have " + std::to_string(*job.sampleRate) + " Hz");
     }
     format.sampleRate = NearestRate(format.sampleRate, allowed);
@@ -163,7 +163,7 @@ void WriteMovie(const Job& job) {
   const int64_t start = FileStart(video->input(), inputStream);
 
   OutputFile file(job.output, job.overwrite, job.inputs);
-  Muxer muxer(job.kind == OutputKind::Swf ? "swf" : "flv", file);
+  Muxer muxer(job.kind == OutputKind::kSwf ? "swf" : "flv", file);
   const int keyFrameInterval = job.keyFrameInterval.value_or(kDefaultKeyFrameInterval);
   const int pictureBytes = av_image_get_buffer_size(AV_PIX_FMT_YUV420P, job.width.value_or(width),
                                                     job.height.value_or(height), 1);

@@ -184,7 +184,7 @@ EncoderResult RunEncoder(const CommandLine& command, EncoderMode mode, RunnerCon
 
   int outputPipe[2];
   if (::pipe2(outputPipe, O_CLOEXEC) != 0 || ui.StopRequested()) {
-    result.ending = EncoderEnding::Refused;
+    result.ending = EncoderEnding::kRefused;
     return result;
   }
   FileDescriptor readEnd(outputPipe[0]), writeEnd(outputPipe[1]);
@@ -194,7 +194,7 @@ EncoderResult RunEncoder(const CommandLine& command, EncoderMode mode, RunnerCon
   argv.push_back(nullptr);
   const pid_t pid = command.empty() ? -1 : StartChild(argv, writeEnd.Get());
   if (pid < 0) {
-    result.ending = EncoderEnding::StartFailed;
+    result.ending = EncoderEnding::kStartFailed;
     return result;
   }
   ChildProcess child(ui, pid);
@@ -223,12 +223,12 @@ EncoderResult RunEncoder(const CommandLine& command, EncoderMode mode, RunnerCon
     if (got <= 0) break;
     std::string chunk(buffer, static_cast<size_t>(got));
     KeepTail(result.outputTail, chunk);
-    if (mode == EncoderMode::Progress) {
+    if (mode == EncoderMode::kProgress) {
       if (auto percent = ProgressPercent(chunk, context.frameCount, context.swfFormat)) {
         ui.SetGauge(*percent);
         ui.ProcessEvents();
       }
-    } else if (mode == EncoderMode::Probe) {
+    } else if (mode == EncoderMode::kProbe) {
       result.probeOutput += chunk;
     }
     result.lastChunk = std::move(chunk);
@@ -241,10 +241,10 @@ EncoderResult RunEncoder(const CommandLine& command, EncoderMode mode, RunnerCon
     // The encoder removes its partial output when asked to stop; give it a
     // moment before it is killed outright.
     child.WaitFor(2000);
-    result.ending = EncoderEnding::Stopped;
+    result.ending = EncoderEnding::kStopped;
     return result;
   }
-  result.ending = EncoderEnding::Finished;
+  result.ending = EncoderEnding::kFinished;
   result.exitCode = child.ExitCode();
   return result;
 }

@@ -17,9 +17,9 @@ namespace clipray {
 
 // What happens to each chunk of the encoder's output.
 enum class EncoderMode {
-  Progress,  // its "frame=" counters drive the gauge
-  Probe,     // it is collected in the result's probeOutput
-  Quiet,     // only its end is kept
+  kProgress,  // its "frame=" counters drive the gauge
+  kProbe,     // it is collected in the result's probeOutput
+  kQuiet,     // only its end is kept
 };
 
 // What a run reads of its caller's state.
@@ -35,17 +35,17 @@ struct RunnerContext {
 };
 
 enum class EncoderEnding {
-  Finished,     // the process ended by itself
-  Refused,      // not started: a stop was already requested, or no pipe for its output
-  StartFailed,  // the program could not be started
-  Stopped,      // stopped: by the user, by the run limit, or not ending in time
+  kFinished,     // the process ended by itself
+  kRefused,      // not started: a stop was already requested, or no pipe for its output
+  kStartFailed,  // the program could not be started
+  kStopped,      // stopped: by the user, by the run limit, or not ending in time
 };
 
 struct EncoderResult {
-  EncoderEnding ending = EncoderEnding::Refused;
+  EncoderEnding ending = EncoderEnding::kRefused;
   // The exit code of a process that ended by itself (not by a signal).
   std::optional<int> exitCode;
-  std::string probeOutput;  // the whole output, in EncoderMode::Probe only
+  std::string probeOutput;  // the whole output, in EncoderMode::kProbe only
   std::string outputTail;   // the last few KiB of the output, in every mode
   std::string lastChunk;    // the last chunk read, at most 255 bytes
 };

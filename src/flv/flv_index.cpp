@@ -1,7 +1,7 @@
 #include "flv/flv_index.h"
 
 #include <algorithm>
-#include <array>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <optional>
@@ -246,21 +246,21 @@ std::optional<uint64_t> FlvIndex::FindNextTag(FlvWindowReader& file, uint64_t fr
         std::min<uint64_t>(FlvWindowReader::kMaxPeek, file.Length() - kTagHeaderSize + 1 - run));
     const uint8_t* bytes = file.Peek(run, count);
     if (!bytes) return std::nullopt;
-    // Noted before any is checked: checking reads elsewhere, which ends the run's bytes.
-    std::array<uint64_t, FlvWindowReader::kMaxPeek> candidates;
-    size_t found = 0;
-    // memchr finds each type far faster than a look at every byte; the three lists are merged
-    // by sorting, as few bytes of damaged data are candidates.
+    // Noted before any is checked: checking reads elsewhere, which ends the run's bytes. memchr
+    // finds each type far faster than a look at every byte; a bit per byte of the run puts the
+    // three lists in file order without sorting.
+    static_assert(FlvWindowReader::kMaxPeek <= 64, "a run's candidates fit one 64-bit mask");
+    uint64_t candidates = 0;
     for (const uint8_t type : {kTagAudio, kTagVideo, kTagScript}) {
       const uint8_t* const end = bytes + count;
       for (const uint8_t* at = bytes;
            (at = static_cast<const uint8_t*>(std::memchr(at, type, end - at))) != nullptr; ++at) {
-        candidates[found++] = run + static_cast<uint64_t>(at - bytes);
+        candidates |= uint64_t{1} << (at - bytes);
       }
     }
-    std::sort(candidates.begin(), candidates.begin() + found);
-    for (size_t i = 0; i < found; ++i) {
-      if (CheckTag(file, candidates[i]) == TagCheck::kValid) return candidates[i];
+    for (; candidates != 0; candidates &= candidates - 1) {
+      const uint64_t candidate = run + static_cast<uint64_t>(std::countr_zero(candidates));
+      if (CheckTag(file, candidate) == TagCheck::kValid) return candidate;
     }
     run += count;
   }

@@ -69,7 +69,8 @@ size_t FlvMemoryInput::ReadAt(uint64_t offset, std::span<uint8_t> destination) c
 
 FlvWindowReader::FlvWindowReader(const FlvInput& input)
     : input_(input),
-      capacity_(static_cast<size_t>(std::clamp<uint64_t>(input.Length(), kMaxPeek, kWindowBytes))),
+      length_(input.Length()),
+      capacity_(static_cast<size_t>(std::clamp<uint64_t>(length_, kMaxPeek, kWindowBytes))),
       window_(std::make_unique_for_overwrite<uint8_t[]>(capacity_)) {}
 
 const uint8_t* FlvWindowReader::Peek(uint64_t offset, size_t count) {

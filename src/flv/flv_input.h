@@ -70,7 +70,7 @@ class FlvWindowReader {
 
   explicit FlvWindowReader(const FlvInput& input);
 
-  uint64_t Length() const { return input_.Length(); }
+  uint64_t Length() const { return length_; }
   // The `count` (at most kMaxPeek) bytes at `offset`, valid until the next call,
   // or nullptr when the input ends before them.
   const uint8_t* Peek(uint64_t offset, size_t count);
@@ -81,6 +81,8 @@ class FlvWindowReader {
   void Fill(uint64_t offset, size_t wanted, uint64_t stride);
 
   const FlvInput& input_;
+  // Fixed with the input, and asked for at every peek: kept rather than asked of the input.
+  const uint64_t length_;
   // No larger than the input, and left as allocated: every byte read is filled first.
   size_t capacity_;
   std::unique_ptr<uint8_t[]> window_;

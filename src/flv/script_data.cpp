@@ -88,8 +88,9 @@ double ScriptDataReader::ReadDouble() {
 
 std::string ScriptDataReader::ReadString() {
   uint16_t length = ReadUInt16();
-  // Checked against the tag before anything is allocated.
-  if (!ok_ || length > Remaining()) {
+  // Checked against the tag and the file before anything is allocated: a tag cut off by the end
+  // of the file claims more than the file holds.
+  if (!ok_ || length > Remaining() || position_ + length > file_.Length()) {
     ok_ = false;
     return {};
   }

@@ -49,7 +49,7 @@ class Inspection {
         EncoderRoute();
       }
     } catch (const Overtaken&) {
-      result_.ending = InspectionEnding::Overtaken;
+      result_.ending = InspectionEnding::kOvertaken;
       result_.errorCode = ResultCode::kSuccess;
     }
     result_.preview = preview_.Picture();
@@ -93,7 +93,7 @@ class Inspection {
 
   void Probe() {
     if (!regularFile_) return;
-    RunBoundedEncoder(ProbeCommand(shortPath_), EncoderMode::Probe);
+    RunBoundedEncoder(ProbeCommand(shortPath_), EncoderMode::kProbe);
     facts_ = ParseProbeText(result_.probeOutput);
     SourceState& source = result_.source;
     source.containerName = facts_.containerName;
@@ -126,9 +126,9 @@ class Inspection {
 
   void Fail(ResultCode code) {
     result_.errorCode = code;
-    result_.ending = code == ResultCode::kSourceUnreadable  ? InspectionEnding::CouldNotOpen
-                     : code == ResultCode::kCouldNotPreview ? InspectionEnding::CouldNotPreview
-                                                            : InspectionEnding::UnknownFormat;
+    result_.ending = code == ResultCode::kSourceUnreadable  ? InspectionEnding::kCouldNotOpen
+                     : code == ResultCode::kCouldNotPreview ? InspectionEnding::kCouldNotPreview
+                                                            : InspectionEnding::kUnknownFormat;
     result_.propertyLines.push_back(
         ErrorLabel(code, texts_) + ": " +
         Text(code == ResultCode::kUnknownFormat ? "msgUnknownFormat" : "msgCouldNotOpen"));
@@ -138,9 +138,10 @@ class Inspection {
     const SourceState& source = result_.source;
     const bool success =
         regularFile_ &&
-        preview_.ExtractFirstFrame(
-            shortPath_, facts_.containerKnown, source.videoWidth, source.videoHeight,
-            [this](const CommandLine& command) { RunBoundedEncoder(command, EncoderMode::Quiet); });
+        preview_.ExtractFirstFrame(shortPath_, facts_.containerKnown, source.videoWidth,
+                                   source.videoHeight, [this](const CommandLine& command) {
+                                     RunBoundedEncoder(command, EncoderMode::kQuiet);
+                                   });
     SetAudio(success && result_.sound.soundFound);
     if (!success) {
       if (source.containerName == "AVI") return AviRoute();
@@ -165,8 +166,8 @@ class Inspection {
     // which is no part of what a memo line shows.
     lines.push_back(result_.sound.soundFound ? Text("infoSound") + TrimEnd(facts_.soundText)
                                              : Text("infoSoundNo"));
-    result_.source.sourceRoute = SourceRoute::Direct;
-    result_.ending = InspectionEnding::Success;
+    result_.source.sourceRoute = SourceRoute::kDirect;
+    result_.ending = InspectionEnding::kSuccess;
   }
 
   void ReadAviStreams() {
@@ -186,8 +187,8 @@ class Inspection {
       source.missingCodec = TrimEnd(code.substr(1));
       source.codecName = CodecDisplayName(code, texts_);
       source.sourceRoute = source.codecName.find(Text("infoNotInstalled")) != std::string::npos
-                               ? SourceRoute::CodecMissing
-                               : SourceRoute::FrameTranscode;
+                               ? SourceRoute::kCodecMissing
+                               : SourceRoute::kFrameTranscode;
       // A stream without a rate or scale has no usable rate: 0, and no duration.
       source.frameRate =
           video.scale == 0 ? 0 : std::nearbyint(video.rate * 100.0 / video.scale) / 100.0;
@@ -219,8 +220,8 @@ class Inspection {
       if (regularFile_) ReadAviStreams();
       preview_.ShowNoPreview();
       if (regularFile_ && preview_.OpenDecodedSource(shortPath_)) {
-        source.sourceRoute = SourceRoute::FrameTranscode;
-      } else if (source.sourceRoute != SourceRoute::CodecMissing) {
+        source.sourceRoute = SourceRoute::kFrameTranscode;
+      } else if (source.sourceRoute != SourceRoute::kCodecMissing) {
         couldNotOpen = true;
       }
     } catch (const std::exception&) {
@@ -253,7 +254,7 @@ class Inspection {
     } catch (const std::exception&) {
       return Fail(ResultCode::kCouldNotPreview);
     }
-    result_.ending = InspectionEnding::Success;
+    result_.ending = InspectionEnding::kSuccess;
   }
 
   const std::string& file_;

@@ -26,7 +26,7 @@ struct SourceState {
   int32_t frameCount = 0;
   double frameRate = 0;
   int32_t wholeFrameRate = 0;  // set on the AVI route only
-  SourceRoute sourceRoute = SourceRoute::None;
+  SourceRoute sourceRoute = SourceRoute::kNone;
   std::string missingCodec;
   std::string firstFramePath;
 };
@@ -45,16 +45,16 @@ struct AudioChoice {
 };
 
 enum class InspectionEnding {
-  NoFileSelected,
-  Success,
-  CouldNotOpen,     // error 22
-  CouldNotPreview,  // error 23
-  UnknownFormat,    // error 24
-  Overtaken,        // a newer selection came first: nothing is to be applied
+  kNoFileSelected,
+  kSuccess,
+  kCouldNotOpen,     // error 22
+  kCouldNotPreview,  // error 23
+  kUnknownFormat,    // error 24
+  kOvertaken,        // a newer selection came first: nothing is to be applied
 };
 
 struct InspectionResult {
-  InspectionEnding ending = InspectionEnding::NoFileSelected;
+  InspectionEnding ending = InspectionEnding::kNoFileSelected;
   ResultCode errorCode = ResultCode::kSuccess;  // 22, 23 or 24 for the error endings
   std::vector<std::string> propertyLines;       // the properties memo, line by line
   SourceState source;

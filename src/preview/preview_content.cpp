@@ -74,7 +74,7 @@ bool IsPage(std::string_view fileName) {
 
 PageEdit PlanRuntimeScript(const PageReader& read, uint64_t size, std::string_view scriptUrl) {
   const uint64_t headEnd = FindWithoutCase(read, "</head>", 0, size).value_or(0);
-  if (FindWithoutCase(read, RuffleScriptElement(RuffleMode::Copy), 0, headEnd)) return {};
+  if (FindWithoutCase(read, RuffleScriptElement(RuffleMode::kCopy), 0, headEnd)) return {};
   PageEdit edit{headEnd, headEnd, "<script src=\"" + std::string(scriptUrl) + "\"></script>"};
   // Any pinned version: pages written by other versions of the program too.
   const std::string publicStart = "<script src=\"" + std::string(kRufflePublicPackage);

@@ -40,12 +40,12 @@ std::string RufflePublicAddress() {
 
 std::string RuffleScriptElement(RuffleMode mode) {
   switch (mode) {
-    case RuffleMode::Public:
+    case RuffleMode::kPublic:
       return "<script src=\"" + RufflePublicAddress() + "\" integrity=\"" +
              std::string(RufflePublicIntegrity()) + "\" crossorigin=\"anonymous\"></script>";
-    case RuffleMode::Copy:
+    case RuffleMode::kCopy:
       return "<script src=\"" + std::string(kRuffleCopyAddress) + "\"></script>";
-    case RuffleMode::None:
+    case RuffleMode::kNone:
       break;
   }
   return "";

@@ -20,7 +20,7 @@ inline constexpr const char* kFlashHelpAddress = "https://ruffle.rs/";
 // head and before the code in the "HTML code" box; None gives the classic page.
 std::string BuildSwfPage(const std::string& swfPath, const std::string& widthText,
                          const std::string& heightText, int heightAdded,
-                         RuffleMode ruffle = RuffleMode::None);
+                         RuffleMode ruffle = RuffleMode::kNone);
 
 // The bytes of the page that embeds player.swf playing the FLV at `flvPath`,
 // with the skin (a file name such as "skin3.swf", or empty for the plain player)
@@ -30,7 +30,7 @@ std::string BuildSwfPage(const std::string& swfPath, const std::string& widthTex
 std::string BuildPlayerPage(const std::string& flvPath, const std::string& widthText,
                             const std::string& heightText, int heightAdded,
                             const std::string& skinName, const std::string& pictureName,
-                            RuffleMode ruffle = RuffleMode::None);
+                            RuffleMode ruffle = RuffleMode::kNone);
 
 // The page's path: `moviePath` with its extension replaced by ".html".
 std::string PagePath(const std::string& moviePath);
@@ -39,10 +39,10 @@ std::string PagePath(const std::string& moviePath);
 // Raise PlatformError when the page cannot be written.
 void WriteSwfTestPage(const std::string& swfPath, const std::string& widthText,
                       const std::string& heightText, int heightAdded, UserInterface& ui,
-                      RuffleMode ruffle = RuffleMode::None);
+                      RuffleMode ruffle = RuffleMode::kNone);
 void WritePlayerTestPage(const std::string& flvPath, const std::string& widthText,
                          const std::string& heightText, int heightAdded,
                          const std::string& skinName, const std::string& pictureName,
-                         UserInterface& ui, RuffleMode ruffle = RuffleMode::None);
+                         UserInterface& ui, RuffleMode ruffle = RuffleMode::kNone);
 
 }  // namespace clipray

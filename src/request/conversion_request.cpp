@@ -42,11 +42,11 @@ std::string SubFolderName(OutputFormat format, const std::string& sourceName,
     if (c == '.') c = '_';
   }
   switch (format) {
-    case OutputFormat::FlvPlayer:
+    case OutputFormat::kFlvPlayer:
       return IsLatin(sourceName) ? name + "_FLV_player" : timeStamp + "_FLV_and_Player";
-    case OutputFormat::Flv:
+    case OutputFormat::kFlv:
       return name + "_FLV";
-    case OutputFormat::Swf:
+    case OutputFormat::kSwf:
       return name + "_SWF";
   }
   return name;
@@ -56,7 +56,7 @@ std::string OutputFileName(const std::string& workFolderShort, const std::string
                            OutputFormat format) {
   std::string base = workFolderShort + (IsLatin(sourceName) ? WithoutExtension(sourceName)
                                                             : std::string("flv_movie"));
-  return base + (format == OutputFormat::Swf ? ".swf" : ".flv");
+  return base + (format == OutputFormat::kSwf ? ".swf" : ".flv");
 }
 
 int32_t TextToInt(std::string_view text) {

@@ -11,15 +11,15 @@
 
 namespace clipray {
 
-enum class OutputFormat { FlvPlayer, Flv, Swf };
+enum class OutputFormat { kFlvPlayer, kFlv, kSwf };
 
-enum class SourceRoute : int { None = 0, Direct = 1, FrameTranscode = 2, CodecMissing = -2 };
+enum class SourceRoute : int { kNone = 0, kDirect = 1, kFrameTranscode = 2, kCodecMissing = -2 };
 
 // What a front chose for one conversion; the rest of the request comes from
 // the inspected source.
 struct RequestOptions {
   std::string sourcePath;
-  OutputFormat format = OutputFormat::FlvPlayer;
+  OutputFormat format = OutputFormat::kFlvPlayer;
   std::string widthText;
   std::string heightText;
   bool resize = false;
@@ -35,7 +35,7 @@ struct RequestOptions {
   std::string skinImagePath;
   std::string firstFramePicture;
   // How the test pages bring Ruffle.
-  RuffleMode ruffle = RuffleMode::Public;
+  RuffleMode ruffle = RuffleMode::kPublic;
   // How long a conversion waits for another to give its result folder back before it fails;
   // 0 waits for ever. A lock that is never granted (flock emulated over NFS) then ends.
   int32_t lockWaitSeconds = 0;
@@ -46,7 +46,7 @@ struct RequestOptions {
 
 // The options with what inspection found of the source.
 struct ConversionRequest : RequestOptions {
-  SourceRoute route = SourceRoute::None;
+  SourceRoute route = SourceRoute::kNone;
   std::string codecName;
   int32_t sourceWidth = 0;
   int32_t sourceHeight = 0;

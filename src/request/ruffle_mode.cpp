@@ -4,18 +4,18 @@ namespace clipray {
 
 std::string_view RuffleModeName(RuffleMode mode) {
   switch (mode) {
-    case RuffleMode::Public:
+    case RuffleMode::kPublic:
       return "public";
-    case RuffleMode::Copy:
+    case RuffleMode::kCopy:
       return "copy";
-    case RuffleMode::None:
+    case RuffleMode::kNone:
       return "none";
   }
   return "public";
 }
 
 std::optional<RuffleMode> ParseRuffleMode(std::string_view name) {
-  for (RuffleMode mode : {RuffleMode::Public, RuffleMode::Copy, RuffleMode::None}) {
+  for (RuffleMode mode : {RuffleMode::kPublic, RuffleMode::kCopy, RuffleMode::kNone}) {
     if (name == RuffleModeName(mode)) return mode;
   }
   return std::nullopt;

@@ -8,7 +8,7 @@
 
 namespace clipray {
 
-enum class RuffleMode { Public, Copy, None };
+enum class RuffleMode { kPublic, kCopy, kNone };
 
 // "public", "copy" and "none": the words of the settings file and of
 // clipray-convert --ruffle.

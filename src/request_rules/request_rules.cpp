@@ -44,7 +44,7 @@ ConversionRequest MakeRequest(const RequestOptions& options, const SourceState& 
   static_cast<RequestOptions&>(request) = options;
   request.route = source.sourceRoute;
   request.codecName =
-      source.sourceRoute == SourceRoute::CodecMissing ? source.missingCodec : source.codecName;
+      source.sourceRoute == SourceRoute::kCodecMissing ? source.missingCodec : source.codecName;
   request.sourceWidth = source.videoWidth;
   request.sourceHeight = source.videoHeight;
   request.frameCount = source.frameCount;

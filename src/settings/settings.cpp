@@ -163,7 +163,7 @@ RestoredSettings LoadSettings(const SettingsPlaces& places) {
   restored.lastFolder = ExistingFolderOr(values.String("LastDir"), defaultFolder);
   restored.previewInBrowser = values.Integer("PreviewInBrowser").value_or(1) != 0;
   restored.ruffle =
-      ParseRuffleMode(values.String("Ruffle").value_or("")).value_or(RuffleMode::Public);
+      ParseRuffleMode(values.String("Ruffle").value_or("")).value_or(RuffleMode::kPublic);
 
   // Each value is applied as it is read; the first one missing ends the step.
   std::optional<int>* placement[] = {&restored.left, &restored.top, &restored.width,
@@ -191,7 +191,7 @@ void SaveSettings(const SavedSettings& settings, const SettingsPlaces& places) {
     if (!settings.previewInBrowser || values.Integer("PreviewInBrowser")) {
       values.SetInteger("PreviewInBrowser", settings.previewInBrowser ? 1 : 0);
     }
-    if (settings.ruffle != RuffleMode::Public || values.String("Ruffle")) {
+    if (settings.ruffle != RuffleMode::kPublic || values.String("Ruffle")) {
       values.SetString("Ruffle", std::string(RuffleModeName(settings.ruffle)));
     }
   });

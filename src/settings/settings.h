@@ -49,7 +49,7 @@ struct RestoredSettings {
   bool previewInBrowser = true;
   // "Ruffle": how the test pages bring Ruffle, "public", "copy" or "none";
   // public when missing or unknown.
-  RuffleMode ruffle = RuffleMode::Public;
+  RuffleMode ruffle = RuffleMode::kPublic;
   // Why registering the output folder with the Flash Player failed; empty
   // when it succeeded. Starting goes on either way.
   std::string trustError;
@@ -66,7 +66,7 @@ struct SavedSettings {
   int left = 0, top = 0, width = 0, height = 0;  // of the whole window
   int quality = 90;
   bool previewInBrowser = true;
-  RuffleMode ruffle = RuffleMode::Public;
+  RuffleMode ruffle = RuffleMode::kPublic;
 };
 
 // Writes the settings, keeping the stored "Language". The file is written

@@ -46,9 +46,9 @@ struct FormatCase {
 
 TEST(OptionRules, ASourceReadOpensTheOptionsOfTheChosenFormat) {
   const FormatCase cases[] = {
-      {OutputFormat::FlvPlayer, false, true, true},
-      {OutputFormat::Flv, false, std::nullopt, false},
-      {OutputFormat::Swf, true, std::nullopt, false},
+      {OutputFormat::kFlvPlayer, false, true, true},
+      {OutputFormat::kFlv, false, std::nullopt, false},
+      {OutputFormat::kSwf, true, std::nullopt, false},
   };
   const OptionRules rules(640, 480, 300);
   for (const FormatCase& test : cases) {

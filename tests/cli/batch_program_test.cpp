@@ -27,7 +27,7 @@ namespace fs = std::filesystem;
 using Strings = std::vector<std::string>;
 
 // How a run is stopped once its encoder has started writing.
-enum class Stop { None, Term, Hangup, Escape };
+enum class Stop { kNone, kTerm, kHangup, kEscape };
 
 struct Outcome {
   int status = -1;
@@ -88,7 +88,7 @@ class BatchProgramTest : public ::testing::Test {
   // Runs clipray-convert in `media_` with `input` on its standard input; a
   // stop is sent once the encoder writes its temporary movie. Escape goes
   // through a pseudo-terminal, which then carries every stream.
-  Outcome Run(const Strings& args, const std::string& input = "", Stop stop = Stop::None,
+  Outcome Run(const Strings& args, const std::string& input = "", Stop stop = Stop::kNone,
               const Strings& environment = {}) {
     const Strings argv = Command(args, environment);
     std::vector<char*> raw;
@@ -97,14 +97,14 @@ class BatchProgramTest : public ::testing::Test {
     Outcome outcome;
     int inPipe[2], outPipe[2], errPipe[2], terminal = -1;
     pid_t child;
-    if (stop == Stop::Escape) {
+    if (stop == Stop::kEscape) {
       child = ::forkpty(&terminal, nullptr, nullptr, nullptr);
     } else {
       if (::pipe(inPipe) || ::pipe(outPipe) || ::pipe(errPipe)) return outcome;
       child = ::fork();
     }
     if (child == 0) {
-      if (stop != Stop::Escape) {
+      if (stop != Stop::kEscape) {
         ::dup2(inPipe[0], 0);
         ::dup2(outPipe[1], 1);
         ::dup2(errPipe[1], 2);
@@ -116,15 +116,15 @@ class BatchProgramTest : public ::testing::Test {
       ::_exit(127);
     }
     auto poke = [&]() -> bool {
-      if (stop == Stop::None) return true;
+      if (stop == Stop::kNone) return true;
       if (!TemporaryMovieStarted()) return false;
       std::this_thread::sleep_for(std::chrono::milliseconds(200));
-      if (stop == Stop::Escape) {
+      if (stop == Stop::kEscape) {
         return ::write(terminal, "\x1b", 1) == 1;
       }
-      return ::kill(child, stop == Stop::Term ? SIGTERM : SIGHUP) == 0;
+      return ::kill(child, stop == Stop::kTerm ? SIGTERM : SIGHUP) == 0;
     };
-    if (stop == Stop::Escape) {
+    if (stop == Stop::kEscape) {
       Drain({{terminal, &outcome.out}}, poke);
     } else {
       ::close(inPipe[0]);
@@ -209,7 +209,7 @@ struct Case {
   std::string input;              // standard input
   int status = 0;
   std::vector<Expected> files;  // in any order
-  Stop stop = Stop::None;
+  Stop stop = Stop::kNone;
   Strings environment = {};  // NAME=VALUE
 };
 
@@ -341,7 +341,7 @@ TEST_F(BatchProgramTest, EverySourceGetsItsOwnCompleteResult) {
        "",
        0,
        {{"lists/../upper/clip.AVI", "converted"}},
-       Stop::None,
+       Stop::kNone,
        {"JOB_COMPLETION_INDEX=2"}},
       {"a Slurm array task's index",
        {},
@@ -349,7 +349,7 @@ TEST_F(BatchProgramTest, EverySourceGetsItsOwnCompleteResult) {
        "",
        0,
        {{"lists/../d1/clip.avi", "converted"}},
-       Stop::None,
+       Stop::kNone,
        {"SLURM_ARRAY_TASK_ID=0"}},
       {"--index before the job engine's",
        {},
@@ -357,7 +357,7 @@ TEST_F(BatchProgramTest, EverySourceGetsItsOwnCompleteResult) {
        "",
        0,
        {{"lists/../d1/clip.avi", "converted"}},
-       Stop::None,
+       Stop::kNone,
        {"JOB_COMPLETION_INDEX=2"}},
       {"a job engine's index past the end",
        {},
@@ -365,7 +365,7 @@ TEST_F(BatchProgramTest, EverySourceGetsItsOwnCompleteResult) {
        "",
        2,
        {},
-       Stop::None,
+       Stop::kNone,
        {"SLURM_ARRAY_TASK_ID=3"}},
       {"a job engine's index that is no number",
        {},
@@ -373,7 +373,7 @@ TEST_F(BatchProgramTest, EverySourceGetsItsOwnCompleteResult) {
        "",
        2,
        {},
-       Stop::None,
+       Stop::kNone,
        {"JOB_COMPLETION_INDEX=two"}},
       {"no list: the job engine's index does not count",
        {},
@@ -381,7 +381,7 @@ TEST_F(BatchProgramTest, EverySourceGetsItsOwnCompleteResult) {
        "",
        0,
        {{"upper/clip.avi", "converted"}, {"upper/clip.AVI", "converted"}},
-       Stop::None,
+       Stop::kNone,
        {"SLURM_ARRAY_TASK_ID=1"}},
       {"a bad file beside a good one",
        {},
@@ -501,7 +501,7 @@ TEST_F(BatchProgramTest, EachStopEndsTheWholeBatchAndLeavesNothing) {
     int status;
   };
   for (const StopCase& c :
-       {StopCase{Stop::Term, 143}, StopCase{Stop::Hangup, 129}, StopCase{Stop::Escape, 130}}) {
+       {StopCase{Stop::kTerm, 143}, StopCase{Stop::kHangup, 129}, StopCase{Stop::kEscape, 130}}) {
     SCOPED_TRACE(c.status);
     const std::string out = output_ / "made/deeper";
     const Outcome outcome = Run({"--format", "flv", "--keep-folders", "--output-folder", out,

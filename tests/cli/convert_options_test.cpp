@@ -47,7 +47,7 @@ TEST(ConvertOptions, EveryOptionIsRead) {
                              "copy",
                              "a.avi",
                              "b c.mpg"});
-  EXPECT_EQ(o.format, OutputFormat::Swf);
+  EXPECT_EQ(o.format, OutputFormat::kSwf);
   EXPECT_EQ(o.outputFolder, "/out");
   EXPECT_EQ(o.width, 320);
   EXPECT_EQ(o.height, 240);
@@ -60,20 +60,20 @@ TEST(ConvertOptions, EveryOptionIsRead) {
   EXPECT_EQ(o.overwrite, OverwriteAnswer::kNo);
   EXPECT_EQ(o.jobs, 2);
   EXPECT_TRUE(o.json);
-  EXPECT_EQ(o.ruffle, RuffleMode::Copy);
+  EXPECT_EQ(o.ruffle, RuffleMode::kCopy);
   EXPECT_EQ(o.files, (std::vector<std::string>{"a.avi", "b c.mpg"}));
 }
 
 TEST(ConvertOptions, DefaultsAndFilesAfterDoubleDash) {
   ConvertOptions o = Parsed({"--", "--json", "-"});
-  EXPECT_EQ(o.format, OutputFormat::FlvPlayer);
+  EXPECT_EQ(o.format, OutputFormat::kFlvPlayer);
   EXPECT_FALSE(o.outputFolder);
   EXPECT_FALSE(o.quality);
   EXPECT_EQ(o.link, "http://");
   EXPECT_EQ(o.overwrite, OverwriteAnswer::kAsk);
   EXPECT_EQ(o.jobs, 1);
   EXPECT_FALSE(o.json);
-  EXPECT_EQ(o.ruffle, RuffleMode::Public);
+  EXPECT_EQ(o.ruffle, RuffleMode::kPublic);
   EXPECT_EQ(o.files, (std::vector<std::string>{"--json", "-"}));
 }
 

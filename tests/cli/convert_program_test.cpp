@@ -180,10 +180,10 @@ TEST_F(ConvertProgramTest, EachRuffleModeWritesItsPageAndCopiesRuffleOnlyForCopy
     bool copied;
   };
   const Case cases[] = {
-      {"public", RuffleMode::Public, "swf", false},
-      {"copy", RuffleMode::Copy, "swf", true},
-      {"none", RuffleMode::None, "swf", false},
-      {"copy", RuffleMode::Copy, "flv", false},
+      {"public", RuffleMode::kPublic, "swf", false},
+      {"copy", RuffleMode::kCopy, "swf", true},
+      {"none", RuffleMode::kNone, "swf", false},
+      {"copy", RuffleMode::kCopy, "flv", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.mode) + " " + c.format);
@@ -202,7 +202,7 @@ TEST_F(ConvertProgramTest, EachRuffleModeWritesItsPageAndCopiesRuffleOnlyForCopy
         testing::ReadFile(folder + "/Clip One.html")
             .find("</title>\r\n<meta http-equiv=\"Content-Type\" content=\"text/html; "
                   "charset=utf-8\">\r\n" +
-                  (c.ruffle == RuffleMode::None ? "" : RuffleScriptElement(c.ruffle) + "\r\n") +
+                  (c.ruffle == RuffleMode::kNone ? "" : RuffleScriptElement(c.ruffle) + "\r\n") +
                   "</head>"),
         std::string::npos);
   }

@@ -41,49 +41,49 @@ TEST(BatchPlan, EachSourceGetsItsOwnResultOrNamesTheClash) {
   const Case cases[] = {
       {"same name in two folders",
        {"/in/d1/clip.avi", "/in/d2/clip.avi"},
-       OutputFormat::Flv,
+       OutputFormat::kFlv,
        false,
        "",
        {"/clip_avi_FLV/", "/clip_avi_FLV/ clashes with /in/d1/clip.avi"}},
       {"the same file twice",
        {"/in/a.avi", "/in/./a.avi"},
-       OutputFormat::Swf,
+       OutputFormat::kSwf,
        false,
        "",
        {"/a_avi_SWF/", "/a_avi_SWF/ clashes with /in/a.avi"}},
       {"case tells names apart",
        {"/in/clip.avi", "/in/clip.AVI"},
-       OutputFormat::FlvPlayer,
+       OutputFormat::kFlvPlayer,
        false,
        "",
        {"/clip_avi_FLV_player/", "/clip_AVI_FLV_player/"}},
       {"mirrored from the deepest shared folder",
        {"/in/d1/clip.avi", "/in/d2/x/clip.avi", "/in/d1/other.avi"},
-       OutputFormat::Flv,
+       OutputFormat::kFlv,
        true,
        "",
        {"/d1/clip_avi_FLV/", "/d2/x/clip_avi_FLV/", "/d1/other_avi_FLV/"}},
       {"mirrored from the source root",
        {"/in/d1/clip.avi"},
-       OutputFormat::Flv,
+       OutputFormat::kFlv,
        true,
        "/in",
        {"/d1/clip_avi_FLV/"}},
       {"a single source mirrors nothing",
        {"/in/d1/clip.avi"},
-       OutputFormat::Flv,
+       OutputFormat::kFlv,
        true,
        "",
        {"/clip_avi_FLV/"}},
       {"outside the source root",
        {"/in/d1/clip.avi", "/elsewhere/b.avi"},
-       OutputFormat::Flv,
+       OutputFormat::kFlv,
        true,
        "/in",
        {"/elsewhere/b.avi is not inside --source-root /in"}},
       {"stamped names never clash",
        {"/in/\xc3\xa9.avi", "/in/d/\xc3\xa9.avi"},
-       OutputFormat::FlvPlayer,
+       OutputFormat::kFlvPlayer,
        false,
        "",
        {" stamped", " stamped"}},
@@ -104,19 +104,19 @@ TEST(ResultNames, StampedFoldersAreClaimedOnce) {
   std::vector<std::string> names;
   for (int i = 0; i < 3; ++i) {
     names.push_back(
-        ClaimSubFolder(OutputFormat::FlvPlayer, "\xc3\xa9.avi", output.path(), "0101_1200"));
+        ClaimSubFolder(OutputFormat::kFlvPlayer, "\xc3\xa9.avi", output.path(), "0101_1200"));
   }
   EXPECT_EQ(names,
             (std::vector<std::string>{"0101_1200_2_FLV_and_Player", "0101_1200_3_FLV_and_Player",
                                       "0101_1200_4_FLV_and_Player"}));
-  EXPECT_EQ(ClaimSubFolder(OutputFormat::Swf, "\xc3\xa9.avi", output.path(), "0101_1200"),
+  EXPECT_EQ(ClaimSubFolder(OutputFormat::kSwf, "\xc3\xa9.avi", output.path(), "0101_1200"),
             "\xc3\xa9_avi_SWF");
 }
 
 TEST(ResultNames, ResultIsCompleteOnlyWithEveryFileOfItsFormat) {
   testing::TempDir folder;
   const std::string movie = folder / "clip.flv";
-  EXPECT_EQ(ResultFiles(movie, OutputFormat::FlvPlayer, "skin3.swf"),
+  EXPECT_EQ(ResultFiles(movie, OutputFormat::kFlvPlayer, "skin3.swf"),
             (std::vector<std::string>{movie, folder / "player.swf", folder / "skin3.swf",
                                       folder / "clip.html"}));
   struct Case {
@@ -126,26 +126,26 @@ TEST(ResultNames, ResultIsCompleteOnlyWithEveryFileOfItsFormat) {
     bool complete;
   };
   const Case cases[] = {
-      {OutputFormat::Flv, "", {"clip.flv"}, true},
-      {OutputFormat::Flv, "", {}, false},
-      {OutputFormat::Swf, "", {"clip.swf"}, false},
-      {OutputFormat::Swf, "", {"clip.swf", "clip.html"}, true},
-      {OutputFormat::FlvPlayer, "", {"clip.flv", "player.swf", "clip.html"}, true},
-      {OutputFormat::FlvPlayer, "skin3.swf", {"clip.flv", "player.swf", "clip.html"}, false},
-      {OutputFormat::FlvPlayer, "", {"clip.flv", "player.swf"}, false},
-      {OutputFormat::FlvPlayer, "", {"clip.flv", "clip.html"}, false},
+      {OutputFormat::kFlv, "", {"clip.flv"}, true},
+      {OutputFormat::kFlv, "", {}, false},
+      {OutputFormat::kSwf, "", {"clip.swf"}, false},
+      {OutputFormat::kSwf, "", {"clip.swf", "clip.html"}, true},
+      {OutputFormat::kFlvPlayer, "", {"clip.flv", "player.swf", "clip.html"}, true},
+      {OutputFormat::kFlvPlayer, "skin3.swf", {"clip.flv", "player.swf", "clip.html"}, false},
+      {OutputFormat::kFlvPlayer, "", {"clip.flv", "player.swf"}, false},
+      {OutputFormat::kFlvPlayer, "", {"clip.flv", "clip.html"}, false},
   };
   for (const Case& c : cases) {
     testing::TempDir result;
     for (const std::string& name : c.present) testing::WriteFile(result / name, "x");
     const std::string resultMovie =
-        result / (c.format == OutputFormat::Swf ? "clip.swf" : "clip.flv");
+        result / (c.format == OutputFormat::kSwf ? "clip.swf" : "clip.flv");
     EXPECT_EQ(ResultComplete(resultMovie, c.format, c.skin), c.complete)
         << ::testing::PrintToString(c.present) << " " << c.skin;
   }
   // An empty movie is a run cut short, not a result.
   testing::WriteFile(folder / "clip.flv", "");
-  EXPECT_FALSE(ResultComplete(movie, OutputFormat::Flv, ""));
+  EXPECT_FALSE(ResultComplete(movie, OutputFormat::kFlv, ""));
 }
 
 }  // namespace

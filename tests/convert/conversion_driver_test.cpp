@@ -84,11 +84,11 @@ class ConversionDriver : public ::testing::Test {
     texts_.ResetToEnglish();
     testing::WriteFile(source_.path() + "/Holiday.2009.avi", "RIFF");
     request_.sourcePath = source_.path() + "/Holiday.2009.avi";
-    request_.route = SourceRoute::Direct;
+    request_.route = SourceRoute::kDirect;
     request_.sourceWidth = 320;
     request_.sourceHeight = 240;
     request_.frameCount = 10;
-    request_.format = OutputFormat::Flv;
+    request_.format = OutputFormat::kFlv;
     request_.widthText = "320";
     request_.heightText = "240";
     request_.outputFolder = output_.path();
@@ -127,7 +127,7 @@ TEST_F(ConversionDriver, FlvWithoutSoundIsOneEncoderRunEndingInAn) {
   Behave("flv");
   request_.audioEnabled = false;
   ConversionOutcome outcome = Convert();
-  EXPECT_EQ(outcome.ending, ConversionOutcome::Ending::Converted);
+  EXPECT_EQ(outcome.ending, ConversionOutcome::Ending::kConverted);
   std::string mmpeg = program_ / "mmpeg";
   std::string temp = temp_.path() + "/private/4711_001";
   EXPECT_EQ(Calls(), (std::vector<std::string>{"-qscale 6 -i " + request_.sourcePath +
@@ -162,7 +162,7 @@ TEST_F(ConversionDriver, SoundIsExtractedAndEncodedWithTheChosenQuality) {
     request_.resize = true;
     request_.widthText = "161";
     request_.heightText = "121";
-    ASSERT_EQ(Convert().ending, ConversionOutcome::Ending::Converted);
+    ASSERT_EQ(Convert().ending, ConversionOutcome::Ending::kConverted);
     std::string temp = temp_.path() + "/private/4711_001";
     EXPECT_EQ(Calls(), (std::vector<std::string>{
                            "-i " + request_.sourcePath + " -vn " + temp + ".wav",
@@ -174,7 +174,7 @@ TEST_F(ConversionDriver, SoundIsExtractedAndEncodedWithTheChosenQuality) {
 
 TEST_F(ConversionDriver, NoWavMeansNoSound) {
   Behave("flv");
-  ASSERT_EQ(Convert().ending, ConversionOutcome::Ending::Converted);
+  ASSERT_EQ(Convert().ending, ConversionOutcome::Ending::kConverted);
   ASSERT_EQ(Calls().size(), 2u);
   EXPECT_NE(Calls()[1].find(" -an "), std::string::npos);
 }
@@ -192,13 +192,13 @@ TEST_F(ConversionDriver, FailuresGiveOneMessageWithTheirCode) {
   const std::string temp = temp_.path() + "/private/4711_001";
   const std::string missing = ": No such file or directory)";
   const Case cases[] = {
-      {OutputFormat::Flv, "http://", "", 9,
+      {OutputFormat::kFlv, "http://", "", 9,
        "Error 9" + converting + "cannot open " + temp + ".flv" + missing},
-      {OutputFormat::FlvPlayer, "http://", "zero", 9,
+      {OutputFormat::kFlvPlayer, "http://", "zero", 9,
        "Error 9" + converting + temp + ".flv: not an FLV movie)"},
-      {OutputFormat::Swf, "http://", "", 8,
+      {OutputFormat::kSwf, "http://", "", 8,
        "Error 8" + converting + "cannot open " + temp + ".swf" + missing},
-      {OutputFormat::Swf, "http://example.org/", "", 7,
+      {OutputFormat::kSwf, "http://example.org/", "", 7,
        "Error 7" + converting + "cannot open " + temp + ".flv" + missing},
   };
   for (const Case& c : cases) {
@@ -224,16 +224,16 @@ TEST_F(ConversionDriver, StaleTemporaryFileOfAnEarlierRunIsNotTakenForOutput) {
 
 TEST_F(ConversionDriver, EncoderWritesTheLoopingSwfWithoutLink) {
   Behave("swf");
-  request_.format = OutputFormat::Swf;
+  request_.format = OutputFormat::kSwf;
   request_.audioEnabled = false;
-  ASSERT_EQ(Convert().ending, ConversionOutcome::Ending::Converted);
+  ASSERT_EQ(Convert().ending, ConversionOutcome::Ending::kConverted);
   EXPECT_NE(Calls()[0].find(temp_.path() + "/private/4711_001.swf"), std::string::npos);
   EXPECT_TRUE(testing::Exists(output_ / "Holiday_2009_avi_SWF/Holiday.2009.swf"));
 }
 
 TEST_F(ConversionDriver, SwfThatCannotBeBuiltIsErrorSixAndItsFlvGoes) {
   Behave("flv");  // the stand-in's FLV is no FLV the movie builder can read
-  request_.format = OutputFormat::Swf;
+  request_.format = OutputFormat::kSwf;
   request_.linkUrl = "http://example.org/";
   ConversionOutcome outcome = Convert();
   EXPECT_EQ(ErrorNumber(outcome.code), 6);
@@ -277,7 +277,7 @@ TEST_F(ConversionDriver, SilentEndings) {
     testing::RecordingUserInterface ui;
     ui.answerYes = c.answerYes;
     ConversionOutcome outcome = ConvertFile(request_, ui, texts_);
-    EXPECT_EQ(outcome.ending, ConversionOutcome::Ending::Cancelled);
+    EXPECT_EQ(outcome.ending, ConversionOutcome::Ending::kCancelled);
     EXPECT_TRUE(ui.messages.empty());
     EXPECT_EQ(ui.questions.size(), 1u);
     EXPECT_TRUE(Calls().empty());
@@ -290,7 +290,7 @@ TEST_F(ConversionDriver, OverwriteAnsweredYesReplacesTheOutput) {
   Behave("flv");
   fs::create_directory(output_ / "Holiday_2009_avi_FLV");
   testing::WriteFile(output_ / "Holiday_2009_avi_FLV/Holiday.2009.flv", "old");
-  ASSERT_EQ(Convert().ending, ConversionOutcome::Ending::Converted);
+  ASSERT_EQ(Convert().ending, ConversionOutcome::Ending::kConverted);
   EXPECT_EQ(testing::ReadFile(output_ / "Holiday_2009_avi_FLV/Holiday.2009.flv"), kFakeFlv);
 }
 
@@ -309,7 +309,7 @@ TEST_F(ConversionDriver, AbortDuringEncodingIsCodeThreeWithNothingLeft) {
 }
 
 TEST_F(ConversionDriver, MissingCodecIsReportedWithHelp) {
-  request_.route = SourceRoute::CodecMissing;
+  request_.route = SourceRoute::kCodecMissing;
   request_.codecName = "XVID";
   ConversionOutcome outcome = Convert();
   EXPECT_EQ(ui_.messages,
@@ -320,7 +320,7 @@ TEST_F(ConversionDriver, MissingCodecIsReportedWithHelp) {
   EXPECT_EQ(ui_.icons, (std::vector<MessageIcon>{MessageIcon::kInformation}));
   EXPECT_EQ(ui_.helpTopics, (std::vector<int>{2}));
   EXPECT_TRUE(Calls().empty());
-  EXPECT_EQ(outcome.ending, ConversionOutcome::Ending::Failed);
+  EXPECT_EQ(outcome.ending, ConversionOutcome::Ending::kFailed);
 }
 
 class FrameTranscode : public ConversionDriver {
@@ -331,7 +331,7 @@ class FrameTranscode : public ConversionDriver {
     testing::MakeMedia({"-f", "lavfi", "-i", "testsrc=size=64x48:rate=5", "-t", "1", "-c:v",
                         "rawvideo", "-pix_fmt", "bgr24"},
                        request_.sourcePath);
-    request_.route = SourceRoute::FrameTranscode;
+    request_.route = SourceRoute::kFrameTranscode;
     request_.frameCount = 5;
     request_.frameRateRounded = 5;
     request_.audioEnabled = false;
@@ -343,7 +343,7 @@ class FrameTranscode : public ConversionDriver {
 
 TEST_F(FrameTranscode, FramesAreRewrittenResizedIntoAnAviThatTheEncoderReads) {
   Behave("flv keep-input");
-  ASSERT_EQ(Convert().ending, ConversionOutcome::Ending::Converted);
+  ASSERT_EQ(Convert().ending, ConversionOutcome::Ending::kConverted);
   std::string temp = temp_.path() + "/private/4711_001";
   // The size piece is left out: the frames already have the chosen size.
   EXPECT_EQ(Calls(),
@@ -394,7 +394,7 @@ TEST_F(FrameTranscode, SoundIsExtractedWhileTheFramesAreRewritten) {
   request_.audioEnabled = true;
   request_.audioQuality = 0;
   request_.stereo = true;
-  ASSERT_EQ(Convert().ending, ConversionOutcome::Ending::Converted);
+  ASSERT_EQ(Convert().ending, ConversionOutcome::Ending::kConverted);
   const std::string temp = temp_.path() + "/private/4711_001";
   EXPECT_EQ(Calls(),
             (std::vector<std::string>{"-i " + request_.sourcePath + " -vn " + temp + ".wav",
@@ -427,11 +427,11 @@ TEST_F(ConversionDriver, PlayerOutputGetsThePlayerItsLookAndATestPage) {
   testing::WriteFile(program_ / "Players/skin3.swf", "FWS skin");
   testing::WriteFile(program_ / "Players/skin3.png", "PNG");
   testing::WriteFile(temp_ / "first_frame.png", "first");
-  request_.format = OutputFormat::FlvPlayer;
+  request_.format = OutputFormat::kFlvPlayer;
   request_.skinIndex = 3;
   request_.skinImagePath = program_ / "Players/skin3.png";
   request_.firstFramePicture = temp_ / "first_frame.png";
-  ASSERT_EQ(Convert().ending, ConversionOutcome::Ending::Converted);
+  ASSERT_EQ(Convert().ending, ConversionOutcome::Ending::kConverted);
   std::string work = output_ / "Holiday_2009_avi_FLV_player/";
   for (const char* name : {"Holiday.2009.flv", "player.swf", "skin3.swf", "Holiday.2009.png"}) {
     EXPECT_TRUE(testing::Exists(work + name)) << name;
@@ -445,14 +445,14 @@ TEST_F(ConversionDriver, PlayerOutputGetsThePlayerItsLookAndATestPage) {
 TEST_F(ConversionDriver, SwfOutputGetsATestPageAndBareFlvNone) {
   Behave("swf flv");
   request_.audioEnabled = false;
-  request_.format = OutputFormat::Swf;
-  ASSERT_EQ(Convert().ending, ConversionOutcome::Ending::Converted);
+  request_.format = OutputFormat::kSwf;
+  ASSERT_EQ(Convert().ending, ConversionOutcome::Ending::kConverted);
   std::string swfPage = output_ / "Holiday_2009_avi_SWF/Holiday.2009.html";
   EXPECT_NE(testing::ReadFile(swfPage).find("Holiday.2009.swf"), std::string::npos);
   EXPECT_EQ(ui_.opened.back(), swfPage);
 
-  request_.format = OutputFormat::Flv;
-  ASSERT_EQ(Convert().ending, ConversionOutcome::Ending::Converted);
+  request_.format = OutputFormat::kFlv;
+  ASSERT_EQ(Convert().ending, ConversionOutcome::Ending::kConverted);
   EXPECT_FALSE(testing::Exists(output_ / "Holiday_2009_avi_FLV/Holiday.2009.html"));
 }
 
@@ -469,18 +469,18 @@ TEST_F(ConversionDriver, SecondConversionWhileOneRunsIsRefused) {
   } ui;
   ConversionOutcome second;
   ui.pressAgain = [&] { second = ConvertFile(request_, ui, texts_); };
-  EXPECT_EQ(ConvertFile(request_, ui, texts_).ending, ConversionOutcome::Ending::Converted);
-  EXPECT_EQ(second.ending, ConversionOutcome::Ending::Cancelled);
+  EXPECT_EQ(ConvertFile(request_, ui, texts_).ending, ConversionOutcome::Ending::kConverted);
+  EXPECT_EQ(second.ending, ConversionOutcome::Ending::kCancelled);
   EXPECT_EQ(Calls().size(), 1u);
   EXPECT_EQ(ui.messages.size(), 1u);
   // Once the first has ended, the next one runs.
   fs::remove_all(output_ / "Holiday_2009_avi_FLV");
-  EXPECT_EQ(ConvertFile(request_, ui, texts_).ending, ConversionOutcome::Ending::Converted);
+  EXPECT_EQ(ConvertFile(request_, ui, texts_).ending, ConversionOutcome::Ending::kConverted);
 }
 
 TEST_F(ConversionDriver, NoRouteDoesNothing) {
-  request_.route = SourceRoute::None;
-  EXPECT_EQ(Convert().ending, ConversionOutcome::Ending::Cancelled);
+  request_.route = SourceRoute::kNone;
+  EXPECT_EQ(Convert().ending, ConversionOutcome::Ending::kCancelled);
   EXPECT_TRUE(ui_.messages.empty());
   EXPECT_TRUE(fs::is_empty(output_.path()));
 }
@@ -494,9 +494,9 @@ TEST_F(ConversionDriver, OverwrittenOutputStaysWholeUntilTheNewOneIsComplete) {
     bool abort;
     int code;
   };
-  const Case cases[] = {{OutputFormat::Flv, "http://", "hang", true, 3},
-                        {OutputFormat::FlvPlayer, "http://", "", false, 9},
-                        {OutputFormat::Swf, "http://example.org/", "flv", false, 6}};
+  const Case cases[] = {{OutputFormat::kFlv, "http://", "hang", true, 3},
+                        {OutputFormat::kFlvPlayer, "http://", "", false, 9},
+                        {OutputFormat::kSwf, "http://example.org/", "flv", false, 6}};
   request_.audioEnabled = false;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.behaviour);
@@ -504,11 +504,11 @@ TEST_F(ConversionDriver, OverwrittenOutputStaysWholeUntilTheNewOneIsComplete) {
     request_.format = c.format;
     request_.linkUrl = c.link;
     const std::string work =
-        output_ / (c.format == OutputFormat::Flv         ? "Holiday_2009_avi_FLV/"
-                   : c.format == OutputFormat::FlvPlayer ? "Holiday_2009_avi_FLV_player/"
-                                                         : "Holiday_2009_avi_SWF/");
+        output_ / (c.format == OutputFormat::kFlv         ? "Holiday_2009_avi_FLV/"
+                   : c.format == OutputFormat::kFlvPlayer ? "Holiday_2009_avi_FLV_player/"
+                                                          : "Holiday_2009_avi_SWF/");
     const std::string movie =
-        work + (c.format == OutputFormat::Swf ? "Holiday.2009.swf" : "Holiday.2009.flv");
+        work + (c.format == OutputFormat::kSwf ? "Holiday.2009.swf" : "Holiday.2009.flv");
     fs::create_directories(work);
     testing::WriteFile(movie, "old movie");
     testing::WriteFile(work + "Holiday.2009.html", "old page");
@@ -524,7 +524,7 @@ TEST_F(ConversionDriver, OverwrittenOutputStaysWholeUntilTheNewOneIsComplete) {
     ui.abort = c.abort;
     ConversionOutcome outcome = ConvertFile(request_, ui, texts_);
     EXPECT_EQ(ErrorNumber(outcome.code), c.code);
-    EXPECT_EQ(outcome.ending, ConversionOutcome::Ending::Failed);
+    EXPECT_EQ(outcome.ending, ConversionOutcome::Ending::kFailed);
     EXPECT_EQ(ui.messages.size(), 1u);
     EXPECT_EQ(testing::ReadFile(movie), "old movie");
     EXPECT_EQ(testing::ReadFile(work + "Holiday.2009.html"), "old page");
@@ -536,12 +536,12 @@ TEST_F(ConversionDriver, OverwrittenOutputStaysWholeUntilTheNewOneIsComplete) {
 
 TEST_F(ConversionDriver, OverwrittenPlayerOutputKeepsOnlyItsNewLook) {
   Behave("flv");
-  request_.format = OutputFormat::FlvPlayer;
+  request_.format = OutputFormat::kFlvPlayer;
   const std::string work = output_ / "Holiday_2009_avi_FLV_player/";
   fs::create_directories(work);
   testing::WriteFile(work + "Holiday.2009.flv", "old movie");
   testing::WriteFile(work + "skin3.swf", "old look");
-  ASSERT_EQ(Convert().ending, ConversionOutcome::Ending::Converted);
+  ASSERT_EQ(Convert().ending, ConversionOutcome::Ending::kConverted);
   EXPECT_EQ(testing::ReadFile(work + "Holiday.2009.flv"), kFakeFlv);
   EXPECT_FALSE(testing::Exists(work + "skin3.swf"));
 }
@@ -555,9 +555,9 @@ TEST_F(ConversionDriver, OutputNamesThatCannotTakeAFileAreNamedBeforeAnyEncoderR
     std::string cause;
   };
   const Case cases[] = {
-      {OutputFormat::Flv, "Holiday_2009_avi_FLV/Holiday.2009.flv", false, "is a folder"},
-      {OutputFormat::Swf, "Holiday_2009_avi_SWF/Holiday.2009.html", false, "is a folder"},
-      {OutputFormat::FlvPlayer, "Holiday_2009_avi_FLV_player/player.swf", true,
+      {OutputFormat::kFlv, "Holiday_2009_avi_FLV/Holiday.2009.flv", false, "is a folder"},
+      {OutputFormat::kSwf, "Holiday_2009_avi_SWF/Holiday.2009.html", false, "is a folder"},
+      {OutputFormat::kFlvPlayer, "Holiday_2009_avi_FLV_player/player.swf", true,
        "not a regular file"},
   };
   for (const Case& c : cases) {
@@ -590,7 +590,7 @@ TEST_F(ConversionDriver, SourceThatIsOneOfItsOutputsIsRefusedAndKept) {
   testing::WriteFile(work + "Holiday.2009.flv", "the source");
   request_.sourcePath =
       output_.path() + "/./Holiday_2009_flv_FLV/../Holiday_2009_flv_FLV/" + "Holiday.2009.flv";
-  request_.format = OutputFormat::Flv;
+  request_.format = OutputFormat::kFlv;
   ConversionOutcome outcome = Convert();
   EXPECT_EQ(ErrorNumber(outcome.code), 6);
   EXPECT_EQ(outcome.message,
@@ -625,7 +625,7 @@ TEST_F(ConversionDriver, UnreadableSourcesAreNamedWithTheirCause) {
     request_.sourcePath = c.path;
     testing::RecordingUserInterface ui;
     ConversionOutcome outcome = ConvertFile(request_, ui, texts_);
-    EXPECT_EQ(outcome.ending, ConversionOutcome::Ending::Failed);
+    EXPECT_EQ(outcome.ending, ConversionOutcome::Ending::kFailed);
     EXPECT_EQ(ErrorNumber(outcome.code), 22);
     EXPECT_EQ(ui.messages, (std::vector<std::string>{"Error 22: Could not open the video file (" +
                                                      c.path + ": " + c.cause + ")"}));
@@ -643,11 +643,11 @@ TEST_F(ConversionDriver, SizesAndLinksTheMovieCannotHoldAreNamedBeforeEncoding) 
     std::string cause;
   };
   const Case cases[] = {
-      {OutputFormat::Flv, "1", "1", "http://", 9,
+      {OutputFormat::kFlv, "1", "1", "http://", 9,
        "a picture of 0 x 0 pixels is too small: the movie needs at least 4 x 2"},
-      {OutputFormat::Swf, "320", "1", "http://", 8,
+      {OutputFormat::kSwf, "320", "1", "http://", 8,
        "a picture of 320 x 0 pixels is too small: the movie needs at least 4 x 2"},
-      {OutputFormat::Swf, "320", "240", "http://" + std::string(65521, 'x'), 6,
+      {OutputFormat::kSwf, "320", "240", "http://" + std::string(65521, 'x'), 6,
        "the link of 65528 bytes is too long: an SWF movie holds at most 65527"},
   };
   for (const Case& c : cases) {
@@ -695,7 +695,7 @@ TEST_F(ConversionDriver, SecondConversionIntoTheSameFolderWaitsForTheFirst) {
     }
   } ui;
   ui.atWait = [&] { other.reset(); };
-  EXPECT_EQ(ConvertFile(request_, ui, texts_).ending, ConversionOutcome::Ending::Converted);
+  EXPECT_EQ(ConvertFile(request_, ui, texts_).ending, ConversionOutcome::Ending::kConverted);
   EXPECT_GE(ui.eventsProcessed, 3);
 
   other.emplace();
@@ -722,7 +722,7 @@ TEST_F(ConversionDriver, AWaitForAFolderEndsAtTheRequestsLimit) {
   EXPECT_EQ(third.LastError(), EWOULDBLOCK);
   testing::RecordingUserInterface ui;
   const ConversionOutcome outcome = ConvertFile(request_, ui, texts_);
-  EXPECT_EQ(outcome.ending, ConversionOutcome::Ending::Failed);
+  EXPECT_EQ(outcome.ending, ConversionOutcome::Ending::kFailed);
   EXPECT_EQ(ErrorNumber(outcome.code), 6);
   EXPECT_NE(outcome.message.find(folder +
                                  "/: its lock was not granted within 1 s, another "
@@ -760,7 +760,7 @@ TEST_F(ConversionDriver, TemporaryFilesOfRunsThatAreGoneAreRemoved) {
   }
   fs::last_write_time(preview + "/.clipray-AbC123",
                       fs::file_time_type::clock::now() - std::chrono::minutes(5));
-  ASSERT_EQ(Convert().ending, ConversionOutcome::Ending::Converted);
+  ASSERT_EQ(Convert().ending, ConversionOutcome::Ending::kConverted);
   std::vector<std::string> left = TemporaryFiles();
   std::sort(left.begin(), left.end());
   EXPECT_EQ(left, (std::vector<std::string>{running, fs::path(preview).filename().string(),
@@ -775,12 +775,12 @@ TEST_F(ConversionDriver, LongestSourceNamesWork) {
   // as the file system allows still gives its movie and page.
   Behave("swf");
   request_.audioEnabled = false;
-  request_.format = OutputFormat::Swf;
+  request_.format = OutputFormat::kSwf;
   const std::string name = std::string(246, 'n') + ".avi";
   request_.sourcePath = source_ / name;
   testing::WriteFile(request_.sourcePath, "RIFF");
   ConversionOutcome outcome = Convert();
-  ASSERT_EQ(outcome.ending, ConversionOutcome::Ending::Converted) << outcome.message;
+  ASSERT_EQ(outcome.ending, ConversionOutcome::Ending::kConverted) << outcome.message;
   const std::string work = output_ / (std::string(246, 'n') + "_avi_SWF/");
   EXPECT_TRUE(testing::Exists(work + std::string(246, 'n') + ".swf"));
   EXPECT_TRUE(testing::Exists(work + std::string(246, 'n') + ".html"));
@@ -791,7 +791,7 @@ TEST_F(ConversionDriver, StopWhileTheSwfIsBuiltIsCodeThreeWithNothingLeft) {
                      program_ / "real.flv");
   Behave("real-flv");
   request_.audioEnabled = false;
-  request_.format = OutputFormat::Swf;
+  request_.format = OutputFormat::kSwf;
   request_.linkUrl = "http://example.org/";
   request_.widthText = "64";
   request_.heightText = "48";
@@ -809,7 +809,7 @@ TEST_F(ConversionDriver, StopWhileTheSwfIsBuiltIsCodeThreeWithNothingLeft) {
 
   // Not stopped, the same movie is built.
   testing::RecordingUserInterface calm;
-  EXPECT_EQ(ConvertFile(request_, calm, texts_).ending, ConversionOutcome::Ending::Converted);
+  EXPECT_EQ(ConvertFile(request_, calm, texts_).ending, ConversionOutcome::Ending::kConverted);
   EXPECT_EQ(testing::ReadFile(output_ / "Holiday_2009_avi_SWF/Holiday.2009.swf").substr(0, 3),
             "CWS");
 }
@@ -819,11 +819,11 @@ TEST_F(ConversionDriver, ResultFolderThatIsALinkIsRefusedAndNothingIsDoneThrough
   testing::TempDir elsewhere;
   testing::WriteFile(elsewhere / "skin3.swf", "someone's look");
   testing::WriteFile(elsewhere / ".clipray-AbC123", "someone's file");
-  for (OutputFormat format : {OutputFormat::Flv, OutputFormat::FlvPlayer}) {
+  for (OutputFormat format : {OutputFormat::kFlv, OutputFormat::kFlvPlayer}) {
     request_.format = format;
     const std::string link =
         output_ /
-        (format == OutputFormat::Flv ? "Holiday_2009_avi_FLV" : "Holiday_2009_avi_FLV_player");
+        (format == OutputFormat::kFlv ? "Holiday_2009_avi_FLV" : "Holiday_2009_avi_FLV_player");
     fs::create_symlink(elsewhere.path(), link);
     testing::RecordingUserInterface ui;
     ConversionOutcome outcome = ConvertFile(request_, ui, texts_);
@@ -849,7 +849,7 @@ void AddPlayers(const std::string& program) {
 TEST_F(ConversionDriver, EveryFileIsWrittenAndTheFolderFreeWhileTheSuccessMessageWaits) {
   Behave("flv");
   AddPlayers(program_.path());
-  request_.format = OutputFormat::FlvPlayer;
+  request_.format = OutputFormat::kFlvPlayer;
   request_.skinIndex = 3;
   request_.skinImagePath = program_ / "Players/skin3.png";
   const std::string work = output_ / "Holiday_2009_avi_FLV_player/";
@@ -870,7 +870,7 @@ TEST_F(ConversionDriver, EveryFileIsWrittenAndTheFolderFreeWhileTheSuccessMessag
     }
   } ui;
   ui.work = work;
-  ASSERT_EQ(ConvertFile(request_, ui, texts_).ending, ConversionOutcome::Ending::Converted);
+  ASSERT_EQ(ConvertFile(request_, ui, texts_).ending, ConversionOutcome::Ending::kConverted);
   EXPECT_TRUE(ui.folderFree);
   EXPECT_EQ(ui.filesSeen, (std::vector<std::string>{"Holiday.2009.flv", "Holiday.2009.html",
                                                     "player.swf", "skin3.swf"}));
@@ -893,7 +893,7 @@ TEST_F(ConversionDriver, TheFolderIsFreeWhileTheOverwriteQuestionWaits) {
     }
   } ui;
   ui.work = work;
-  ASSERT_EQ(ConvertFile(request_, ui, texts_).ending, ConversionOutcome::Ending::Converted);
+  ASSERT_EQ(ConvertFile(request_, ui, texts_).ending, ConversionOutcome::Ending::kConverted);
   EXPECT_EQ(ui.questions.size(), 1u);
   EXPECT_TRUE(ui.folderFree);
 }
@@ -901,7 +901,7 @@ TEST_F(ConversionDriver, TheFolderIsFreeWhileTheOverwriteQuestionWaits) {
 TEST_F(ConversionDriver, StopJustAfterTheMovieIsInPlaceTakesANewResultBack) {
   Behave("flv");
   request_.audioEnabled = false;
-  request_.format = OutputFormat::FlvPlayer;
+  request_.format = OutputFormat::kFlvPlayer;
   const std::string work = output_ / "Holiday_2009_avi_FLV_player/";
   // The gauge is hidden once the movie is in place: the stop comes right then.
   class Stopping : public testing::RecordingUserInterface {
@@ -912,7 +912,7 @@ TEST_F(ConversionDriver, StopJustAfterTheMovieIsInPlaceTakesANewResultBack) {
   };
   Stopping ui;
   ConversionOutcome outcome = ConvertFile(request_, ui, texts_);
-  EXPECT_EQ(outcome.ending, ConversionOutcome::Ending::Failed);
+  EXPECT_EQ(outcome.ending, ConversionOutcome::Ending::kFailed);
   EXPECT_EQ(ErrorNumber(outcome.code), 3);
   EXPECT_EQ(ui.messages, (std::vector<std::string>{"File conversion has been aborted."}));
   EXPECT_TRUE(ui.opened.empty());
@@ -923,7 +923,7 @@ TEST_F(ConversionDriver, StopJustAfterTheMovieIsInPlaceTakesANewResultBack) {
   testing::WriteFile(work + "Holiday.2009.flv", "old");
   Stopping late;
   outcome = ConvertFile(request_, late, texts_);
-  EXPECT_EQ(outcome.ending, ConversionOutcome::Ending::Converted);
+  EXPECT_EQ(outcome.ending, ConversionOutcome::Ending::kConverted);
   EXPECT_EQ(late.messages.size(), 1u);
   EXPECT_EQ(testing::ReadFile(work + "Holiday.2009.flv"), kFakeFlv);
   EXPECT_TRUE(testing::Exists(work + "Holiday.2009.html"));
@@ -971,11 +971,11 @@ TEST_F(ConversionDriver, ResultFilesHaveTheModeOfTheUmask) {
     std::string link, behaviour, folder, movie;
   };
   const Case cases[] = {
-      {OutputFormat::Flv, "http://", "real-flv", "Holiday_2009_avi_FLV", "Holiday.2009.flv"},
-      {OutputFormat::FlvPlayer, "http://", "real-flv", "Holiday_2009_avi_FLV_player",
+      {OutputFormat::kFlv, "http://", "real-flv", "Holiday_2009_avi_FLV", "Holiday.2009.flv"},
+      {OutputFormat::kFlvPlayer, "http://", "real-flv", "Holiday_2009_avi_FLV_player",
        "Holiday.2009.flv"},
-      {OutputFormat::Swf, "http://", "swf", "Holiday_2009_avi_SWF", "Holiday.2009.swf"},
-      {OutputFormat::Swf, "http://example.org/", "real-flv", "Holiday_2009_avi_SWF",
+      {OutputFormat::kSwf, "http://", "swf", "Holiday_2009_avi_SWF", "Holiday.2009.swf"},
+      {OutputFormat::kSwf, "http://example.org/", "real-flv", "Holiday_2009_avi_SWF",
        "Holiday.2009.swf"},
   };
   const mode_t old = ::umask(022);
@@ -988,13 +988,13 @@ TEST_F(ConversionDriver, ResultFilesHaveTheModeOfTheUmask) {
       request_.format = c.format;
       request_.linkUrl = c.link;
       fs::remove_all(output_ / c.folder);
-      ASSERT_EQ(Convert().ending, ConversionOutcome::Ending::Converted) << ui_.messages.back();
+      ASSERT_EQ(Convert().ending, ConversionOutcome::Ending::kConverted) << ui_.messages.back();
       for (const auto& entry : fs::directory_iterator(output_ / c.folder)) {
         EXPECT_EQ(entry.status().permissions(), static_cast<fs::perms>(expected)) << entry.path();
       }
       // Made again over itself, the movie keeps the mode it was given.
       ::chmod((output_ / (c.folder + "/" + c.movie)).c_str(), 0604);
-      ASSERT_EQ(Convert().ending, ConversionOutcome::Ending::Converted);
+      ASSERT_EQ(Convert().ending, ConversionOutcome::Ending::kConverted);
       EXPECT_EQ(fs::status(output_ / (c.folder + "/" + c.movie)).permissions(),
                 static_cast<fs::perms>(0604));
     }
@@ -1024,9 +1024,9 @@ TEST_F(ConversionDriver, FullDiskAfterTheMovieIsAWriteFailureNamingTheFile) {
     int pagesTaken;
   };
   const Case cases[] = {
-      {OutputFormat::Swf, "http://", "swf", "Holiday_2009_avi_SWF/", "Holiday.2009.html", 9},
-      {OutputFormat::FlvPlayer, "http://", "flv", "Holiday_2009_avi_FLV_player/", "player.swf", 9},
-      {OutputFormat::Swf, "http://example.org/", "real-flv", "Holiday_2009_avi_SWF/",
+      {OutputFormat::kSwf, "http://", "swf", "Holiday_2009_avi_SWF/", "Holiday.2009.html", 9},
+      {OutputFormat::kFlvPlayer, "http://", "flv", "Holiday_2009_avi_FLV_player/", "player.swf", 9},
+      {OutputFormat::kSwf, "http://example.org/", "real-flv", "Holiday_2009_avi_SWF/",
        "Holiday.2009.swf", 10},
   };
   for (const Case& c : cases) {
@@ -1038,7 +1038,7 @@ TEST_F(ConversionDriver, FullDiskAfterTheMovieIsAWriteFailureNamingTheFile) {
     request_.linkUrl = c.link;
     testing::RecordingUserInterface ui;
     ConversionOutcome outcome = ConvertFile(request_, ui, texts_);
-    EXPECT_EQ(outcome.ending, ConversionOutcome::Ending::Failed);
+    EXPECT_EQ(outcome.ending, ConversionOutcome::Ending::kFailed);
     EXPECT_EQ(ErrorNumber(outcome.code), 6);
     ASSERT_EQ(ui.messages.size(), 1u) << "no success before the failure";
     EXPECT_NE(ui.messages[0].find(disk / c.folder + c.failedFile + ": No space left on device"),

@@ -17,7 +17,7 @@ TEST(ParseCommandLine, ReadsTheConvertersCommandLines) {
         ParseCommandLine({"-i", "/v/clip.avi", "-vcodec", "png", "-ss", "1", "-vframes", "1", "-an",
                           "-f", "rawvideo", "-y", "-s", "320x240", "/t/first_frame.png"});
     ASSERT_TRUE(frame.job) << frame.error;
-    EXPECT_EQ(frame.job->kind, OutputKind::Picture);
+    EXPECT_EQ(frame.job->kind, OutputKind::kPicture);
     EXPECT_EQ(frame.job->startMicroseconds, 1000000);
     EXPECT_EQ(frame.job->videoFrames, 1);
     EXPECT_TRUE(frame.job->overwrite);
@@ -28,7 +28,7 @@ TEST(ParseCommandLine, ReadsTheConvertersCommandLines) {
   {
     const ParsedCommandLine sound = ParseCommandLine({"-i", "/v/clip.mpg", "-vn", "/t/1_001.wav"});
     ASSERT_TRUE(sound.job) << sound.error;
-    EXPECT_EQ(sound.job->kind, OutputKind::Wav);
+    EXPECT_EQ(sound.job->kind, OutputKind::kWav);
   }
   {
     const ParsedCommandLine encode =
@@ -36,7 +36,7 @@ TEST(ParseCommandLine, ReadsTheConvertersCommandLines) {
                           "/t/1_001.wav", "-ar", "22050", "-ab", "64", "-ac", "1", "/t/1_001.flv"});
     ASSERT_TRUE(encode.job) << encode.error;
     const Job& job = *encode.job;
-    EXPECT_EQ(job.kind, OutputKind::Flv);
+    EXPECT_EQ(job.kind, OutputKind::kFlv);
     EXPECT_EQ(job.inputs, (std::vector<std::string>{"/v/clip.avi", "/t/1_001.wav"}));
     EXPECT_EQ(job.qscale, 6.0);
     EXPECT_EQ(job.keyFrameInterval, 20);
@@ -51,7 +51,7 @@ TEST(ParseCommandLine, ReadsTheConvertersCommandLines) {
     const ParsedCommandLine swf =
         ParseCommandLine({"-an", "-g", "12", "-i", "/v/clip.mp4", "-qscale", "50", "/t/x.SWF"});
     ASSERT_TRUE(swf.job) << swf.error;
-    EXPECT_EQ(swf.job->kind, OutputKind::Swf);
+    EXPECT_EQ(swf.job->kind, OutputKind::kSwf);
     EXPECT_TRUE(swf.job->noSound);
     EXPECT_EQ(swf.job->qscale, 50.0);
   }

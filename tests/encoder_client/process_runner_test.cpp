@@ -51,15 +51,15 @@ TEST(RunEncoder, CaptureModeCollectsStdoutAndStderr) {
   testing::RecordingUserInterface ui;
   RunnerContext context{ui};
   std::string script = "printf 'Input #0, avi\\r\\n'; printf '  Duration: 00:00:01.00\\r\\n' >&2";
-  EncoderResult run = RunShell(script, EncoderMode::Probe, context);
-  EXPECT_EQ(run.ending, EncoderEnding::Finished);
+  EncoderResult run = RunShell(script, EncoderMode::kProbe, context);
+  EXPECT_EQ(run.ending, EncoderEnding::kFinished);
   EXPECT_EQ(run.probeOutput, "Input #0, avi\r\n  Duration: 00:00:01.00\r\n");
 }
 
 TEST(RunEncoder, LongOutputArrivesInChunksOfAtMost255Bytes) {
   testing::RecordingUserInterface ui;
   RunnerContext context{ui};
-  EncoderResult run = RunShell("head -c 1000 /dev/zero | tr '\\0' x", EncoderMode::Probe, context);
+  EncoderResult run = RunShell("head -c 1000 /dev/zero | tr '\\0' x", EncoderMode::kProbe, context);
   EXPECT_EQ(run.probeOutput, std::string(1000, 'x'));
   EXPECT_LE(run.lastChunk.size(), 255u);
   EXPECT_FALSE(run.lastChunk.empty());
@@ -71,7 +71,7 @@ TEST(RunEncoder, ProgressModeDrivesTheGauge) {
   context.frameCount = 40;
   EncoderResult run =
       RunShell("printf 'frame=   10 fps=\\r'; sleep 0.2; printf 'frame=   40 fps=\\r'",
-               EncoderMode::Progress, context);
+               EncoderMode::kProgress, context);
   EXPECT_EQ(ui.gauge, (std::vector<int>{25, 100}));
   EXPECT_TRUE(run.probeOutput.empty());
 }
@@ -85,8 +85,8 @@ TEST(RunEncoder, ReportsTheExitCode) {
   for (const Case& c : cases) {
     testing::RecordingUserInterface ui;
     RunnerContext context{ui};
-    EncoderResult run = RunShell(c.script, EncoderMode::Quiet, context);
-    EXPECT_EQ(run.ending, EncoderEnding::Finished) << c.script;
+    EncoderResult run = RunShell(c.script, EncoderMode::kQuiet, context);
+    EXPECT_EQ(run.ending, EncoderEnding::kFinished) << c.script;
     EXPECT_EQ(run.exitCode, c.exitCode) << c.script;
   }
 }
@@ -96,8 +96,8 @@ TEST(RunEncoder, RefusesToStartAfterAStop) {
   testing::RecordingUserInterface ui;
   ui.RequestStop();
   RunnerContext context{ui};
-  EncoderResult run = RunShell("touch " + folder / "ran", EncoderMode::Probe, context);
-  EXPECT_EQ(run.ending, EncoderEnding::Refused);
+  EncoderResult run = RunShell("touch " + folder / "ran", EncoderMode::kProbe, context);
+  EXPECT_EQ(run.ending, EncoderEnding::kRefused);
   EXPECT_TRUE(run.lastChunk.empty());
   EXPECT_FALSE(testing::Exists(folder / "ran"));
 }
@@ -105,8 +105,8 @@ TEST(RunEncoder, RefusesToStartAfterAStop) {
 TEST(RunEncoder, MissingProgramIsAStartError) {
   testing::RecordingUserInterface ui;
   RunnerContext context{ui};
-  EncoderResult run = RunEncoder({"/no/such/mmpeg", "-i", "x"}, EncoderMode::Quiet, context);
-  EXPECT_EQ(run.ending, EncoderEnding::StartFailed);
+  EncoderResult run = RunEncoder({"/no/such/mmpeg", "-i", "x"}, EncoderMode::kQuiet, context);
+  EXPECT_EQ(run.ending, EncoderEnding::kStartFailed);
   EXPECT_FALSE(run.exitCode.has_value());
 }
 
@@ -126,9 +126,9 @@ TEST(RunEncoder, StopKillsTheProcessPromptly) {
   auto start = steady_clock::now();
   EncoderResult run = RunEncoder(
       {"/bin/sh", "-c", "printf 'frame=    1 fps\\r'; sleep 30; touch " + folder / "finished"},
-      EncoderMode::Progress, context);
+      EncoderMode::kProgress, context);
   EXPECT_LT(steady_clock::now() - start, milliseconds(5000));
-  EXPECT_EQ(run.ending, EncoderEnding::Stopped);
+  EXPECT_EQ(run.ending, EncoderEnding::kStopped);
   EXPECT_FALSE(ui.gaugeVisible);
   EXPECT_FALSE(testing::Exists(folder / "finished"));
 }
@@ -144,7 +144,7 @@ TEST(RunEncoder, TheEncoderDiesWithItsParent) {
     RunEncoder(
         {"/bin/sh", "-c",
          "echo $$ > " + pidFile + ".new; mv " + pidFile + ".new " + pidFile + "; exec sleep 30"},
-        EncoderMode::Quiet, context);
+        EncoderMode::kQuiet, context);
     ::_exit(0);
   }
   ASSERT_GT(parent, 0);
@@ -178,7 +178,7 @@ TEST(RunEncoder, KeepsTheEndOfTheOutputInEveryMode) {
   RunnerContext context{ui};
   EncoderResult run =
       RunEncoder({"/bin/sh", "-c", "head -c 20000 /dev/zero | tr '\\0' x; echo; echo last"},
-                 EncoderMode::Quiet, context);
+                 EncoderMode::kQuiet, context);
   ASSERT_GE(run.outputTail.size(), 4096u);
   EXPECT_LE(run.outputTail.size(), 8192u);
   EXPECT_EQ(run.outputTail.substr(run.outputTail.size() - 6), "\nlast\n");
@@ -190,9 +190,9 @@ TEST(RunEncoder, RunLimitStopsASilentProcess) {
   RunnerContext context{ui};
   context.runLimit = milliseconds(300);
   auto start = steady_clock::now();
-  EncoderResult run = RunShell("exec sleep 30", EncoderMode::Probe, context);
+  EncoderResult run = RunShell("exec sleep 30", EncoderMode::kProbe, context);
   EXPECT_LT(steady_clock::now() - start, milliseconds(5000));
-  EXPECT_EQ(run.ending, EncoderEnding::Stopped);
+  EXPECT_EQ(run.ending, EncoderEnding::kStopped);
   EXPECT_GT(ui.eventsProcessed, 0);  // the window stayed alive while waiting
 }
 
@@ -216,8 +216,8 @@ TEST(StopEncoders, StopsOnlyTheOwnersProcesses) {
   RunnerContext context{killer};
   EncoderResult run = RunEncoder(
       {"/bin/sh", "-c", "printf 'frame=    1 fps\\r'; sleep 0.3; touch " + folder / "survived"},
-      EncoderMode::Progress, context);
-  EXPECT_EQ(run.ending, EncoderEnding::Finished);
+      EncoderMode::kProgress, context);
+  EXPECT_EQ(run.ending, EncoderEnding::kFinished);
   EXPECT_TRUE(testing::Exists(folder / "survived"));
 }
 

@@ -5,12 +5,14 @@
 #include <vector>
 
 #include "flv/flv_index.h"
+#include "untraced.h"
 
 using namespace clipray;
 
 namespace {
 
-void CopyRun(const FlvIndex& flv, const FrameRun& frame, std::vector<uint8_t>& buffer) {
+CLIPRAY_UNTRACED void CopyRun(const FlvIndex& flv, const FrameRun& frame,
+                              std::vector<uint8_t>& buffer) {
   if (frame.size < 0) __builtin_trap();
   // An audio run cut off by the end of the file cannot be copied; the check
   // comes before the buffer, whose size the file does not bound then.
@@ -22,6 +24,37 @@ void CopyRun(const FlvIndex& flv, const FrameRun& frame, std::vector<uint8_t>& b
   } catch (const FlvError&) {
     if (whole) __builtin_trap();
   }
+}
+
+// What a walk found, as numbers, to hold a second walk of the same bytes against.
+CLIPRAY_UNTRACED std::vector<uint64_t> Findings(const FlvIndex& flv) {
+  const SoundFormatHeader& sound = flv.SoundHeader();
+  std::vector<uint64_t> found{flv.IsFlv(),
+                              flv.HasVideoFlag(),
+                              flv.HasAudioFlag(),
+                              flv.FrameRate(),
+                              static_cast<uint8_t>(flv.VideoCodec()),
+                              flv.FirstFrameType(),
+                              flv.Width(),
+                              flv.Height(),
+                              flv.HasSound(),
+                              sound.formatByte,
+                              sound.mp3Header,
+                              flv.Metadata() != nullptr,
+                              flv.VideoFrames().size(),
+                              flv.AudioFrameCount(),
+                              flv.Damage().size()};
+  for (const VideoFrameRun& frame : flv.VideoFrames()) {
+    found.insert(found.end(), {frame.offset, static_cast<uint64_t>(frame.size)});
+  }
+  for (size_t i = 0; i < flv.AudioFrameCount(); ++i) {
+    const AudioFrameRun& frame = flv.AudioFrameAt(i);
+    found.insert(found.end(), {frame.offset, static_cast<uint64_t>(frame.size), frame.videoIndex});
+  }
+  for (const FlvDamage& damage : flv.Damage()) {
+    found.insert(found.end(), {damage.offset, damage.resumedAt, damage.cutOff});
+  }
+  return found;
 }
 
 }  // namespace
@@ -50,6 +83,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   if (!flv.IsFlv() && (flv.FrameRate() != 0 || flv.VideoFrameCount() != 0)) __builtin_trap();
   flv.SoundHeader();
-  flv.ReadTags();
+  // Walking again gives the same answers. One input in eight is walked twice: a second walk on
+  // every input would take as long as everything above, for a check of the walk's reset.
+  if (size % 8 == 0) {
+    const std::vector<uint64_t> first = Findings(flv);
+    flv.ReadTags();
+    if (Findings(flv) != first) __builtin_trap();
+  }
   return 0;
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "flv/flv_index.h"
+#include "untraced.h"
 
 using namespace clipray;
 
@@ -44,29 +45,26 @@ struct Movie {
   }
 };
 
-}  // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const Movie movie;
-  if (size < 2) return 0;
-  // The first byte picks the tag after which the damage goes, the second
-  // whether it is put in or written over; the rest is the damage.
-  const size_t tag = data[0] % movie.tagStarts.size();
-  const bool over = data[1] & 1;
-  const std::string_view damage(reinterpret_cast<const char*>(data + 2), size - 2);
-  const size_t at = movie.tagStarts[tag];
-  std::string bytes = movie.bytes.substr(0, at);
-  bytes += damage;
+// The movie with the damage at `at`, put in or written over the bytes there.
+CLIPRAY_UNTRACED std::string Damaged(const Movie& movie, size_t at, std::string_view damage,
+                                     bool over) {
   const size_t after = over ? std::min(movie.bytes.size(), at + damage.size()) : at;
-  bytes += movie.bytes.substr(after);
+  std::string bytes;
+  bytes.reserve(at + damage.size() + (movie.bytes.size() - after));
+  bytes.append(movie.bytes, 0, at);
+  bytes += damage;
+  bytes.append(movie.bytes, after);
+  return bytes;
+}
 
-  FlvMemoryInput input(bytes);
-  FlvIndex flv(input, "fuzz.flv");
+// What the walk of the damaged movie must have found.
+CLIPRAY_UNTRACED void CheckWalk(const FlvIndex& flv, size_t bytesSize, size_t tag, size_t at,
+                                std::string_view damage, bool over) {
   const size_t framesBefore = tag / 2;
   if (flv.VideoFrames().size() < framesBefore) __builtin_trap();
   uint64_t last = 0;
   for (const FlvDamage& where : flv.Damage()) {
-    if (where.offset < last || where.resumedAt <= where.offset || where.resumedAt > bytes.size()) {
+    if (where.offset < last || where.resumedAt <= where.offset || where.resumedAt > bytesSize) {
       __builtin_trap();
     }
     last = where.resumedAt;
@@ -84,5 +82,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       __builtin_trap();
     }
   }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static const Movie movie;
+  if (size < 2) return 0;
+  // The first byte picks the tag after which the damage goes, the second
+  // whether it is put in or written over; the rest is the damage.
+  const size_t tag = data[0] % movie.tagStarts.size();
+  const bool over = data[1] & 1;
+  const std::string_view damage(reinterpret_cast<const char*>(data + 2), size - 2);
+  const size_t at = movie.tagStarts[tag];
+  const std::string bytes = Damaged(movie, at, damage, over);
+
+  FlvMemoryInput input(bytes);
+  FlvIndex flv(input, "fuzz.flv");
+  CheckWalk(flv, bytes.size(), tag, at, damage, over);
   return 0;
 }

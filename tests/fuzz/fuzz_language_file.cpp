@@ -4,16 +4,22 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "i18n/language_file.h"
 #include "i18n/localized_texts.h"
+#include "untraced.h"
 
 namespace {
 
-bool IsValidUtf8(const std::string& text) {
+// Valid UTF-8 without line breaks.
+CLIPRAY_UNTRACED bool IsCleanLine(const std::string& text) {
+  if (std::memchr(text.data(), '\r', text.size()) || std::memchr(text.data(), '\n', text.size())) {
+    return false;
+  }
   for (size_t i = 0; i < text.size();) {
     auto lead = static_cast<unsigned char>(text[i]);
     size_t length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 ? 2 : 0;
@@ -32,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view bytes(reinterpret_cast<const char*>(data), size);
   std::vector<std::string> lines = clipray::DecodeTextLines(bytes);
   for (const std::string& line : lines) {
-    if (!IsValidUtf8(line) || line.find_first_of("\r\n") != std::string::npos) std::abort();
+    if (!IsCleanLine(line)) std::abort();
   }
   clipray::LanguageFileId(lines);
   // Decoded once, as Parse would; the texts and their keys made once for every input. One key

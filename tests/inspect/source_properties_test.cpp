@@ -91,7 +91,7 @@ class InspectSourceTest : public ::testing::Test {
 
 TEST_F(InspectSourceTest, NothingSelected) {
   const InspectionResult result = Inspect("");
-  EXPECT_EQ(result.ending, InspectionEnding::NoFileSelected);
+  EXPECT_EQ(result.ending, InspectionEnding::kNoFileSelected);
   EXPECT_EQ(result.propertyLines, std::vector<std::string>{"No file selected"});
   EXPECT_EQ(EncoderRuns(), 0);
 }
@@ -100,14 +100,14 @@ TEST_F(InspectSourceTest, EncoderRouteListsWhatTheProbeSaid) {
   testing::WriteFile(files_ / "clip.avi", "stand-in");
   SetProbe(ProbeText("avi", "mpeg4, yuv420p, 64x48, 25.00 fps(r)", "mp3, 22050 Hz, mono, 64 kb/s"));
   const InspectionResult result = Inspect(files_ / "clip.avi");
-  EXPECT_EQ(result.ending, InspectionEnding::Success);
+  EXPECT_EQ(result.ending, InspectionEnding::kSuccess);
   const std::vector<std::string> memo{
       "Filename: clip.avi",   "Filetype: AVI",
       "Video: mpeg4 yuv420p", "Width x Height: 64 x 48 pixels",
       "Frames: 50",           "FrameRate: 25.00 fps",
       "Duration: 2 seconds",  "Sound: MP3, 22050 Hz, mono, 64 kb/s"};
   EXPECT_EQ(result.propertyLines, memo);
-  EXPECT_EQ(result.source.sourceRoute, SourceRoute::Direct);
+  EXPECT_EQ(result.source.sourceRoute, SourceRoute::kDirect);
   EXPECT_EQ(result.source.frameCount, 50);
   ASSERT_TRUE(result.audio.has_value());
   EXPECT_TRUE(result.audio->usable);
@@ -126,12 +126,12 @@ TEST_F(InspectSourceTest, ShortClipTakesTheFirstFrameOnTheSecondTry) {
     SetProbe(ProbeText("mov,mp4,m4a,3gp,3g2,mj2", "h264, yuv420p, 64x48, 25.00 fps(r)", ""));
     const InspectionResult result = Inspect(files_ / "short.mp4");
     if (std::string(mode) == "short") {
-      EXPECT_EQ(result.ending, InspectionEnding::Success);
+      EXPECT_EQ(result.ending, InspectionEnding::kSuccess);
       EXPECT_EQ(result.propertyLines[1], "Filetype: QuickTime Movie");
       EXPECT_EQ(result.propertyLines.back(), "Sound: No");
       EXPECT_FALSE(result.audio->usable);
     } else {
-      EXPECT_EQ(result.ending, InspectionEnding::UnknownFormat);
+      EXPECT_EQ(result.ending, InspectionEnding::kUnknownFormat);
       EXPECT_EQ(result.propertyLines, (std::vector<std::string>{"Filename: short.mp4",
                                                                 "Error 24: Unknown video format"}));
       EXPECT_FALSE(testing::Exists(preview_));
@@ -143,13 +143,13 @@ TEST_F(InspectSourceTest, RawAviGoesTheAviRoute) {
   const std::string clip = MakeDibAvi(30);
   SetProbe(ProbeText("avi", "rawvideo, bgr24, 32x24, 25.00 fps(r)", "pcm_s16le, 44100 Hz, stereo"));
   const InspectionResult result = Inspect(clip);
-  EXPECT_EQ(result.ending, InspectionEnding::Success);
+  EXPECT_EQ(result.ending, InspectionEnding::kSuccess);
   const std::vector<std::string> memo{"Filename: clip.avi",  "Filetype: AVI video",
                                       "Codec: DIB",          "Width x Height: 32 x 24 pixels",
                                       "Frames: 30",          "FrameRate: 25 fps",
                                       "Duration: 1 seconds", "Sound: pcm_s16le, 44100 Hz, stereo"};
   EXPECT_EQ(result.propertyLines, memo);
-  EXPECT_EQ(result.source.sourceRoute, SourceRoute::FrameTranscode);
+  EXPECT_EQ(result.source.sourceRoute, SourceRoute::kFrameTranscode);
   EXPECT_EQ(result.source.wholeFrameRate, 25);
   EXPECT_EQ(EncoderRuns(), 1);  // the probe only: frames are decoded here
   // Frame 24 is the preview, saved as the preview file.
@@ -162,7 +162,7 @@ TEST_F(InspectSourceTest, ShortAviPreviewsItsLastFrame) {
   const std::string clip = MakeDibAvi(5);
   SetProbe(ProbeText("avi", "rawvideo, bgr24, 32x24, 25.00 fps(r)", ""));
   const InspectionResult result = Inspect(clip);
-  EXPECT_EQ(result.ending, InspectionEnding::Success);
+  EXPECT_EQ(result.ending, InspectionEnding::kSuccess);
   EXPECT_EQ(result.propertyLines.back(), "Sound: No");
   EXPECT_EQ(result.preview.pixels[0], 4 * 9);
   EXPECT_FALSE(result.previewPlaceholder);
@@ -179,9 +179,9 @@ TEST_F(InspectSourceTest, AviWhoseCodecIsMissingShowsThePlaceholder) {
   SetMode("none");
   SetProbe(ProbeText("avi", "none, 32x24, 25.00 fps(r)", ""));
   const InspectionResult result = Inspect(files_ / "odd.avi");
-  EXPECT_EQ(result.ending, InspectionEnding::Success);
+  EXPECT_EQ(result.ending, InspectionEnding::kSuccess);
   EXPECT_EQ(result.propertyLines[2], "Codec: ZZZZ - not installed");
-  EXPECT_EQ(result.source.sourceRoute, SourceRoute::CodecMissing);
+  EXPECT_EQ(result.source.sourceRoute, SourceRoute::kCodecMissing);
   EXPECT_EQ(result.source.missingCodec, "ZZZZ");
   EXPECT_EQ(result.preview.width, 200);
   EXPECT_TRUE(result.previewPlaceholder);
@@ -220,7 +220,7 @@ TEST_F(InspectSourceTest, BadInputEndsInAnErrorLineWithoutHanging) {
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
     ASSERT_EQ(result.propertyLines.size(), 2u);
     EXPECT_EQ(result.propertyLines.back(), c.error);
-    EXPECT_EQ(result.source.sourceRoute, SourceRoute::None);
+    EXPECT_EQ(result.source.sourceRoute, SourceRoute::kNone);
     EXPECT_FALSE(testing::Exists(preview_));
   }
 }
@@ -232,7 +232,7 @@ TEST_F(InspectSourceTest, EncoderThatNeverEndsIsStopped) {
   const auto started = std::chrono::steady_clock::now();
   const InspectionResult result = Inspect(files_ / "slow.mp4");
   EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(15));
-  EXPECT_EQ(result.ending, InspectionEnding::UnknownFormat);
+  EXPECT_EQ(result.ending, InspectionEnding::kUnknownFormat);
 }
 
 TEST_F(InspectSourceTest, OvertakenInspectionLeavesTheNewerOnesPreview) {
@@ -245,7 +245,7 @@ TEST_F(InspectSourceTest, OvertakenInspectionLeavesTheNewerOnesPreview) {
   // The newer selection arrives while the probe runs (after the second pause).
   settings.overtaken = [&pauses] { return ++pauses > 2; };
   const InspectionResult result = InspectSource(files_ / "clip.avi", settings);
-  EXPECT_EQ(result.ending, InspectionEnding::Overtaken);
+  EXPECT_EQ(result.ending, InspectionEnding::kOvertaken);
   EXPECT_EQ(EncoderRuns(), 1);
   EXPECT_FALSE(testing::Exists(preview_));  // deleted at the start, never written again
 }
@@ -254,7 +254,7 @@ TEST_F(InspectSourceTest, StopLeftByAnAbortedConversionDoesNotRefuseTheProbe) {
   testing::WriteFile(files_ / "clip.avi", "stand-in");
   SetProbe(ProbeText("avi", "mpeg4, yuv420p, 64x48, 25.00 fps(r)", ""));
   ui_.RequestStop();
-  EXPECT_EQ(Inspect(files_ / "clip.avi").ending, InspectionEnding::Success);
+  EXPECT_EQ(Inspect(files_ / "clip.avi").ending, InspectionEnding::kSuccess);
 }
 
 TEST(AudioQualityItem, FollowsTheSampleRate) {

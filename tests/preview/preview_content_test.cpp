@@ -94,8 +94,8 @@ TEST(AddRuntimeScript, PutsTheScriptBeforeTheEndOfTheHead) {
 // the public address gives way to the preview's own copy of the same runtime,
 // so the page plays offline. The code in the page's box stays as written.
 TEST(AddRuntimeScript, PagesThatBringRuffleKeepTheirCopyOrGetThePreviewsForThePublicAddress) {
-  const std::string copy = RuffleScriptElement(RuffleMode::Copy);
-  const std::string pub = RuffleScriptElement(RuffleMode::Public);
+  const std::string copy = RuffleScriptElement(RuffleMode::kCopy);
+  const std::string pub = RuffleScriptElement(RuffleMode::kPublic);
   const std::string older =
       "<script src=\"https://unpkg.com/@ruffle-rs/ruffle@0.1.0/ruffle.js\"></script>";
   const std::string box = "<textarea>" + pub + "<embed></textarea>";

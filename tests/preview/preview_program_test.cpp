@@ -189,9 +189,9 @@ TEST(PreviewProgram, PublicPagesArePreviewedWithTheLocalRuffleOnly) {
   testing::WriteFile(folder / "clip.swf", "CWS");
   testing::WriteFile(folder / "clip.flv", "FLV");
   testing::WriteFile(folder / "clip.html",
-                     BuildSwfPage(folder / "clip.swf", "160", "120", 0, RuffleMode::Public));
+                     BuildSwfPage(folder / "clip.swf", "160", "120", 0, RuffleMode::kPublic));
   testing::WriteFile(folder / "player.html", BuildPlayerPage(folder / "clip.flv", "160", "120", 20,
-                                                             "skin3.swf", "", RuffleMode::Public));
+                                                             "skin3.swf", "", RuffleMode::kPublic));
   for (const char* name : {"clip.html", "player.html"}) {
     SCOPED_TRACE(name);
     ASSERT_NE(testing::ReadFile(folder / name).find(RufflePublicAddress()), std::string::npos);
@@ -294,7 +294,7 @@ std::string RuffleFolder() { return testing::ProgramDir() + "/Players/ruffle"; }
 // A converted "SWF with link" folder whose page brings Ruffle as `ruffle`
 // says: by the whole conversion when the encoder is built, else by the SWF
 // output step on an FLV and the page writer.
-std::string MakeSwfWithLink(const TempDir& work, RuffleMode ruffle = RuffleMode::Public) {
+std::string MakeSwfWithLink(const TempDir& work, RuffleMode ruffle = RuffleMode::kPublic) {
   const std::string mode(RuffleModeName(ruffle));
   if (HaveEncoder()) {
     // The conversion makes its sub-folder in an output folder that exists.
@@ -312,7 +312,7 @@ std::string MakeSwfWithLink(const TempDir& work, RuffleMode ruffle = RuffleMode:
       RunProgram({Convert(), "swf-from-flv", flv, swf, "--link", "https://example.com/"});
   EXPECT_EQ(built.exitCode, 0) << built.output;
   RecordingUserInterface ui;
-  if (ruffle == RuffleMode::Copy) {
+  if (ruffle == RuffleMode::kCopy) {
     EXPECT_TRUE(CopyRuffle(RuffleFolder(), work / "out"));
   }
   WriteSwfTestPage(swf, "160", "120", 0, ui, ruffle);
@@ -320,7 +320,7 @@ std::string MakeSwfWithLink(const TempDir& work, RuffleMode ruffle = RuffleMode:
 }
 
 // A converted "FLV+player" folder with a look, made the same two ways.
-std::string MakeFlvPlayer(const TempDir& work, RuffleMode ruffle = RuffleMode::Public) {
+std::string MakeFlvPlayer(const TempDir& work, RuffleMode ruffle = RuffleMode::kPublic) {
   const std::string mode(RuffleModeName(ruffle));
   if (HaveEncoder()) {
     fs::create_directory(work / "out");
@@ -335,7 +335,7 @@ std::string MakeFlvPlayer(const TempDir& work, RuffleMode ruffle = RuffleMode::P
   MakeMedia({"-f", "lavfi", "-i", "testsrc=size=160x120", "-frames:v", "1"},
             work / "first_frame.png");
   ConversionRequest request;
-  request.format = OutputFormat::FlvPlayer;
+  request.format = OutputFormat::kFlvPlayer;
   request.skinIndex = 3;
   request.skinImagePath = testing::ProgramDir() + "/Players/skin3.png";
   request.firstFramePicture = work / "first_frame.png";
@@ -346,7 +346,7 @@ std::string MakeFlvPlayer(const TempDir& work, RuffleMode ruffle = RuffleMode::P
   DeployedPlayer deployed = DeployPlayer(request, paths);
   OverrideProgramFolder("");
   RecordingUserInterface ui;
-  if (ruffle == RuffleMode::Copy) {
+  if (ruffle == RuffleMode::kCopy) {
     EXPECT_TRUE(CopyRuffle(RuffleFolder(), work / "out"));
   }
   WritePlayerTestPage(flv, "160", "120", 20, deployed.skinName, deployed.pictureName, ui, ruffle);
@@ -420,7 +420,7 @@ TEST(PreviewInBrowser, FlvWithPlayerPlays) {
 TEST(PreviewInBrowser, EveryRuffleModePlaysOffline) {
   std::string missing;
   if (!BrowserTestsCanRun(missing)) GTEST_SKIP() << "missing " << missing;
-  for (RuffleMode mode : {RuffleMode::Public, RuffleMode::Copy, RuffleMode::None}) {
+  for (RuffleMode mode : {RuffleMode::kPublic, RuffleMode::kCopy, RuffleMode::kNone}) {
     const std::string name(RuffleModeName(mode));
     SCOPED_TRACE(name);
     TempDir work;
@@ -469,8 +469,8 @@ TEST(PagesInBrowser, PlayAsWrittenWithRuffleCopiedOrFromItsPublicAddress) {
     RuffleMode mode;
     bool swf;
   };
-  for (const Case& c : {Case{RuffleMode::Copy, true}, Case{RuffleMode::Copy, false},
-                        Case{RuffleMode::Public, true}, Case{RuffleMode::Public, false}}) {
+  for (const Case& c : {Case{RuffleMode::kCopy, true}, Case{RuffleMode::kCopy, false},
+                        Case{RuffleMode::kPublic, true}, Case{RuffleMode::kPublic, false}}) {
     if (!c.swf && !HavePlayer()) continue;
     const std::string name = std::string(RuffleModeName(c.mode)) + (c.swf ? "-swf" : "-player");
     SCOPED_TRACE(name);
@@ -481,7 +481,7 @@ TEST(PagesInBrowser, PlayAsWrittenWithRuffleCopiedOrFromItsPublicAddress) {
     const std::string written = testing::ReadFile(folder + "/" + page);
     EXPECT_NE(written.find(RuffleScriptElement(c.mode) + "\r\n</head>"), std::string::npos);
     std::vector<std::string> options = {"--serve", folder};
-    if (c.mode == RuffleMode::Copy) {
+    if (c.mode == RuffleMode::kCopy) {
       EXPECT_EQ(CopiedRuffle(folder), ShippedRuffle());
     } else {
       EXPECT_FALSE(fs::exists(folder + "/ruffle"));
@@ -530,7 +530,7 @@ TEST(PagesInBrowser, ScreenVideoPlaysBetweenKeyFrames) {
 
   RecordingUserInterface ui;
   ASSERT_TRUE(CopyRuffle(RuffleFolder(), work / "out"));
-  WriteSwfTestPage(swf, "160", "120", 0, ui, RuffleMode::Copy);
+  WriteSwfTestPage(swf, "160", "120", 0, ui, RuffleMode::kCopy);
   // Pictures 0.4 s apart differ within a key frame's two seconds only when
   // the inter frames are shown.
   ExpectPlayCheck("screen.html", "swf", "screen-video.png",

@@ -115,25 +115,25 @@ struct BrowserCase {
 
 const BrowserCase kBrowserCases[] = {
     {"PlayerPage",
-     OutputFormat::FlvPlayer,
+     OutputFormat::kFlvPlayer,
      "clip",
      2,
      {"<title>Test page for clip.flv</title>",
       R"(flashvars="fullscreen=true&amp;file=clip.flv&amp;skin=skin2.swf&amp;image=clip.png&amp;screencolor=000000" width="200" height="176")"}},
     {"PlayerPageOfAnAwkwardName",
-     OutputFormat::FlvPlayer,
+     OutputFormat::kFlvPlayer,
      R"(a"b<c>&d)",
      0,
      {R"(<title>Test page for a"b<c>&amp;d.flv</title>)",
       R"(flashvars="fullscreen=true&amp;file=a%22b%3Cc%3E%26d.flv&amp;image=a%22b%3Cc%3E%26d.png&amp;screencolor=000000")"}},
     {"SwfPage",
-     OutputFormat::Swf,
+     OutputFormat::kSwf,
      "clip",
      0,
      {"<title>Test page for clip.swf</title>", R"(<param name="movie" value="clip.swf">)",
       R"(<embed src="clip.swf")"}},
     {"SwfPageOfAnAwkwardName",
-     OutputFormat::Swf,
+     OutputFormat::kSwf,
      R"(a"b<c>&d)",
      0,
      {R"(<param name="movie" value="a%22b%3Cc%3E%26d.swf">)",
@@ -162,7 +162,7 @@ TEST(Browser, PagesOfRealConversionsLoadCleanly) {
   for (const BrowserCase& c : kBrowserCases) {
     SCOPED_TRACE(c.title);
     TempDir work, temp, scratch;
-    const bool swf = c.format == OutputFormat::Swf;
+    const bool swf = c.format == OutputFormat::kSwf;
     const std::string movie = work / (c.baseName + (swf ? ".swf" : ".flv"));
     MakeMedia({"-f", "lavfi", "-i", "testsrc=size=160x120:rate=10", "-t", "0.5", "-c:v", "flv1",
                "-f", swf ? "swf" : "flv"},

@@ -39,10 +39,10 @@ TEST(Ruffle, ThePublicAddressIsPinnedToTheShippedVersion) {
       << package;
   EXPECT_EQ(RufflePublicAddress(),
             "https://unpkg.com/@ruffle-rs/ruffle@" + std::string(RuffleVersion()) + "/ruffle.js");
-  EXPECT_EQ(RuffleScriptElement(RuffleMode::Public),
+  EXPECT_EQ(RuffleScriptElement(RuffleMode::kPublic),
             "<script src=\"" + RufflePublicAddress() + "\" integrity=\"" +
                 std::string(RufflePublicIntegrity()) + "\" crossorigin=\"anonymous\"></script>");
-  EXPECT_EQ(RuffleScriptElement(RuffleMode::Copy), "<script src=\"ruffle/ruffle.js\"></script>");
+  EXPECT_EQ(RuffleScriptElement(RuffleMode::kCopy), "<script src=\"ruffle/ruffle.js\"></script>");
 }
 
 // Browsers run the public ruffle.js only when its hash is the one the page

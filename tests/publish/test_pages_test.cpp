@@ -28,7 +28,7 @@ std::string WithCrLf(std::string_view text) {
   return out;
 }
 
-enum class Page { Swf, Player };
+enum class Page { kSwf, kPlayer };
 
 struct PageCase {
   const char* title;
@@ -40,11 +40,11 @@ struct PageCase {
   std::string skin, picture;
   // "@RUFFLE@" stands for Ruffle's public address, "@INTEGRITY@" for its hash
   const char* expected;
-  RuffleMode ruffle = RuffleMode::None;
+  RuffleMode ruffle = RuffleMode::kNone;
 };
 
 const PageCase kPageCases[] = {
-    {"SwfPage", Page::Swf, "clip.swf", 1234, "320", "240", 0, "", "", R"page(<html>
+    {"SwfPage", Page::kSwf, "clip.swf", 1234, "320", "240", 0, "", "", R"page(<html>
 <head>
 <title>Test page for clip.swf</title>
 <meta http-equiv="Content-Type" content="text/html; charset=utf-8">
@@ -82,7 +82,7 @@ const PageCase kPageCases[] = {
 </body>
 </html>
 )page"},
-    {"PlayerWithoutSkinGrowsToTheMinimum", Page::Player, "clip.flv", 5000, "160", "120", 20, "",
+    {"PlayerWithoutSkinGrowsToTheMinimum", Page::kPlayer, "clip.flv", 5000, "160", "120", 20, "",
      "clip.png", R"page(<html>
 <head>
 <title>Test page for clip.flv</title>
@@ -109,7 +109,7 @@ flashvars="fullscreen=true&amp;file=clip.flv&amp;image=clip.png&amp;screencolor=
 </body>
 </html>
 )page"},
-    {"PlayerWithSkin12KeepsAWideWidth", Page::Player, "holiday.flv", 77, "400", "300", 20,
+    {"PlayerWithSkin12KeepsAWideWidth", Page::kPlayer, "holiday.flv", 77, "400", "300", 20,
      "skin12.swf", "holiday.png", R"page(<html>
 <head>
 <title>Test page for holiday.flv</title>
@@ -137,7 +137,7 @@ flashvars="fullscreen=true&amp;file=holiday.flv&amp;skin=skin12.swf&amp;image=ho
 </html>
 )page"},
     // No first-frame picture; skin3 needs 270 wide and 34 high; the FLV is gone.
-    {"PlayerWithoutPictureOrMovie", Page::Player, "clip.flv", std::nullopt, "160", "120", 20,
+    {"PlayerWithoutPictureOrMovie", Page::kPlayer, "clip.flv", std::nullopt, "160", "120", 20,
      "skin3.swf", "", R"page(<html>
 <head>
 <title>Test page for clip.flv</title>
@@ -166,7 +166,7 @@ flashvars="fullscreen=true&amp;file=clip.flv&amp;skin=skin3.swf&amp;image=&amp;s
 )page"},
     // A skin the table does not know: at least 200 wide, the caller's height.
     // A width that is not a number counts as 200.
-    {"PlayerWithUnknownSkin", Page::Player, "clip.flv", 1, "wide", "120", 24, "custom.swf",
+    {"PlayerWithUnknownSkin", Page::kPlayer, "clip.flv", 1, "wide", "120", 24, "custom.swf",
      "clip.png", R"page(<html>
 <head>
 <title>Test page for clip.flv</title>
@@ -195,7 +195,8 @@ flashvars="fullscreen=true&amp;file=clip.flv&amp;skin=custom.swf&amp;image=clip.
 )page"},
     // Where the name stands as the movie's address it is percent-encoded, so
     // "%NN%" there is no placeholder; the title is filled last and keeps it.
-    {"SwfNameHoldingAPlaceholder", Page::Swf, "clip%nn%.swf", std::nullopt, "320", "240", 0, "", "",
+    {"SwfNameHoldingAPlaceholder", Page::kSwf, "clip%nn%.swf", std::nullopt, "320", "240", 0, "",
+     "",
      R"page(<html>
 <head>
 <title>Test page for clip%nn%.swf</title>
@@ -234,7 +235,7 @@ flashvars="fullscreen=true&amp;file=clip.flv&amp;skin=custom.swf&amp;image=clip.
 </body>
 </html>
 )page"},
-    {"SwfNameWithHtmlCharacters", Page::Swf, R"(a"b<c>&d.swf)", 3, "320", "240", 0, "", "",
+    {"SwfNameWithHtmlCharacters", Page::kSwf, R"(a"b<c>&d.swf)", 3, "320", "240", 0, "", "",
      R"page(<html>
 <head>
 <title>Test page for a&quot;b&lt;c&gt;&amp;d.swf</title>
@@ -274,7 +275,7 @@ flashvars="fullscreen=true&amp;file=clip.flv&amp;skin=custom.swf&amp;image=clip.
 </html>
 )page"},
     // Names that mean something in an address: "%" and "#".
-    {"SwfNameWithPercent", Page::Swf, "%41percent.swf", 5, "320", "240", 0, "", "",
+    {"SwfNameWithPercent", Page::kSwf, "%41percent.swf", 5, "320", "240", 0, "", "",
      R"page(<html>
 <head>
 <title>Test page for %41percent.swf</title>
@@ -313,7 +314,7 @@ flashvars="fullscreen=true&amp;file=clip.flv&amp;skin=custom.swf&amp;image=clip.
 </body>
 </html>
 )page"},
-    {"SwfNameWithHash", Page::Swf, "hash#tag.swf", 6, "320", "240", 0, "", "",
+    {"SwfNameWithHash", Page::kSwf, "hash#tag.swf", 6, "320", "240", 0, "", "",
      R"page(<html>
 <head>
 <title>Test page for hash#tag.swf</title>
@@ -353,7 +354,7 @@ flashvars="fullscreen=true&amp;file=clip.flv&amp;skin=custom.swf&amp;image=clip.
 </html>
 )page"},
     // Ruffle from its public address, in the head and in the code to copy.
-    {"SwfPageWithPublicRuffle", Page::Swf, "clip.swf", 1234, "320", "240", 0, "", "",
+    {"SwfPageWithPublicRuffle", Page::kSwf, "clip.swf", 1234, "320", "240", 0, "", "",
      R"page(<html>
 <head>
 <title>Test page for clip.swf</title>
@@ -394,9 +395,9 @@ flashvars="fullscreen=true&amp;file=clip.flv&amp;skin=custom.swf&amp;image=clip.
 </body>
 </html>
 )page",
-     RuffleMode::Public},
+     RuffleMode::kPublic},
     // Ruffle from the copy beside the page.
-    {"SwfPageWithCopiedRuffle", Page::Swf, "clip.swf", 1234, "320", "240", 0, "", "",
+    {"SwfPageWithCopiedRuffle", Page::kSwf, "clip.swf", 1234, "320", "240", 0, "", "",
      R"page(<html>
 <head>
 <title>Test page for clip.swf</title>
@@ -437,8 +438,9 @@ flashvars="fullscreen=true&amp;file=clip.flv&amp;skin=custom.swf&amp;image=clip.
 </body>
 </html>
 )page",
-     RuffleMode::Copy},
-    {"PlayerPageWithPublicRuffle", Page::Player, "clip.flv", 5000, "160", "120", 20, "", "clip.png",
+     RuffleMode::kCopy},
+    {"PlayerPageWithPublicRuffle", Page::kPlayer, "clip.flv", 5000, "160", "120", 20, "",
+     "clip.png",
      R"page(<html>
 <head>
 <title>Test page for clip.flv</title>
@@ -467,8 +469,9 @@ flashvars="fullscreen=true&amp;file=clip.flv&amp;image=clip.png&amp;screencolor=
 </body>
 </html>
 )page",
-     RuffleMode::Public},
-    {"PlayerPageWithCopiedRuffle", Page::Player, "clip.flv", 5000, "160", "120", 20, "", "clip.png",
+     RuffleMode::kPublic},
+    {"PlayerPageWithCopiedRuffle", Page::kPlayer, "clip.flv", 5000, "160", "120", 20, "",
+     "clip.png",
      R"page(<html>
 <head>
 <title>Test page for clip.flv</title>
@@ -497,10 +500,10 @@ flashvars="fullscreen=true&amp;file=clip.flv&amp;image=clip.png&amp;screencolor=
 </body>
 </html>
 )page",
-     RuffleMode::Copy},
+     RuffleMode::kCopy},
     // Inside flashvars the names are percent-encoded, "%" included, so the
     // player gets the real names and no placeholder is spelt by accident.
-    {"PlayerNameWithHtmlCharacters", Page::Player, R"(a"b<c>&d 100%AA%.flv)", 9, "320", "240", 20,
+    {"PlayerNameWithHtmlCharacters", Page::kPlayer, R"(a"b<c>&d 100%AA%.flv)", 9, "320", "240", 20,
      "", R"(a"b<c>&d 100%AA%.png)", R"page(<html>
 <head>
 <title>Test page for a&quot;b&lt;c&gt;&amp;d 100%AA%.flv</title>
@@ -530,9 +533,9 @@ flashvars="fullscreen=true&amp;file=a%22b%3Cc%3E%26d%20100%25AA%25.flv&amp;image
 };
 
 std::string Build(const PageCase& c, const std::string& moviePath) {
-  return c.page == Page::Swf ? BuildSwfPage(moviePath, c.width, c.height, c.heightAdded, c.ruffle)
-                             : BuildPlayerPage(moviePath, c.width, c.height, c.heightAdded, c.skin,
-                                               c.picture, c.ruffle);
+  return c.page == Page::kSwf ? BuildSwfPage(moviePath, c.width, c.height, c.heightAdded, c.ruffle)
+                              : BuildPlayerPage(moviePath, c.width, c.height, c.heightAdded, c.skin,
+                                                c.picture, c.ruffle);
 }
 
 std::string Expected(const PageCase& c) {
@@ -559,7 +562,7 @@ TEST(TestPages, ShowWritesThePageBesideTheMovieAndOpensIt) {
     const std::string pagePath = PagePath(moviePath);
     WriteFile(pagePath, "an older page that is longer than nothing");
     RecordingUserInterface ui;
-    if (c.page == Page::Swf) {
+    if (c.page == Page::kSwf) {
       WriteSwfTestPage(moviePath, c.width, c.height, c.heightAdded, ui, c.ruffle);
     } else {
       WritePlayerTestPage(moviePath, c.width, c.height, c.heightAdded, c.skin, c.picture, ui,
@@ -575,12 +578,12 @@ TEST(TestPages, ShowWritesThePageBesideTheMovieAndOpensIt) {
 // every mode are the page without Ruffle.
 TEST(TestPages, RuffleModesOnlyAddTheScriptLine) {
   for (const PageCase& c : kPageCases) {
-    if (c.ruffle != RuffleMode::None) continue;
+    if (c.ruffle != RuffleMode::kNone) continue;
     SCOPED_TRACE(c.title);
     TempDir dir;
     const std::string moviePath = dir / c.fileName;
     if (c.fileSize) WriteFile(moviePath, std::string(*c.fileSize, 'x'));
-    for (RuffleMode mode : {RuffleMode::Public, RuffleMode::Copy}) {
+    for (RuffleMode mode : {RuffleMode::kPublic, RuffleMode::kCopy}) {
       PageCase withRuffle = c;
       withRuffle.ruffle = mode;
       const std::string line = RuffleScriptElement(mode) + "\r\n";
@@ -597,15 +600,15 @@ TEST(TestPages, RuffleModesOnlyAddTheScriptLine) {
 }
 
 TEST(TestPages, RuffleModesHaveTheirSettingNames) {
-  for (RuffleMode mode : {RuffleMode::Public, RuffleMode::Copy, RuffleMode::None}) {
+  for (RuffleMode mode : {RuffleMode::kPublic, RuffleMode::kCopy, RuffleMode::kNone}) {
     EXPECT_EQ(ParseRuffleMode(RuffleModeName(mode)), mode);
   }
-  EXPECT_EQ(RuffleModeName(RuffleMode::Public), "public");
-  EXPECT_EQ(RuffleModeName(RuffleMode::Copy), "copy");
-  EXPECT_EQ(RuffleModeName(RuffleMode::None), "none");
+  EXPECT_EQ(RuffleModeName(RuffleMode::kPublic), "public");
+  EXPECT_EQ(RuffleModeName(RuffleMode::kCopy), "copy");
+  EXPECT_EQ(RuffleModeName(RuffleMode::kNone), "none");
   EXPECT_FALSE(ParseRuffleMode("Public"));
   EXPECT_FALSE(ParseRuffleMode(""));
-  EXPECT_EQ(RuffleScriptElement(RuffleMode::None), "");
+  EXPECT_EQ(RuffleScriptElement(RuffleMode::kNone), "");
 }
 
 TEST(TestPages, PagePathReplacesOnlyTheFileNamesExtension) {

@@ -28,14 +28,14 @@ TEST(SubFolderName, ByFormatAndName) {
   };
   const std::string stamp = "11122025_171803";
   const Case cases[] = {
-      {OutputFormat::Flv, "Holiday.2009.avi", "Holiday_2009_avi_FLV"},
-      {OutputFormat::FlvPlayer, "Holiday.2009.avi", "Holiday_2009_avi_FLV_player"},
-      {OutputFormat::Swf, "clip.mpg", "clip_mpg_SWF"},
-      {OutputFormat::FlvPlayer, "a~b.avi", "11122025_171803_FLV_and_Player"},
-      {OutputFormat::FlvPlayer, "\xd0\xbf.avi", "11122025_171803_FLV_and_Player"},
-      {OutputFormat::Flv, "\xd0\xbf.avi", "\xd0\xbf_avi_FLV"},
-      {OutputFormat::Swf, "a~b.x.avi", "a~b_x_avi_SWF"},
-      {OutputFormat::Flv, "noext", "noext_FLV"},
+      {OutputFormat::kFlv, "Holiday.2009.avi", "Holiday_2009_avi_FLV"},
+      {OutputFormat::kFlvPlayer, "Holiday.2009.avi", "Holiday_2009_avi_FLV_player"},
+      {OutputFormat::kSwf, "clip.mpg", "clip_mpg_SWF"},
+      {OutputFormat::kFlvPlayer, "a~b.avi", "11122025_171803_FLV_and_Player"},
+      {OutputFormat::kFlvPlayer, "\xd0\xbf.avi", "11122025_171803_FLV_and_Player"},
+      {OutputFormat::kFlv, "\xd0\xbf.avi", "\xd0\xbf_avi_FLV"},
+      {OutputFormat::kSwf, "a~b.x.avi", "a~b_x_avi_SWF"},
+      {OutputFormat::kFlv, "noext", "noext_FLV"},
   };
   for (const Case& c : cases) EXPECT_EQ(SubFolderName(c.format, c.source, stamp), c.expected);
 }
@@ -47,12 +47,12 @@ TEST(OutputFileName, LatinKeepsTheNameOthersBecomeFlvMovie) {
     std::string expected;
   };
   const Case cases[] = {
-      {OutputFormat::Flv, "Holiday.2009.avi", "/w/Holiday.2009.flv"},
-      {OutputFormat::FlvPlayer, "clip.wmv", "/w/clip.flv"},
-      {OutputFormat::Swf, "clip.wmv", "/w/clip.swf"},
-      {OutputFormat::Swf, "a~b.avi", "/w/flv_movie.swf"},
-      {OutputFormat::FlvPlayer, "\xd0\xbf.avi", "/w/flv_movie.flv"},
-      {OutputFormat::Flv, "noext", "/w/noext.flv"},
+      {OutputFormat::kFlv, "Holiday.2009.avi", "/w/Holiday.2009.flv"},
+      {OutputFormat::kFlvPlayer, "clip.wmv", "/w/clip.flv"},
+      {OutputFormat::kSwf, "clip.wmv", "/w/clip.swf"},
+      {OutputFormat::kSwf, "a~b.avi", "/w/flv_movie.swf"},
+      {OutputFormat::kFlvPlayer, "\xd0\xbf.avi", "/w/flv_movie.flv"},
+      {OutputFormat::kFlv, "noext", "/w/noext.flv"},
   };
   for (const Case& c : cases) EXPECT_EQ(OutputFileName("/w/", c.source, c.format), c.expected);
 }

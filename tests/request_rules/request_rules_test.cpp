@@ -91,10 +91,10 @@ TEST(MakeRequest, TakesTheSourceFromInspectionAndTheRestFromTheOptions) {
   source.frameCount = 250;
   source.frameRate = 29.97;
   source.wholeFrameRate = 30;
-  source.sourceRoute = SourceRoute::Direct;
+  source.sourceRoute = SourceRoute::kDirect;
   RequestOptions options;
   options.sourcePath = "/v/a.avi";
-  options.format = OutputFormat::Swf;
+  options.format = OutputFormat::kSwf;
   options.widthText = "320";
   options.heightText = "240";
   options.resize = true;
@@ -109,19 +109,19 @@ TEST(MakeRequest, TakesTheSourceFromInspectionAndTheRestFromTheOptions) {
   options.skinIndex = 3;
   options.skinImagePath = "/p/skin3.png";
   options.firstFramePicture = "/t/first.png";
-  options.ruffle = RuffleMode::Copy;
+  options.ruffle = RuffleMode::kCopy;
   options.windowId = "42-1";
 
   const ConversionRequest request = MakeRequest(options, source);
   EXPECT_EQ(request.sourcePath, "/v/a.avi");
-  EXPECT_EQ(request.route, SourceRoute::Direct);
+  EXPECT_EQ(request.route, SourceRoute::kDirect);
   EXPECT_EQ(request.codecName, "h264 yuv420p");
   EXPECT_EQ(request.sourceWidth, 640);
   EXPECT_EQ(request.sourceHeight, 480);
   EXPECT_EQ(request.frameCount, 250);
   EXPECT_EQ(request.frameRate, 29.97);
   EXPECT_EQ(request.frameRateRounded, 30);
-  EXPECT_EQ(request.format, OutputFormat::Swf);
+  EXPECT_EQ(request.format, OutputFormat::kSwf);
   EXPECT_EQ(request.widthText, "320");
   EXPECT_EQ(request.heightText, "240");
   EXPECT_TRUE(request.resize);
@@ -136,11 +136,11 @@ TEST(MakeRequest, TakesTheSourceFromInspectionAndTheRestFromTheOptions) {
   EXPECT_EQ(request.skinIndex, 3);
   EXPECT_EQ(request.skinImagePath, "/p/skin3.png");
   EXPECT_EQ(request.firstFramePicture, "/t/first.png");
-  EXPECT_EQ(request.ruffle, RuffleMode::Copy);
+  EXPECT_EQ(request.ruffle, RuffleMode::kCopy);
   EXPECT_EQ(request.windowId, "42-1");
 
   // A source that needs a codec that is not there names the missing one.
-  source.sourceRoute = SourceRoute::CodecMissing;
+  source.sourceRoute = SourceRoute::kCodecMissing;
   EXPECT_EQ(MakeRequest(options, source).codecName, "XVID");
 }
 

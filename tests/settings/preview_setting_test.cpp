@@ -47,7 +47,7 @@ TEST(RuffleSetting, IsPublicUntilChangedAndWrittenOnlyOnceChanged) {
   places.systemFile = temp / "etc/CLIPRAY.conf";
   places.trust = {temp / "trust/", temp / "no-system-trust/"};
   std::filesystem::create_directories(temp / "out");
-  EXPECT_EQ(LoadSettings(places).ruffle, RuffleMode::Public);
+  EXPECT_EQ(LoadSettings(places).ruffle, RuffleMode::kPublic);
 
   SavedSettings saved{temp.path(), temp / "out", 1, 2, 3, 4, 50};
   SaveSettings(saved, places);
@@ -58,8 +58,8 @@ TEST(RuffleSetting, IsPublicUntilChangedAndWrittenOnlyOnceChanged) {
     const char* line;
   };
   for (const Step& step :
-       {Step{RuffleMode::Copy, "Ruffle=copy\n"}, Step{RuffleMode::None, "Ruffle=none\n"},
-        Step{RuffleMode::Public, "Ruffle=public\n"}}) {
+       {Step{RuffleMode::kCopy, "Ruffle=copy\n"}, Step{RuffleMode::kNone, "Ruffle=none\n"},
+        Step{RuffleMode::kPublic, "Ruffle=public\n"}}) {
     saved.ruffle = step.mode;
     SaveSettings(saved, places);
     EXPECT_NE(ReadFile(places.userFile).find(step.line), std::string::npos) << step.line;
@@ -68,7 +68,7 @@ TEST(RuffleSetting, IsPublicUntilChangedAndWrittenOnlyOnceChanged) {
 
   // A value this version does not know counts as missing.
   testing::WriteFile(places.userFile, "[1.5]\nRuffle=everywhere\n");
-  EXPECT_EQ(LoadSettings(places).ruffle, RuffleMode::Public);
+  EXPECT_EQ(LoadSettings(places).ruffle, RuffleMode::kPublic);
 }
 
 }  // namespace

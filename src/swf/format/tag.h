@@ -33,6 +33,8 @@ enum class TagCode : uint16_t {
   kDefineShape4 = 83,
 };
 
+class SwfTag;
+
 // What a movie's object list holds: tags, and the movie builder's own objects, which write
 // their tags themselves. Writing never changes the object.
 class MovieObject {
@@ -43,6 +45,10 @@ class MovieObject {
   virtual int RequiredVersion() const { return 1; }
   // Writes the whole object (header and body) through the caller's writer.
   virtual void Write(BitWriter& writer) const = 0;
+  // The object as a tag; nullptr for the builder's own objects. Asked of every object of a
+  // movie once per build: a virtual call costs less than a dynamic_cast, which compares type
+  // names when the object is not of the type asked for.
+  virtual const SwfTag* AsTag() const { return nullptr; }
 
  protected:
   MovieObject() = default;
@@ -76,6 +82,7 @@ class SwfTag : public MovieObject {
   explicit SwfTag(TagCode code) : code_(code) {}
 
   TagCode Code() const { return code_; }
+  const SwfTag* AsTag() const override { return this; }
   void Write(BitWriter& writer) const override;
   // Writes the body only; records override it.
   virtual void WriteBody(BitWriter& writer) const;

@@ -18,7 +18,7 @@ constexpr uint64_t kFrameOverhead = 64;
 constexpr uint64_t kObjectOverhead = 64 * 1024;
 
 bool IsTag(const MovieObject& object, TagCode code) {
-  const auto* tag = dynamic_cast<const SwfTag*>(&object);
+  const SwfTag* tag = object.AsTag();
   return tag && tag->Code() == code;
 }
 
@@ -158,7 +158,7 @@ uint16_t MovieBuilder::FramesOfBody() const {
   uint32_t frames = 0;
   bool placed = false;
   for (const auto& object : objects_) {
-    if (const auto* tag = dynamic_cast<const SwfTag*>(object.get())) {
+    if (const SwfTag* tag = object->AsTag()) {
       if (tag->Code() == TagCode::kShowFrame) {
         ++frames;
       } else if (tag->Code() == TagCode::kPlaceObject || tag->Code() == TagCode::kPlaceObject2 ||
