@@ -170,7 +170,7 @@ int64_t FileStart(const AVFormatContext& input, const AVStream& stream) {
 }
 
 std::unique_ptr<StreamDecoder> StreamDecoder::Open(const std::string& path, AVMediaType type,
-                                                   bool required) {
+                                                   bool required, int threads) {
   InputPtr input = OpenInput(path);
   const std::string kind = type == AVMEDIA_TYPE_VIDEO ? "video" : "sound";
   const AVCodec* decoder = nullptr;
@@ -180,11 +180,12 @@ std::unique_ptr<StreamDecoder> StreamDecoder::Open(const std::string& path, AVMe
     throw EncoderError(path + ": no " + kind + " in this file");
   }
   if (index < 0 || !decoder) throw EncoderError(path + ": no decoder for the " + kind + " codec");
-  return std::unique_ptr<StreamDecoder>(new StreamDecoder(path, std::move(input), index, *decoder));
+  return std::unique_ptr<StreamDecoder>(
+      new StreamDecoder(path, std::move(input), index, *decoder, threads));
 }
 
 StreamDecoder::StreamDecoder(const std::string& path, InputPtr input, int index,
-                             const AVCodec& decoder)
+                             const AVCodec& decoder, int threads)
     : path_(path), input_(std::move(input)), stream_(input_->streams[index]), packet_(NewPacket()) {
   // Only this stream is read; the demuxer skips the others' data.
   for (unsigned i = 0; i < input_->nb_streams; ++i) {
@@ -193,7 +194,7 @@ StreamDecoder::StreamDecoder(const std::string& path, InputPtr input, int index,
   codec_ = NewCodecContext(&decoder);
   Check(avcodec_parameters_to_context(codec_.get(), stream_->codecpar), path);
   codec_->pkt_timebase = stream_->time_base;
-  codec_->thread_count = 0;
+  codec_->thread_count = threads;
   codec_->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
   const int opened = avcodec_open2(codec_.get(), &decoder, nullptr);
   if (opened < 0) throw EncoderError(path + ": cannot open the decoder: " + AvErrorText(opened));

@@ -74,9 +74,10 @@ class StreamDecoder {
  public:
   // Raises EncoderError when the file cannot be opened, has no such stream
   // and `required` is set, or when nothing decodes the stream; nullptr when
-  // the stream is missing and not required.
+  // the stream is missing and not required. `threads`: how many the decoder
+  // may use, 0 for as many as the library likes.
   static std::unique_ptr<StreamDecoder> Open(const std::string& path, AVMediaType type,
-                                             bool required);
+                                             bool required, int threads = 0);
 
   AVStream& stream() const { return *stream_; }
   AVCodecContext& codec() const { return *codec_; }
@@ -88,7 +89,8 @@ class StreamDecoder {
   bool Next(AVFrame& frame);
 
  private:
-  StreamDecoder(const std::string& path, InputPtr input, int index, const AVCodec& decoder);
+  StreamDecoder(const std::string& path, InputPtr input, int index, const AVCodec& decoder,
+                int threads);
 
   std::string path_;
   InputPtr input_;

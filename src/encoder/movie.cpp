@@ -1,13 +1,16 @@
 // FLV and SWF output: Sorenson H.263 video from the first input at a fixed
 // quantiser, MP3 sound from the second input (or the only one), laid in beside
-// the video by time. Three stages run at once: the pictures are decoded and
-// scaled on one thread, the sound decoded and encoded on another, and the
-// pictures encoded and everything written on the calling one.
+// the video by time. The stages run at once: the pictures are decoded and
+// scaled on one thread, the sound decoded and encoded on another, the
+// pictures encoded on an encoder a core, and everything written on the
+// calling thread.
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <thread>
 
 extern "C" {
+#include <libavutil/imgutils.h>
 #include <libavutil/mathematics.h>
 }
 
@@ -19,6 +22,7 @@ extern "C" {
 #include "encoder/progress.h"
 #include "encoder/scaler.h"
 #include "encoder/sound.h"
+#include "encoder/video_encoders.h"
 
 namespace mmpeg {
 namespace {
@@ -29,10 +33,20 @@ constexpr int64_t kDefaultVideoBitRate = 200000;
 constexpr int64_t kDefaultSoundBitRate = 64000;
 
 // How many items wait between the stages at most: a few pictures (each may be
-// megabytes), and sound packets enough for the sound to run ahead of the
-// pictures it is laid beside.
-constexpr size_t kPicturesWaiting = 4;
+// megabytes; the encoders keep their own), and sound packets enough for the
+// sound to run ahead of the pictures it is laid beside.
+constexpr size_t kPicturesWaiting = 2;
 constexpr size_t kSoundPacketsWaiting = 256;
+// The pictures that wait for each of the video encoders at most: a key-frame
+// interval's worth keeps them all busy, within this many bytes (large
+// pictures keep a few only, so that the whole run holds no more memory than
+// the ffmpeg program would).
+constexpr size_t kPictureBytesWaiting = size_t{6} << 20;
+
+// One encoder a core; more would only share them.
+int EncoderCount() {
+  return static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
+}
 
 const AVCodec& Mp3Encoder() {
   const AVCodec* codec = avcodec_find_encoder_by_name("libmp3lame");
@@ -123,7 +137,12 @@ double PacketQuality(const AVPacket& packet, double fallback) {
 }  // namespace
 
 void WriteMovie(const Job& job) {
-  const auto video = StreamDecoder::Open(job.inputs.front(), AVMEDIA_TYPE_VIDEO, true);
+  // Rate control spans the whole movie: a bit rate is kept by one encoder.
+  const int encoders = job.qscale ? EncoderCount() : 1;
+  // With an encoder a core, the decoder's own threads would find no core
+  // free and only hold more pictures.
+  const auto video =
+      StreamDecoder::Open(job.inputs.front(), AVMEDIA_TYPE_VIDEO, true, encoders > 1 ? 1 : 0);
   // Sound comes from the second input; with one input, from it when it has any.
   std::unique_ptr<StreamDecoder> sound;
   if (!job.noSound) {
@@ -145,9 +164,16 @@ void WriteMovie(const Job& job) {
 
   OutputFile file(job.output, job.overwrite, job.inputs);
   Muxer muxer(job.kind == OutputKind::kSwf ? "swf" : "flv", file);
-  const CodecPtr videoEncoder =
-      OpenVideoEncoder(job, width, height, frameRate, muxer.WantsGlobalHeader());
-  const AVStream& videoStream = muxer.AddStream(*videoEncoder, frameRate);
+  const int keyFrameInterval = job.keyFrameInterval.value_or(kDefaultKeyFrameInterval);
+  const int pictureBytes = av_image_get_buffer_size(AV_PIX_FMT_YUV420P, job.width.value_or(width),
+                                                    job.height.value_or(height), 1);
+  VideoEncoders videoEncoders(
+      [&] { return OpenVideoEncoder(job, width, height, frameRate, muxer.WantsGlobalHeader()); },
+      encoders, keyFrameInterval,
+      std::clamp<size_t>(kPictureBytesWaiting / static_cast<size_t>(std::max(pictureBytes, 1)), 1,
+                         static_cast<size_t>(keyFrameInterval) + 2));
+  const AVCodecContext& videoEncoder = videoEncoders.codec();
+  const AVStream& videoStream = muxer.AddStream(videoEncoder, frameRate);
   std::unique_ptr<SoundEncoder> soundEncoder;
   const AVStream* soundStream = nullptr;
   if (sound) {
@@ -188,23 +214,17 @@ void WriteMovie(const Job& job) {
       waitingSound.reset();
     }
   };
-  const PacketPtr packet = NewPacket();
-  auto drainVideo = [&] {
-    for (;;) {
-      const int result = avcodec_receive_packet(videoEncoder.get(), packet.get());
-      if (result == AVERROR(EAGAIN) || result == AVERROR_EOF) return;
-      Check(result, "video encoding");
-      state.quality = PacketQuality(*packet, state.quality);
-      state.seconds = av_q2d(videoEncoder->time_base) * static_cast<double>(packet->pts);
-      writeSoundUntil(state.seconds);
-      muxer.Write(*packet, *videoEncoder, videoStream);
-      av_packet_unref(packet.get());
-      state.bytes = file.Size();
-    }
+  const VideoEncoders::Sink writeVideo = [&](AVPacket& packet) {
+    state.quality = PacketQuality(packet, state.quality);
+    state.seconds = av_q2d(videoEncoder.time_base) * static_cast<double>(packet.pts);
+    writeSoundUntil(state.seconds);
+    muxer.Write(packet, videoEncoder, videoStream);
+    ++state.frames;
+    state.bytes = file.Size();
   };
 
-  Scaler scaler(videoEncoder->width, videoEncoder->height, AV_PIX_FMT_YUV420P);
-  const AVRational encoderTimeBase = videoEncoder->time_base;
+  Scaler scaler(videoEncoder.width, videoEncoder.height, AV_PIX_FMT_YUV420P);
+  const AVRational encoderTimeBase = videoEncoder.time_base;
   const int64_t wanted = job.videoFrames.value_or(INT64_MAX);
   // Each picture comes out turned, scaled and timed in the encoder's time base.
   Pipe<FramePtr> pictures(kPicturesWaiting, [&](const Pipe<FramePtr>::Put& put) {
@@ -231,18 +251,17 @@ void WriteMovie(const Job& job) {
       ++made;
     }
   });
-  while (const FramePtr picture = pictures.Next()) {
+  int64_t sent = 0;
+  while (FramePtr picture = pictures.Next()) {
     picture->pict_type = AV_PICTURE_TYPE_NONE;
     // A fixed quantiser is read from each picture's quality.
-    picture->quality = videoEncoder->global_quality;
-    Check(avcodec_send_frame(videoEncoder.get(), picture.get()), "video encoding");
-    ++state.frames;
-    drainVideo();
+    picture->quality = videoEncoder.global_quality;
+    videoEncoders.Send(std::move(picture), writeVideo);
+    ++sent;
     progress.Update(state);
   }
-  if (state.frames == 0) throw EncoderError(video->path() + ": no picture could be decoded");
-  Check(avcodec_send_frame(videoEncoder.get(), nullptr), "video encoding");
-  drainVideo();
+  if (sent == 0) throw EncoderError(video->path() + ": no picture could be decoded");
+  videoEncoders.Finish(writeVideo);
   writeSoundUntil(INFINITY);
   muxer.Finish();
   state.bytes = file.Size();
