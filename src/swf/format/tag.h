@@ -37,17 +37,26 @@ enum class TagCode : uint16_t {
 // their tags themselves. Writing never changes the object.
 class MovieObject {
  public:
+  // What the movie builder tells apart in its list: the frames, the end and the placements.
+  enum class Kind { kOther, kShowFrame, kEnd, kPlacement };
+
   virtual ~MovieObject() = default;
 
+  Kind ObjectKind() const { return kind_; }
   // The lowest SWF version that can hold the object.
   virtual int RequiredVersion() const { return 1; }
   // Writes the whole object (header and body) through the caller's writer.
   virtual void Write(BitWriter& writer) const = 0;
 
  protected:
-  MovieObject() = default;
+  explicit MovieObject(Kind kind) : kind_(kind) {}
   MovieObject(const MovieObject&) = default;
   MovieObject& operator=(const MovieObject&) = default;
+
+  void SetObjectKind(Kind kind) { kind_ = kind; }
+
+ private:
+  Kind kind_;
 };
 
 // Frames a tag whose body is written straight into the output: Begin writes the long record
@@ -73,7 +82,7 @@ class SwfTag : public MovieObject {
   // Tags whose header is always the long form, whatever their length.
   static bool AlwaysLongHeader(TagCode code);
 
-  explicit SwfTag(TagCode code) : code_(code) {}
+  explicit SwfTag(TagCode code) : MovieObject(KindOf(code)), code_(code) {}
 
   TagCode Code() const { return code_; }
   void Write(BitWriter& writer) const override;
@@ -85,9 +94,14 @@ class SwfTag : public MovieObject {
 
  protected:
   // For the records that are written under more than one code.
-  void SetCode(TagCode code) { code_ = code; }
+  void SetCode(TagCode code) {
+    code_ = code;
+    SetObjectKind(KindOf(code));
+  }
 
  private:
+  static Kind KindOf(TagCode code);
+
   TagCode code_;
 };
 
