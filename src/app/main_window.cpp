@@ -43,6 +43,7 @@
 #include "app/conversion_queue.h"
 #include "app/conversion_worker.h"
 #include "app/file_list_model.h"
+#include "app/inspection_worker.h"
 #include "app/looks_strip.h"
 #include "app/path_label.h"
 #include "app/preview_view.h"
@@ -94,17 +95,17 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
   BuildControls();
   ui_ = std::make_unique<QtUserInterface>(this, progressBar_, statusText_);
   worker_ = new ConversionWorker(*ui_, this);
+  inspector_ = new InspectionWorker(this);
   queueFramePath_ = DefaultFirstFramePath("queue-" + std::to_string(::getpid()) + ".png");
   ConnectHandlers();
   Initialize();
-  // Sizes follow files that are still being written.
-  auto* sizes = new QTimer(this);
-  connect(sizes, &QTimer::timeout, fileList_->viewport(), qOverload<>(&QWidget::update));
-  sizes->start(2000);
 }
 
-// The worker goes first: it may still report to the window's interface.
-MainWindow::~MainWindow() { delete worker_; }
+// The workers go first: they may still report to the window.
+MainWindow::~MainWindow() {
+  delete inspector_;
+  delete worker_;
+}
 
 void MainWindow::ConnectHandlers() {
   connect(folderTree_->selectionModel(), &QItemSelectionModel::currentChanged, this,
@@ -143,6 +144,11 @@ void MainWindow::ConnectHandlers() {
   connect(convertButton_, &QPushButton::clicked, this, [this] { OnConvertClicked(); });
   connect(stopButton_, &QPushButton::clicked, this, [this] { StopConversion(); });
   connect(worker_, &ConversionWorker::Ended, this, [this] { OnConversionEnded(); });
+  connect(inspector_, &InspectionWorker::Inspected, this,
+          [this](quint64 id, const InspectionResult& result, const QString& failure) {
+            OnInspected(id, result, failure);
+          });
+  connect(inspector_, &InspectionWorker::Idle, this, [this] { CloseWhenIdle(); });
   RelayedUserInterface& relay = worker_->Relay();
   connect(&relay, &RelayedUserInterface::GaugeShown, this,
           [this](bool visible) { ui_->ShowGauge(visible); });
@@ -200,7 +206,6 @@ void MainWindow::Initialize() {
 }
 
 void MainWindow::SearchLanguages() {
-  ui_->ProcessEvents();
   languages_.SearchLanguages(LanguagesFolder());
   for (QAction* language : languageMenu_->actions()) {
     if (!language->data().isValid()) continue;
@@ -304,11 +309,10 @@ void MainWindow::CheckEncoderPresence() {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
-  if (busy_ > 0 || Converting()) {
+  if (Inspecting() || Converting()) {
     // Work of ours is still running: stop it and close once it returned.
     closeRequested_ = true;
-    ui_->RequestStop();
-    StopEncoders(*ui_);
+    inspector_->Cancel();
     StopConversion();
     event->ignore();
     return;
@@ -320,12 +324,11 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 void MainWindow::OnClosing() {
   SaveSettings();
   ui_->StopPreview();
-  StopEncoders(*ui_);
   if (!firstFramePath_.empty()) ::unlink(firstFramePath_.c_str());
 }
 
 void MainWindow::CloseWhenIdle() {
-  if (closeRequested_ && busy_ == 0 && !Converting()) {
+  if (closeRequested_ && !Inspecting() && !Converting()) {
     closeRequested_ = false;
     QTimer::singleShot(0, this, &QWidget::close);
   }
@@ -411,9 +414,6 @@ void MainWindow::OnFolderChosen(const QString& folder) {
 void MainWindow::OnFileChosen(const QString& file) {
   // File choices wait while a conversion runs (the list is locked meanwhile).
   if (Converting()) return;
-  ui_->ClearStop();
-  StopEncoders(*ui_);
-  ui_->ProcessEvents();
   sourceFile_ = file.toStdString();
   if (!sourceFile_.empty() && startHintShown_) {
     statusText_->clear();
@@ -424,7 +424,8 @@ void MainWindow::OnFileChosen(const QString& file) {
   // that is said first, and clearly, instead of an inspection's failure.
   if (const std::string problem = sourceFile_.empty() ? "" : TemporaryFolderProblem();
       !problem.empty()) {
-    ++inspectionGeneration_;
+    inspector_->Cancel();
+    inspectionId_ = 0;
     SetMemo({texts_.Get("infoFilename") + FileNamePart(sourceFile_),
              ErrorMessage(ResultCode::kNotEnoughSpace, texts_, problem)},
             true);
@@ -445,37 +446,39 @@ std::string MainWindow::TemporaryFolderProblem() const {
 }
 
 void MainWindow::InspectSelection() {
-  const uint64_t generation = ++inspectionGeneration_;
-  if (!sourceFile_.empty()) {
-    SetMemo({texts_.Get("infoFilename") + FileNamePart(sourceFile_)}, true);
-    previewView_->SetPicture(QImage());
-  }
-  InspectionSettings settings(*ui_, texts_);
-  settings.firstFramePath = firstFramePath_;
-  settings.previewWidth = std::max(1, previewView_->width());
-  settings.previewHeight = std::max(1, previewView_->height());
-  settings.previousWidth = source_.videoWidth;
-  settings.previousHeight = source_.videoHeight;
-  settings.overtaken = [this, generation] { return generation != inspectionGeneration_; };
-  InspectionResult result;
-  ++busy_;
-  try {
-    result = InspectSource(sourceFile_, settings);
-  } catch (const std::exception& error) {
-    --busy_;
-    ReportUnexpectedError(*ui_, texts_, error.what());
-    CloseWhenIdle();
+  if (sourceFile_.empty()) {
+    // Nothing to inspect: what an older choice would still find is dropped.
+    inspector_->Cancel();
+    inspectionId_ = 0;
+    ApplyEmptySelection();
     return;
   }
-  --busy_;
-  if (result.ending != InspectionEnding::kOvertaken && generation == inspectionGeneration_ &&
-      !closeRequested_) {
-    if (result.ending == InspectionEnding::kNoFileSelected)
-      ApplyEmptySelection(result);
-    else
-      ApplyInspection(result);
+  SetMemo({texts_.Get("infoFilename") + FileNamePart(sourceFile_)}, true);
+  previewView_->SetPicture(QImage());
+  // The options describe the previous file until this one is known.
+  rulesAllowConvert_ = false;
+  UpdateConvertButton();
+  InspectionJob job;
+  job.file = sourceFile_;
+  job.firstFramePath = firstFramePath_;
+  job.previewWidth = std::max(1, previewView_->width());
+  job.previewHeight = std::max(1, previewView_->height());
+  job.previousWidth = source_.videoWidth;
+  job.previousHeight = source_.videoHeight;
+  inspectionId_ = inspector_->Inspect(job, texts_);
+}
+
+bool MainWindow::Inspecting() const { return inspector_->Running(); }
+
+void MainWindow::OnInspected(uint64_t id, const InspectionResult& result, const QString& failure) {
+  // An older choice's result, or one the user no longer waits for.
+  if (id != inspectionId_ || closeRequested_) return;
+  inspectionId_ = 0;
+  if (!failure.isEmpty()) {
+    ReportUnexpectedError(*ui_, texts_, failure.toStdString());
+    return;
   }
-  CloseWhenIdle();
+  ApplyInspection(result);
 }
 
 void MainWindow::SetMemo(const std::vector<std::string>& lines, bool windowColour) {
@@ -496,8 +499,8 @@ void MainWindow::ShowPreview(const RgbImage& picture) {
   previewView_->SetPicture(image.copy());
 }
 
-void MainWindow::ApplyEmptySelection(const InspectionResult& result) {
-  SetMemo(result.propertyLines, false);
+void MainWindow::ApplyEmptySelection() {
+  SetMemo({texts_.Get("msgNoFileSelected")}, false);
   previewView_->SetPicture(QImage());
   ApplyStates(OptionRules::NothingChosen());
 }
@@ -730,7 +733,6 @@ void MainWindow::OnConvertClicked() {
 
 void MainWindow::StartConversion(const ConversionJob& job) {
   LockForConversion(true);
-  ui_->ClearStop();
   // Escape stops the conversion wherever the focus is.
   qApp->installEventFilter(this);
   worker_->Start(job, texts_);

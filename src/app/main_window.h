@@ -46,6 +46,7 @@ class ConversionWorker;
 struct ConversionJob;
 class DigitFilter;
 class FileListModel;
+class InspectionWorker;
 class LooksStrip;
 class PathLabel;
 class PreviewView;
@@ -95,6 +96,8 @@ class MainWindow : public QMainWindow {
   RequestOptions ChosenOptions() const;
   RuffleMode ChosenRuffleMode() const;
   bool Converting() const;
+  // Whether the chosen file is being inspected (or waits for it).
+  bool Inspecting() const;
   QtUserInterface& UserInterfaceOfWindow() { return *ui_; }
   LocalizedTexts& Texts() { return texts_; }
 
@@ -179,9 +182,10 @@ class MainWindow : public QMainWindow {
   void OnLanguageChosen(int language);
   void OnTranslateChosen();
 
-  // Showing what the inspection found.
+  // Showing what the inspection found: the newest request's result only.
   void InspectSelection();
-  void ApplyEmptySelection(const InspectionResult& result);
+  void OnInspected(uint64_t id, const InspectionResult& result, const QString& failure);
+  void ApplyEmptySelection();
   void ApplyInspection(const InspectionResult& result);
   void SetMemo(const std::vector<std::string>& lines, bool windowColour);
   void ShowPreview(const RgbImage& picture);
@@ -237,6 +241,7 @@ class MainWindow : public QMainWindow {
   QToolButton* menuButton_ = nullptr;
   ConversionQueue* queue_ = nullptr;
   ConversionWorker* worker_ = nullptr;
+  InspectionWorker* inspector_ = nullptr;
   QLabel* looksCaption_ = nullptr;
   LooksStrip* looksStrip_ = nullptr;
   QProgressBar* progressBar_ = nullptr;
@@ -274,8 +279,8 @@ class MainWindow : public QMainWindow {
   bool placeholderShown_ = false;
   bool treeFollowsLastFolder_ = false;
   std::string qualityBase_;
-  uint64_t inspectionGeneration_ = 0;
-  int busy_ = 0;  // inspections in progress on the stack
+  // The inspection whose result the window waits for (0: none).
+  uint64_t inspectionId_ = 0;
   // The queue's file converting now (-1: none, or a single file), and how
   // many of this run's files were converted and tried.
   int queueRow_ = -1;

@@ -1,6 +1,5 @@
 #include "app/qt_user_interface.h"
 
-#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QLabel>
 #include <QMessageBox>
@@ -60,8 +59,6 @@ bool QtUserInterface::AskYesNo(const std::string& text) {
   box.setDefaultButton(QMessageBox::No);
   return box.exec() == QMessageBox::Yes;
 }
-
-void QtUserInterface::ProcessEvents() { QCoreApplication::processEvents(); }
 
 void QtUserInterface::OpenFolder(const std::string& folder) {
   OpenUrl(QUrl::fromLocalFile(QString::fromStdString(folder)));

@@ -1,6 +1,6 @@
 // The window's side of the user interface that long work talks to: the
-// status bar's gauge and text, message boxes captioned "CLIPRAY", the event
-// pump, and the desktop's default programs for folders, pages and help.
+// status bar's gauge and text, message boxes captioned "CLIPRAY", and the
+// desktop's default programs for folders, pages and help.
 #pragma once
 
 #include <QUrl>
@@ -27,7 +27,9 @@ class QtUserInterface : public UserInterface {
   void SetStatus(const std::string& text) override;
   void ShowMessage(const std::string& text, MessageIcon icon) override;
   bool AskYesNo(const std::string& text) override;
-  void ProcessEvents() override;
+  // Long work runs on workers, never on the window's thread: its event loop
+  // needs no pumping.
+  void ProcessEvents() override {}
   void OpenFolder(const std::string& folder) override;
   void OpenDocument(const std::string& path) override;
   void ShowHelpTopic(int topic) override;

@@ -12,6 +12,7 @@
 #include <QContextMenuEvent>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFileDialog>
 #include <QFileSystemModel>
 #include <QFocusEvent>
@@ -69,11 +70,14 @@ Control* Find(QWidget& window, const char* name) {
 
 // Probe: two arguments. Pictures, sound and video: the last argument is the
 // file to write (the smallest FLV or SWF that passes as one). The probe text is probe-<file
-// name>.txt beside the script.
+// name>.txt beside the script; with slow-<file name> there, it comes after two seconds.
 constexpr const char* kStandInEncoder = R"sh(#!/bin/sh
 here=$(dirname "$0")
 echo "$@" >> "$here/runs"
-if [ "$#" -eq 2 ]; then cat "$here/probe-$(basename "$2").txt" 2>/dev/null; exit 1; fi
+if [ "$#" -eq 2 ]; then
+  if [ -e "$here/slow-$(basename "$2")" ]; then sleep 2; fi
+  cat "$here/probe-$(basename "$2").txt" 2>/dev/null; exit 1
+fi
 for last; do :; done
 case "$last" in
   *.png) cp "$here/frame.png" "$last" ;;
@@ -180,6 +184,59 @@ void WaitFor(const std::function<bool()>& condition) {
   }
 }
 
+// How the event loop answered a 10 ms timer: its pauses between two ticks
+// (and after the last).
+struct LoopAnswers {
+  std::vector<qint64> pauses;
+  qint64 elapsed = 0;
+
+  // The pause that nine in ten were no longer than: a single slow paint or
+  // dialog of the window's own does not count, a loop held up by work does.
+  qint64 NinetiethPercentile() const {
+    std::vector<qint64> sorted = pauses;
+    std::sort(sorted.begin(), sorted.end());
+    return sorted.empty() ? elapsed : sorted[(sorted.size() * 9 + 9) / 10 - 1];
+  }
+};
+
+std::ostream& operator<<(std::ostream& out, const LoopAnswers& answers) {
+  return out << answers.pauses.size() << " ticks in " << answers.elapsed
+             << " ms, pauses: 90% within " << answers.NinetiethPercentile() << " ms, longest "
+             << *std::max_element(answers.pauses.begin(), answers.pauses.end()) << " ms";
+}
+
+// Runs an event loop that sleeps while it has nothing to do, as the program's
+// does, until `done` says so (given the milliseconds gone, asked at every tick).
+LoopAnswers MeasureLoop(const std::function<bool(qint64)>& done) {
+  LoopAnswers answers;
+  QEventLoop loop;
+  QElapsedTimer clock, sinceTick;
+  QTimer ticks;
+  ticks.setTimerType(Qt::PreciseTimer);
+  QObject::connect(&ticks, &QTimer::timeout, [&] {
+    answers.pauses.push_back(sinceTick.restart());
+    if (done(clock.elapsed()) || clock.elapsed() > 30000) loop.quit();
+  });
+  clock.start();
+  sinceTick.start();
+  ticks.start(10);
+  loop.exec();
+  answers.elapsed = clock.elapsed();
+  return answers;
+}
+
+// The event loop while some work runs, against the same loop left idle as
+// long (half a second at least) on the same machine: a loop the work holds up
+// pauses for as long as the work, a loaded machine makes the idle loop pause
+// too.
+void ExpectTheLoopAnswers(const std::function<bool()>& working, const char* work) {
+  const LoopAnswers busy = MeasureLoop([&](qint64) { return !working(); });
+  const qint64 idleTime = std::max<qint64>(500, busy.elapsed);
+  const LoopAnswers idle = MeasureLoop([&](qint64 elapsed) { return elapsed >= idleTime; });
+  std::cout << "event loop " << work << ": " << busy << "; idle: " << idle << std::endl;
+  EXPECT_LT(busy.NinetiethPercentile(), std::max<qint64>(100, 3 * idle.NinetiethPercentile()));
+}
+
 class MainWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -269,7 +326,7 @@ class MainWindowTest : public ::testing::Test {
     Find<QTreeView>(*window_, "fileList")
         ->selectionModel()
         ->select(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-    WaitFor([&] { return window_->SourceFile() == path.toStdString(); });
+    WaitFor([&] { return window_->SourceFile() == path.toStdString() && !window_->Inspecting(); });
   }
 
   // Clicks "Convert Now" and waits until the conversion (or queue) has ended.
@@ -401,35 +458,67 @@ TEST_F(MainWindowTest, InspectionFillsMemoSizeAudioAndLooks) {
   EXPECT_FALSE(Find<QComboBox>(window, "audioQualityBox")->isEnabled());
 }
 
-TEST_F(MainWindowTest, ANewerChoiceOvertakesARunningInspection) {
+TEST_F(MainWindowTest, ANewerChoiceSupersedesARunningInspection) {
   MainWindow& window = Open();
   testing::WriteFile(programs_ / "slow-clip.avi", "");
+  const QString clip = QString::fromStdString(sources_ / "clip.avi");
   const QString pal = QString::fromStdString(sources_ / "pal.AVI");
-  WaitFor([&] { return Files().index(pal).isValid(); });
-  QTimer during;
-  QObject::connect(&during, &QTimer::timeout, [&] {
-    if (window.SourceFile() != sources_ / "clip.avi") return;
-    during.stop();
-    Find<QTreeView>(window, "fileList")
-        ->selectionModel()
-        ->select(Files().index(pal),
-                 QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-  });
-  during.start(10);
-  Choose("clip.avi");
-  WaitFor([&] {
-    return window.SourceFile() == pal.toStdString() &&
-           Find<QLineEdit>(window, "widthEdit")->text() == "720";
-  });
-  QApplication::processEvents();
+  WaitFor([&] { return Files().index(clip).isValid() && Files().index(pal).isValid(); });
+  auto* memo = Find<QPlainTextEdit>(window, "propertiesMemo");
+  QStringList memos;
+  QObject::connect(memo, &QPlainTextEdit::textChanged, [&] { memos << memo->toPlainText(); });
+  auto* selection = Find<QTreeView>(window, "fileList")->selectionModel();
+  // The slow file first, the other one quickly after: what comes of the slow
+  // one's inspection is never shown.
+  selection->select(Files().index(clip),
+                    QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+  EXPECT_TRUE(window.Inspecting());
+  selection->select(Files().index(pal),
+                    QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+  WaitFor([&] { return !window.Inspecting(); });
+  EXPECT_FALSE(window.Inspecting());
   EXPECT_EQ(window.SourceFile(), pal.toStdString());
   EXPECT_EQ(Find<QLineEdit>(window, "widthEdit")->text(), "720");
-  EXPECT_EQ(Find<QPlainTextEdit>(window, "propertiesMemo")
-                ->toPlainText()
-                .split('\n')
-                .first()
-                .toStdString(),
-            "Filename: pal.AVI");
+  EXPECT_EQ(memo->toPlainText().split('\n').first().toStdString(), "Filename: pal.AVI");
+  EXPECT_TRUE(Find<QPushButton>(window, "convertButton")->isEnabled());
+  for (const QString& shown : memos) {
+    EXPECT_FALSE(shown.contains(QStringLiteral("640 x 480"))) << shown.toStdString();
+  }
+}
+
+TEST_F(MainWindowTest, TheWindowAnswersWhileASlowFileIsInspected) {
+  MainWindow& window = Open();
+  testing::WriteFile(programs_ / "slow-clip.avi", "");
+  const QString clip = QString::fromStdString(sources_ / "clip.avi");
+  WaitFor([&] { return Files().index(clip).isValid(); });
+  Find<QTreeView>(window, "fileList")
+      ->selectionModel()
+      ->select(Files().index(clip),
+               QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+  ASSERT_TRUE(window.Inspecting());
+  // Until the file is known, it cannot be converted with the last file's options.
+  EXPECT_FALSE(Find<QPushButton>(window, "convertButton")->isEnabled());
+  ExpectTheLoopAnswers([&] { return window.Inspecting(); }, "while inspecting");
+  EXPECT_TRUE(Find<QPushButton>(window, "convertButton")->isEnabled());
+  EXPECT_EQ(Find<QLineEdit>(window, "widthEdit")->text(), "640");
+}
+
+TEST_F(MainWindowTest, ClosingDuringAnInspectionStopsItAndClosesAfterwards) {
+  MainWindow& window = Open();
+  testing::WriteFile(programs_ / "slow-clip.avi", "");
+  const QString clip = QString::fromStdString(sources_ / "clip.avi");
+  WaitFor([&] { return Files().index(clip).isValid(); });
+  Find<QTreeView>(window, "fileList")
+      ->selectionModel()
+      ->select(Files().index(clip),
+               QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+  ASSERT_TRUE(window.Inspecting());
+  window.close();
+  EXPECT_TRUE(window.isVisible());
+  WaitFor([&] { return !window.isVisible(); });
+  EXPECT_FALSE(window.isVisible());
+  EXPECT_FALSE(window.Inspecting());
+  EXPECT_EQ(Find<QLineEdit>(window, "widthEdit")->text(), "0");
 }
 
 TEST_F(MainWindowTest, AnInspectionErrorEndsTheMemoAndRefusesConversion) {
@@ -1262,11 +1351,24 @@ TEST_F(MainWindowTest, NamesOf30CharactersAreWholeAndSizesFollowTheDisk) {
   QApplication::processEvents();
   EXPECT_GE(list->columnWidth(0),
             list->fontMetrics().horizontalAdvance(QString::fromStdString(name)) + 8);
-  const QModelIndex size = Files().index(path).siblingAtColumn(1);
+  // Rows move as the folder's other files are listed.
+  const QPersistentModelIndex size = Files().index(path).siblingAtColumn(1);
   EXPECT_EQ(size.data().toString().toStdString(), "4 bytes");
-  // A file still being written grows in the list.
-  testing::WriteFile(sources_ / name, std::string(3000, 'x'));
-  EXPECT_EQ(size.data().toString().toStdString(), "2.93 KiB");
+  // A file still being written grows in the list: its row is told to be drawn again.
+  bool redrawn = false;
+  QObject::connect(&Files(), &QAbstractItemModel::dataChanged,
+                   [&](const QModelIndex& first, const QModelIndex& last) {
+                     redrawn = redrawn || (first.row() <= size.row() && size.row() <= last.row() &&
+                                           first.column() <= 1 && 1 <= last.column());
+                   });
+  std::ofstream written(sources_ / name, std::ios::binary | std::ios::app);
+  for (const int bytes : {1000, 1996}) {
+    written << std::string(bytes, 'x') << std::flush;
+    const std::string expected = bytes == 1000 ? "1,004 bytes" : "2.93 KiB";
+    WaitFor([&] { return size.data().toString().toStdString() == expected; });
+    EXPECT_EQ(size.data().toString().toStdString(), expected);
+  }
+  EXPECT_TRUE(redrawn);
 }
 
 TEST_F(MainWindowTest, ADeepSavedFolderIsScrolledIntoViewInTheTree) {
@@ -1374,27 +1476,11 @@ TEST_F(MainWindowTest, WithTheRealEncoderASampleIsInspectedAndConverted) {
   EXPECT_TRUE(Find<QCheckBox>(window, "audioCheck")->isChecked());
   Click(Find<QRadioButton>(window, "flvButton"));
   MessageBoxAnswerer answerer;
-  // The window's event loop keeps answering while the encoder works: the
-  // longest gap between the ticks of a 10 ms timer, measured.
-  QElapsedTimer sinceTick;
-  QElapsedTimer conversion;
-  qint64 longestGap = 0;
-  QTimer ticks;
-  QObject::connect(&ticks, &QTimer::timeout, [&] {
-    if (window.Converting() && sinceTick.isValid()) {
-      longestGap = std::max(longestGap, sinceTick.elapsed());
-    }
-    sinceTick.restart();
-  });
-  ticks.start(10);
-  conversion.start();
-  ConvertNow();
-  ticks.stop();
-  std::cout << "longest pause of the event loop: " << longestGap << " ms in a conversion of "
-            << conversion.elapsed() << " ms" << std::endl;
-  // Within 100 ms; on a machine whose cores the encoder and other work share,
-  // the window may wait for a core longer, but never for the conversion.
-  EXPECT_LT(longestGap, std::max<qint64>(100, conversion.elapsed() / 4));
+  // The window's event loop keeps answering while the encoder works.
+  QTest::mouseClick(Find<QPushButton>(window, "convertButton"), Qt::LeftButton);
+  EXPECT_TRUE(window.Converting());
+  ExpectTheLoopAnswers([&] { return window.Converting(); }, "while converting");
+  QApplication::processEvents();
   EXPECT_EQ(answerer.texts,
             std::vector<std::string>{"The file real.flv has been successfully created."});
   bool found = false;
