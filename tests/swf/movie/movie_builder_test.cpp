@@ -62,6 +62,14 @@ TEST(MovieBuilder, PlacementWithoutFrameGetsOneFrame) {
   EXPECT_EQ(movie.FrameCount(), 1);
 }
 
+// Appends a placement record of type `Place` at depth 1, without a character.
+template <typename Place>
+void AppendPlacement(MovieBuilder& movie) {
+  auto place = std::make_unique<Place>();
+  place->depth = 1;
+  movie.AppendObject(std::move(place));
+}
+
 TEST(MovieBuilder, AppendedTagsCountAsFramesPlacementsOrTheEnd) {
   struct Case {
     const char* what;
@@ -70,19 +78,9 @@ TEST(MovieBuilder, AppendedTagsCountAsFramesPlacementsOrTheEnd) {
     int frames;
   };
   const Case cases[] = {
-      {"a PlaceObject2 tag gets a frame",
-       [](MovieBuilder& movie) {
-         auto place = std::make_unique<PlaceObject2Tag>();
-         place->depth = 1;
-         movie.AppendObject(std::move(place));
-       },
+      {"a PlaceObject2 tag gets a frame", AppendPlacement<PlaceObject2Tag>,
        "83 06 00 01 00 40 00 00 00", 1},
-      {"so does a PlaceObject3 tag",
-       [](MovieBuilder& movie) {
-         auto place = std::make_unique<PlaceObject3Tag>();
-         place->depth = 1;
-         movie.AppendObject(std::move(place));
-       },
+      {"so does a PlaceObject3 tag", AppendPlacement<PlaceObject3Tag>,
        "84 11 00 00 01 00 40 00 00 00", 1},
       {"a label alone makes no frame",
        [](MovieBuilder& movie) { movie.AppendObject(std::make_unique<FrameLabelTag>("a")); },
