@@ -1,4 +1,4 @@
-// What the benchmarks share: running a program quietly and timing work.
+// What the benchmarks share: running a program quietly, making their source and timing work.
 #pragma once
 
 #include <fcntl.h>
@@ -55,6 +55,34 @@ inline Measured Measure(const std::vector<std::string>& argv) {
 
 // Runs a program with its output discarded; true when it exited with 0.
 inline bool Run(const std::vector<std::string>& argv) { return Measure(argv).ok; }
+
+// Makes the benches' source at `path`: an AVI of 60 s of a 640 x 480 test picture at 25 frames
+// per second in MPEG-4 at quantiser `videoQuality`, with a 44.1 kHz stereo tone coded by
+// `soundCodec` (ffmpeg's -c:a value and any options after it). True when ffmpeg succeeded.
+inline bool MakeSource(const std::string& path, int videoQuality,
+                       const std::vector<std::string>& soundCodec) {
+  std::vector<std::string> argv{"ffmpeg",
+                                "-y",
+                                "-nostdin",
+                                "-f",
+                                "lavfi",
+                                "-i",
+                                "testsrc=size=640x480:rate=25:duration=60",
+                                "-f",
+                                "lavfi",
+                                "-i",
+                                "sine=duration=60:sample_rate=44100",
+                                "-ac",
+                                "2",
+                                "-c:v",
+                                "mpeg4",
+                                "-q:v",
+                                std::to_string(videoQuality),
+                                "-c:a"};
+  argv.insert(argv.end(), soundCodec.begin(), soundCodec.end());
+  argv.push_back(path);
+  return Run(argv);
+}
 
 inline double Median(std::vector<double> values) {
   std::sort(values.begin(), values.end());

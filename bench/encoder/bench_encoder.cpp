@@ -29,28 +29,9 @@ int main(int argc, char** argv) {
   if (!::mkdtemp(pattern)) return 1;
   const std::string folder = pattern;
   const std::string source = folder + "/source.avi", wav = folder + "/sound.wav";
-  const Run made = Measure({"ffmpeg",
-                            "-y",
-                            "-nostdin",
-                            "-f",
-                            "lavfi",
-                            "-i",
-                            "testsrc=size=640x480:rate=25:duration=60",
-                            "-f",
-                            "lavfi",
-                            "-i",
-                            "sine=duration=60:sample_rate=44100",
-                            "-ac",
-                            "2",
-                            "-c:v",
-                            "mpeg4",
-                            "-q:v",
-                            "4",
-                            "-c:a",
-                            "pcm_s16le",
-                            source});
+  const bool made = bench::MakeSource(source, 4, {"pcm_s16le"});
   const Run extracted = Measure({mmpeg, "-i", source, "-vn", wav});
-  if (!made.ok || !extracted.ok) {
+  if (!made || !extracted.ok) {
     std::fprintf(stderr, "bench_encoder: could not make the sample\n");
     std::filesystem::remove_all(folder);
     return 1;

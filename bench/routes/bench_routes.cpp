@@ -85,29 +85,7 @@ int main(int argc, char** argv) {
   const std::string folder = folderName;
   const std::string clip = folder + "/clip.avi", phone = folder + "/phone.mp4";
   const std::string wav = folder + "/sound.wav";
-  const bool made = Measure({"ffmpeg",
-                             "-y",
-                             "-nostdin",
-                             "-f",
-                             "lavfi",
-                             "-i",
-                             "testsrc=size=640x480:rate=25:duration=60",
-                             "-f",
-                             "lavfi",
-                             "-i",
-                             "sine=duration=60:sample_rate=44100",
-                             "-ac",
-                             "2",
-                             "-c:v",
-                             "mpeg4",
-                             "-q:v",
-                             "3",
-                             "-c:a",
-                             "libmp3lame",
-                             "-b:a",
-                             "192k",
-                             clip})
-                        .ok &&
+  const bool made = bench::MakeSource(clip, 3, {"libmp3lame", "-b:a", "192k"}) &&
                     Measure({"ffmpeg",
                              "-y",
                              "-nostdin",

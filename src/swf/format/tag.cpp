@@ -29,6 +29,21 @@ void CheckBodySize(TagCode code, uint64_t size) {
 
 }  // namespace
 
+MovieObject::Kind SwfTag::KindOf(TagCode code) {
+  switch (code) {
+    case TagCode::kShowFrame:
+      return Kind::kShowFrame;
+    case TagCode::kEnd:
+      return Kind::kEnd;
+    case TagCode::kPlaceObject:
+    case TagCode::kPlaceObject2:
+    case TagCode::kPlaceObject3:
+      return Kind::kPlacement;
+    default:
+      return Kind::kOther;
+  }
+}
+
 TagFrame::TagFrame(BitWriter& writer, TagCode code) : writer_(writer), code_(code) {
   writer_.PutUInt16(CodeField(code) | 0x3F);
   lengthField_ = writer_.Stream().Position();

@@ -33,27 +33,30 @@ enum class TagCode : uint16_t {
   kDefineShape4 = 83,
 };
 
-class SwfTag;
-
 // What a movie's object list holds: tags, and the movie builder's own objects, which write
 // their tags themselves. Writing never changes the object.
 class MovieObject {
  public:
+  // What the movie builder tells apart in its list: the frames, the end and the placements.
+  enum class Kind { kOther, kShowFrame, kEnd, kPlacement };
+
   virtual ~MovieObject() = default;
 
+  Kind ObjectKind() const { return kind_; }
   // The lowest SWF version that can hold the object.
   virtual int RequiredVersion() const { return 1; }
   // Writes the whole object (header and body) through the caller's writer.
   virtual void Write(BitWriter& writer) const = 0;
-  // The object as a tag; nullptr for the builder's own objects. Asked of every object of a
-  // movie once per build: a virtual call costs less than a dynamic_cast, which compares type
-  // names when the object is not of the type asked for.
-  virtual const SwfTag* AsTag() const { return nullptr; }
 
  protected:
-  MovieObject() = default;
+  explicit MovieObject(Kind kind) : kind_(kind) {}
   MovieObject(const MovieObject&) = default;
   MovieObject& operator=(const MovieObject&) = default;
+
+  void SetObjectKind(Kind kind) { kind_ = kind; }
+
+ private:
+  Kind kind_;
 };
 
 // Frames a tag whose body is written straight into the output: Begin writes the long record
@@ -79,10 +82,9 @@ class SwfTag : public MovieObject {
   // Tags whose header is always the long form, whatever their length.
   static bool AlwaysLongHeader(TagCode code);
 
-  explicit SwfTag(TagCode code) : code_(code) {}
+  explicit SwfTag(TagCode code) : MovieObject(KindOf(code)), code_(code) {}
 
   TagCode Code() const { return code_; }
-  const SwfTag* AsTag() const override { return this; }
   void Write(BitWriter& writer) const override;
   // Writes the body only; records override it.
   virtual void WriteBody(BitWriter& writer) const;
@@ -92,9 +94,14 @@ class SwfTag : public MovieObject {
 
  protected:
   // For the records that are written under more than one code.
-  void SetCode(TagCode code) { code_ = code; }
+  void SetCode(TagCode code) {
+    code_ = code;
+    SetObjectKind(KindOf(code));
+  }
 
  private:
+  static Kind KindOf(TagCode code);
+
   TagCode code_;
 };
 

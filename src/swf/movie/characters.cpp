@@ -12,7 +12,7 @@ void BuilderObject::SetOwner(MovieBuilder* movie) {
 int VisualCharacter::Scale() const { return twips || !owner_ ? 1 : owner_->CoordinateScale(); }
 
 Placement::Placement(MovieBuilder* movie, uint16_t depth, VisualCharacter* object)
-    : BuilderObject(movie), object_(object) {
+    : BuilderObject(movie, Kind::kPlacement), object_(object) {
   record_.depth = depth;
   if (object) record_.SetCharacterId(object->CharacterId());
 }

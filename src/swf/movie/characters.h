@@ -15,7 +15,8 @@ class MovieBuilder;
 // An object of the movie builder in a movie's object list; it writes its own tags.
 class BuilderObject : public MovieObject {
  public:
-  explicit BuilderObject(MovieBuilder* owner) : owner_(owner) {}
+  explicit BuilderObject(MovieBuilder* owner, Kind kind = Kind::kOther)
+      : MovieObject(kind), owner_(owner) {}
   BuilderObject(const BuilderObject&) = delete;
   BuilderObject& operator=(const BuilderObject&) = delete;
 

@@ -17,10 +17,7 @@ constexpr uint64_t kFrameOverhead = 64;
 // Definitions, placements and actions besides the frames.
 constexpr uint64_t kObjectOverhead = 64 * 1024;
 
-bool IsTag(const MovieObject& object, TagCode code) {
-  const SwfTag* tag = object.AsTag();
-  return tag && tag->Code() == code;
-}
+using Kind = MovieObject::Kind;
 
 // A Protect record without password (code 24).
 class ProtectTag : public SwfTag {
@@ -43,14 +40,16 @@ int MovieBuilder::FrameIndex(int frame) const {
   if (frame <= 0 || objects_.empty()) return 0;
   int found = 0;
   for (size_t i = 0; i < objects_.size(); ++i) {
-    if (IsTag(*objects_[i], TagCode::kShowFrame) && ++found == frame) return static_cast<int>(i);
+    if (objects_[i]->ObjectKind() == Kind::kShowFrame && ++found == frame) {
+      return static_cast<int>(i);
+    }
   }
   return static_cast<int>(objects_.size()) - 1;
 }
 
-template <typename Kind>
-Kind& MovieBuilder::AddCharacter(std::unique_ptr<Kind> character, CharacterList<Kind>& list) {
-  Kind& added = *character;
+template <typename C>
+C& MovieBuilder::AddCharacter(std::unique_ptr<C> character, CharacterList<C>& list) {
+  C& added = *character;
   added.SetCharacterId(nextCharacterId_);
   ++nextCharacterId_;
   AppendObject(std::move(character));
@@ -158,16 +157,8 @@ uint16_t MovieBuilder::FramesOfBody() const {
   uint32_t frames = 0;
   bool placed = false;
   for (const auto& object : objects_) {
-    if (const SwfTag* tag = object->AsTag()) {
-      if (tag->Code() == TagCode::kShowFrame) {
-        ++frames;
-      } else if (tag->Code() == TagCode::kPlaceObject || tag->Code() == TagCode::kPlaceObject2 ||
-                 tag->Code() == TagCode::kPlaceObject3) {
-        placed = true;
-      }
-    } else if (dynamic_cast<const Placement*>(object.get())) {
-      placed = true;
-    }
+    if (object->ObjectKind() == Kind::kShowFrame) ++frames;
+    if (object->ObjectKind() == Kind::kPlacement) placed = true;
   }
   // A placement without a frame gets one.
   if (frames == 0 && placed) frames = 1;
@@ -210,7 +201,7 @@ void MovieBuilder::BuildBody() {
       ProgressHandler()(*this, static_cast<int>(percent), 1);
     }
     version = std::max(version, object.RequiredVersion());
-    if (IsTag(object, TagCode::kShowFrame)) {
+    if (object.ObjectKind() == Kind::kShowFrame) {
       for (auto& video : placedVideos_) video->WriteFrame(writer, frame);
       ++frame;
     }
@@ -218,7 +209,7 @@ void MovieBuilder::BuildBody() {
     PassBody();
   }
   if (frame == 0 && FrameCount() == 1) ShowFrameTag().Write(writer);
-  if (objects_.empty() || !IsTag(*objects_.back(), TagCode::kEnd)) EndTag().Write(writer);
+  if (objects_.empty() || objects_.back()->ObjectKind() != Kind::kEnd) EndTag().Write(writer);
   if (Version() < version) SetSwfVersion(version);
 }
 

@@ -71,8 +71,8 @@ class MovieBuilder : public SwfContainer {
 
  private:
   // Gives `character` the next id, appends it to the object list and to `list`.
-  template <typename Kind>
-  Kind& AddCharacter(std::unique_ptr<Kind> character, CharacterList<Kind>& list);
+  template <typename C>
+  C& AddCharacter(std::unique_ptr<C> character, CharacterList<C>& list);
   // An upper bound of the body's length, so that it is allocated once.
   uint64_t BodySizeBound() const;
   // The frames BuildBody writes: one per ShowFrame, or one when something is placed without.

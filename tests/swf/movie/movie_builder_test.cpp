@@ -3,11 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
 
 #include "flv/flv_bytes.h"
+#include "swf/format/control_tags.h"
 #include "swf/format/swf_error.h"
 #include "swf_tag_reader.h"
 
@@ -58,6 +60,45 @@ TEST(MovieBuilder, PlacementWithoutFrameGetsOneFrame) {
   movie.AppendObject(std::make_unique<Placement>(&movie, 1, nullptr));
   EXPECT_EQ(HexOfBytes(Body(movie)), "83 06 00 01 00 40 00 00 00");
   EXPECT_EQ(movie.FrameCount(), 1);
+}
+
+// Appends a placement record of type `Place` at depth 1, without a character.
+template <typename Place>
+void AppendPlacement(MovieBuilder& movie) {
+  auto place = std::make_unique<Place>();
+  place->depth = 1;
+  movie.AppendObject(std::move(place));
+}
+
+TEST(MovieBuilder, AppendedTagsCountAsFramesPlacementsOrTheEnd) {
+  struct Case {
+    const char* what;
+    std::function<void(MovieBuilder&)> append;
+    const char* body;
+    int frames;
+  };
+  const Case cases[] = {
+      {"a PlaceObject2 tag gets a frame", AppendPlacement<PlaceObject2Tag>,
+       "83 06 00 01 00 40 00 00 00", 1},
+      {"so does a PlaceObject3 tag", AppendPlacement<PlaceObject3Tag>,
+       "84 11 00 00 01 00 40 00 00 00", 1},
+      {"a label alone makes no frame",
+       [](MovieBuilder& movie) { movie.AppendObject(std::make_unique<FrameLabelTag>("a")); },
+       "C2 0A 61 00 00 00", 0},
+      {"an appended End is the only one",
+       [](MovieBuilder& movie) {
+         movie.AppendObject(std::make_unique<ShowFrameTag>());
+         movie.AppendObject(std::make_unique<EndTag>());
+       },
+       "40 00 00 00", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    MovieBuilder movie;
+    c.append(movie);
+    EXPECT_EQ(HexOfBytes(Body(movie)), c.body);
+    EXPECT_EQ(movie.FrameCount(), c.frames);
+  }
 }
 
 TEST(MovieBuilder, FramesEndWithShowFrameAndEnd) {
