@@ -314,6 +314,12 @@ class MainWindowTest : public ::testing::Test {
 
   // Chooses a file in the list as a click would, and waits for its inspection.
   void Choose(const std::string& name) {
+    const QString path = StartChoosing(name);
+    WaitFor([&] { return window_->SourceFile() == path.toStdString() && !window_->Inspecting(); });
+  }
+
+  // Chooses a file in the list as a click would; its inspection runs on.
+  QString StartChoosing(const std::string& name) {
     const QString path = QString::fromStdString(sources_ / name);
     WaitFor([&] {
       return Files().index(path).isValid() &&
@@ -322,11 +328,11 @@ class MainWindowTest : public ::testing::Test {
                                 Find<QTreeView>(*window_, "fileList")->rootIndex());
     });
     const QModelIndex index = Files().index(path);
-    ASSERT_TRUE(index.isValid()) << name;
+    EXPECT_TRUE(index.isValid()) << name;
     Find<QTreeView>(*window_, "fileList")
         ->selectionModel()
         ->select(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-    WaitFor([&] { return window_->SourceFile() == path.toStdString() && !window_->Inspecting(); });
+    return path;
   }
 
   // Clicks "Convert Now" and waits until the conversion (or queue) has ended.
@@ -489,12 +495,7 @@ TEST_F(MainWindowTest, ANewerChoiceSupersedesARunningInspection) {
 TEST_F(MainWindowTest, TheWindowAnswersWhileASlowFileIsInspected) {
   MainWindow& window = Open();
   testing::WriteFile(programs_ / "slow-clip.avi", "");
-  const QString clip = QString::fromStdString(sources_ / "clip.avi");
-  WaitFor([&] { return Files().index(clip).isValid(); });
-  Find<QTreeView>(window, "fileList")
-      ->selectionModel()
-      ->select(Files().index(clip),
-               QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+  StartChoosing("clip.avi");
   ASSERT_TRUE(window.Inspecting());
   // Until the file is known, it cannot be converted with the last file's options.
   EXPECT_FALSE(Find<QPushButton>(window, "convertButton")->isEnabled());
@@ -506,12 +507,7 @@ TEST_F(MainWindowTest, TheWindowAnswersWhileASlowFileIsInspected) {
 TEST_F(MainWindowTest, ClosingDuringAnInspectionStopsItAndClosesAfterwards) {
   MainWindow& window = Open();
   testing::WriteFile(programs_ / "slow-clip.avi", "");
-  const QString clip = QString::fromStdString(sources_ / "clip.avi");
-  WaitFor([&] { return Files().index(clip).isValid(); });
-  Find<QTreeView>(window, "fileList")
-      ->selectionModel()
-      ->select(Files().index(clip),
-               QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+  StartChoosing("clip.avi");
   ASSERT_TRUE(window.Inspecting());
   window.close();
   EXPECT_TRUE(window.isVisible());
