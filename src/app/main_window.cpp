@@ -514,7 +514,7 @@ void MainWindow::ApplyInspection(const InspectionResult& result) {
     ShowPreview(result.preview);
   if (result.audio) ApplyStates(OptionRules::AudioFound(*result.audio));
   ApplyStates(result.ending == InspectionEnding::kSuccess ? Rules().SourceRead(ChosenFormat())
-                                                         : OptionRules::SourceRefused());
+                                                          : OptionRules::SourceRefused());
 }
 
 // ---------------------------------------------------------------- option rules
