@@ -35,6 +35,8 @@ struct FramePayload {
   size_t size = 0;
   // Screen video with an empty run: the type byte alone.
   bool typeByteOnly = false;
+  // The frame's run, where an empty run finds its type byte.
+  const VideoFrameRun* run = nullptr;
 
   size_t Length() const { return typeByteOnly ? 1 : size; }
 };
@@ -47,15 +49,15 @@ FramePayload PayloadOf(VideoCodecId codec, const VideoFrameRun& frame) {
       // The SWF keeps the FLV's frame-type and codec byte for screen video,
       // each frame its own tag's: an inter frame marked as a key frame would
       // be expected to update every block, and players drop it.
-      if (size > 0) return {frame.offset - 1, size + 1, false};
-      return {frame.offset, 0, true};
+      if (size > 0) return {frame.offset - 1, size + 1, false, &frame};
+      return {frame.offset, 0, true, &frame};
     case VideoCodecId::kVp6:
     case VideoCodecId::kVp6Alpha:
       // VP6 in an SWF has no adjustment byte.
-      if (size > 1) return {frame.offset + 1, size - 1, false};
-      return {frame.offset, 0, false};
+      if (size > 1) return {frame.offset + 1, size - 1, false, &frame};
+      return {frame.offset, 0, false, &frame};
     default:
-      return {frame.offset, size, false};
+      return {frame.offset, size, false, &frame};
   }
 }
 
@@ -142,13 +144,15 @@ void VideoPlacement::WriteFrame(BitWriter& writer, uint16_t frame) {
   videoFrame.frameNumber = shown;
   const VideoFrameRun& run = reader.VideoFrameAt(shown);
   const FramePayload payload = PayloadOf(reader.VideoCodec(), run);
-  videoFrame.SetPayloadWriter(payload.Length(), [&](const PayloadTag&, BitWriter& out) {
+  // Two pointers fit the callable's own room: no frame allocates one.
+  const auto writePayload = [this, &payload](const PayloadTag&, BitWriter& out) {
     if (payload.typeByteOnly) {
-      out.PutByte(TypeByteOfEmptyRun(reader, run));
+      out.PutByte(TypeByteOfEmptyRun(video_.Reader(), *payload.run));
     } else if (payload.size > 0) {
       CopyRun(out, payload.offset, payload.size);
     }
-  });
+  };
+  videoFrame.SetPayloadWriter(payload.Length(), writePayload);
   videoFrame.Write(writer);
   Placement::WritePlaceRecord(placement, writer);
 }
