@@ -21,15 +21,10 @@ int Placement::RequiredVersion() const {
   return record_.BlendMode() && *record_.BlendMode() > 1 ? 8 : 3;
 }
 
-void Placement::WritePlaceRecord(const PlaceObject3Tag& record, BitWriter& writer) {
+void Placement::WritePlaceRecord(PlaceObject3Tag record, BitWriter& writer) {
   const bool placeObject3 = (record.BlendMode() && *record.BlendMode() > 1) || record.cacheAsBitmap;
-  if (record.PlaceObject2Form() == !placeObject3) {
-    record.Write(writer);
-    return;
-  }
-  PlaceObject3Tag written = record;
-  written.SetPlaceObject2Form(!placeObject3);
-  written.Write(writer);
+  record.SetPlaceObject2Form(!placeObject3);
+  record.Write(writer);
 }
 
 void Placement::Write(BitWriter& writer) const { WritePlaceRecord(record_, writer); }

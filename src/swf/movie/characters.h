@@ -85,8 +85,8 @@ class Placement : public BuilderObject {
   int RequiredVersion() const override;
   void Write(BitWriter& writer) const override;
   // Writes `record` in the form it needs: a PlaceObject2 unless it has a blend mode above 1 or
-  // bitmap caching.
-  static void WritePlaceRecord(const PlaceObject3Tag& record, BitWriter& writer);
+  // bitmap caching. Takes the record, whose form it sets: a caller's own copy is moved in.
+  static void WritePlaceRecord(PlaceObject3Tag record, BitWriter& writer);
 
   uint16_t PlacedCharacterId() const { return record_.CharacterId(); }
   uint16_t Depth() const { return record_.depth; }

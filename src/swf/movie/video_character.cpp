@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <utility>
 
 #include "swf/format/swf_error.h"
 #include "swf/movie/movie_builder.h"
@@ -154,7 +155,7 @@ void VideoPlacement::WriteFrame(BitWriter& writer, uint16_t frame) {
   };
   videoFrame.SetPayloadWriter(payload.Length(), writePayload);
   videoFrame.Write(writer);
-  Placement::WritePlaceRecord(placement, writer);
+  Placement::WritePlaceRecord(std::move(placement), writer);
 }
 
 void VideoPlacement::WriteSoundHead(BitWriter& writer) {
