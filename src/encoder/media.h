@@ -7,9 +7,10 @@ extern "C" {
 #include <libavformat/avformat.h>
 }
 
-#include <memory>
 #include <stdexcept>
 #include <string>
+
+#include "orientation/ffmpeg_handles.h"
 
 namespace mmpeg {
 
@@ -29,22 +30,10 @@ std::string AvErrorText(int code);
 // Raises EncoderError "what: reason" for a negative library result.
 int Check(int code, const std::string& what);
 
-struct FormatDeleter {
-  void operator()(AVFormatContext* context) const { avformat_close_input(&context); }
-};
-struct CodecDeleter {
-  void operator()(AVCodecContext* context) const { avcodec_free_context(&context); }
-};
-struct FrameDeleter {
-  void operator()(AVFrame* frame) const { av_frame_free(&frame); }
-};
-struct PacketDeleter {
-  void operator()(AVPacket* packet) const { av_packet_free(&packet); }
-};
-using InputPtr = std::unique_ptr<AVFormatContext, FormatDeleter>;
-using CodecPtr = std::unique_ptr<AVCodecContext, CodecDeleter>;
-using FramePtr = std::unique_ptr<AVFrame, FrameDeleter>;
-using PacketPtr = std::unique_ptr<AVPacket, PacketDeleter>;
+using clipray::CodecPtr;
+using clipray::FramePtr;
+using clipray::InputPtr;
+using clipray::PacketPtr;
 FramePtr NewFrame();
 PacketPtr NewPacket();
 CodecPtr NewCodecContext(const AVCodec* codec);

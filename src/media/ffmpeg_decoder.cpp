@@ -12,6 +12,7 @@ extern "C" {
 
 #include "media/ffmpeg_plugin.h"
 #include "orientation/display_orientation.h"
+#include "orientation/ffmpeg_handles.h"
 
 namespace clipray {
 namespace {
@@ -22,18 +23,6 @@ std::string ErrorText(int code) {
   return text;
 }
 
-struct InputDeleter {
-  void operator()(AVFormatContext* context) const { avformat_close_input(&context); }
-};
-struct DecoderDeleter {
-  void operator()(AVCodecContext* context) const { avcodec_free_context(&context); }
-};
-struct FrameDeleter {
-  void operator()(AVFrame* frame) const { av_frame_free(&frame); }
-};
-struct PacketDeleter {
-  void operator()(AVPacket* packet) const { av_packet_free(&packet); }
-};
 struct ScaleContextDeleter {
   void operator()(SwsContext* context) const { sws_freeContext(context); }
 };
@@ -51,17 +40,17 @@ class FfmpegVideoDecoder final : public VideoDecoder {
   std::optional<RgbImage> ReadFrame(int64_t index) override;
 
  private:
-  std::unique_ptr<AVFormatContext, InputDeleter> input_;
-  std::unique_ptr<AVCodecContext, DecoderDeleter> decoder_;
-  std::unique_ptr<AVFrame, FrameDeleter> frame_{av_frame_alloc()};
-  std::unique_ptr<AVPacket, PacketDeleter> packet_{av_packet_alloc()};
+  InputPtr input_;
+  CodecPtr decoder_;
+  FramePtr frame_{av_frame_alloc()};
+  PacketPtr packet_{av_packet_alloc()};
   std::unique_ptr<SwsContext, ScaleContextDeleter> scaler_;
   int streamIndex_ = -1;
   int64_t frameCount_ = 0;
   // Pictures are returned as a player shows them, turned as the display matrix says.
   DisplayOrientation orientation_;
   // The most recently decoded frame, and how many frames were decoded so far.
-  std::unique_ptr<AVFrame, FrameDeleter> last_{av_frame_alloc()};
+  FramePtr last_{av_frame_alloc()};
   int64_t decoded_ = 0;
   bool ended_ = false;
   std::optional<RgbImage> converted_;  // `last_` in RGB, once asked for

@@ -231,18 +231,20 @@ TEST(RunProgramTest, InstallingPutsProgramsInBinAndTheirDataInShare) {
   fs::create_directories(home / "config/Tervasto");
   testing::WriteFile(home / "config/Tervasto/CLIPRAY.conf", "[1.5]\nLanguage=7\n");
   testing::WriteFile(home / "file", "a file where the output folder would go");
-  const testing::ProcessResult run = testing::RunProgram(
-      {"env", "HOME=" + home.path(), "XDG_CONFIG_HOME=" + home.path() + "/config",
-       prefix.path() + "/bin/clipray-convert", "--output-folder", home / "file", "clip.avi"});
+  auto convert = [&](std::vector<std::string> args) {
+    args.insert(args.begin(),
+                {"env", "HOME=" + home.path(), "XDG_CONFIG_HOME=" + home.path() + "/config",
+                 prefix.path() + "/bin/clipray-convert"});
+    return testing::RunProgram(args);
+  };
+  const testing::ProcessResult run = convert({"--output-folder", home / "file", "clip.avi"});
   EXPECT_EQ(run.exitCode, 1);
   EXPECT_NE(run.output.find("Fehler 6."), std::string::npos) << run.output;
   // And it finds its encoder in lib/clipray: a clip becomes an FLV.
   testing::MakeMedia({"-f", "lavfi", "-i", "testsrc=size=160x120:rate=10:duration=1"},
                      home / "clip.avi");
-  const testing::ProcessResult converted = testing::RunProgram(
-      {"env", "HOME=" + home.path(), "XDG_CONFIG_HOME=" + home.path() + "/config",
-       prefix.path() + "/bin/clipray-convert", "--format", "flv", "--output-folder", home / "out",
-       home / "clip.avi"});
+  const testing::ProcessResult converted =
+      convert({"--format", "flv", "--output-folder", home / "out", home / "clip.avi"});
   EXPECT_EQ(converted.exitCode, 0) << converted.output;
   EXPECT_TRUE(fs::is_regular_file(home / "out/clip_avi_FLV/clip.flv")) << converted.output;
   // And its FFmpeg plugin there too: an uncompressed AVI's frames are read by
@@ -250,10 +252,8 @@ TEST(RunProgramTest, InstallingPutsProgramsInBinAndTheirDataInShare) {
   testing::MakeMedia({"-f", "lavfi", "-i", "testsrc=size=160x120:rate=10:duration=1", "-c:v",
                       "rawvideo", "-pix_fmt", "bgr24"},
                      home / "raw.avi");
-  const testing::ProcessResult rewritten = testing::RunProgram(
-      {"env", "HOME=" + home.path(), "XDG_CONFIG_HOME=" + home.path() + "/config",
-       prefix.path() + "/bin/clipray-convert", "--format", "flv", "--output-folder", home / "out",
-       home / "raw.avi"});
+  const testing::ProcessResult rewritten =
+      convert({"--format", "flv", "--output-folder", home / "out", home / "raw.avi"});
   EXPECT_EQ(rewritten.exitCode, 0) << rewritten.output;
   EXPECT_TRUE(fs::is_regular_file(home / "out/raw_avi_FLV/raw.flv")) << rewritten.output;
 }

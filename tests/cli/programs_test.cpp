@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <nlohmann/json.hpp>
 #include <thread>
@@ -257,6 +258,17 @@ TEST_F(ProgramsTest, JsonStaysValidForNamesThatAreNotUtf8) {
   EXPECT_EQ(objects, 3) << output;
 }
 
+// Whether the process has its own handler for SIGINT, as its status in /proc says.
+bool CatchesInterrupt(pid_t process) {
+  std::ifstream status("/proc/" + std::to_string(process) + "/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("SigCgt:", 0) == 0) {
+      return (std::stoull(line.substr(7), nullptr, 16) >> (SIGINT - 1) & 1) != 0;
+    }
+  }
+  return false;
+}
+
 // Ctrl+C at several moments of a batch: inspection, sound, encoding. Each ends
 // with the abort message and 130, no encoder left and nothing left behind.
 TEST_F(ProgramsTest, CtrlCStopsTheWholeBatchAndLeavesNothing) {
@@ -285,9 +297,16 @@ TEST_F(ProgramsTest, CtrlCStopsTheWholeBatchAndLeavesNothing) {
       ::_exit(127);
     }
     ::close(pipeFds[1]);
-    // On a fast machine the batch may be over before the later moments.
+    // The moments count from when the program catches Ctrl+C: on a loaded machine its start
+    // alone can take longer than the first moment.
     int status = 0;
     bool endedFirst = false;
+    for (auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+         !endedFirst && !CatchesInterrupt(child) && std::chrono::steady_clock::now() < until;) {
+      endedFirst = ::waitpid(child, &status, WNOHANG) == child;
+      if (!endedFirst) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    // On a fast machine the batch may be over before the later moments.
     for (auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(delayMs);
          !endedFirst && std::chrono::steady_clock::now() < until;) {
       endedFirst = ::waitpid(child, &status, WNOHANG) == child;
