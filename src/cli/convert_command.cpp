@@ -315,7 +315,11 @@ FileResult ConvertOne(const std::string& file, const PlannedResult& planned, Bat
       request.outputFolder = planned.outputFolder;
       SourceCheck picture;
       if (inspection.firstFramePending) {
-        picture = [&] { return MakeFirstFramePicture(file, inspection, inspected.settings); };
+        // Only the player's page shows the picture.
+        picture = [&] {
+          return MakeFirstFramePicture(file, inspection, inspected.settings,
+                                       options.format == OutputFormat::kFlvPlayer);
+        };
       }
       outcome = ConvertFile(request, ui, texts, picture);
     }

@@ -57,7 +57,7 @@ bool Preview::LoadFirstFrame() {
 }
 
 bool Preview::ExtractFirstFrame(const std::string& source, bool containerKnown, int32_t width,
-                                int32_t height, const EncoderRunner& run) {
+                                int32_t height, const EncoderRunner& run, bool resave) {
   Clear();
   if (firstFramePath_.empty()) return false;
   run(FirstFrameCommand(source, width, height, firstFramePath_, true));
@@ -68,6 +68,7 @@ bool Preview::ExtractFirstFrame(const std::string& source, bool containerKnown, 
     LoadFirstFrame();
   }
   if (picture_.Empty() || !containerKnown) return false;
+  if (!resave) return true;
   try {
     SavePng(picture_, firstFramePath_);
   } catch (const PlatformError&) {

@@ -39,10 +39,10 @@ class Preview {
   bool ShowsPlaceholder() const { return placeholder_; }
 
   // Has the encoder write the frame one second in (else the very first) at
-  // width x height, loads it and saves it again as our own PNG. Succeeds when
-  // the container is known and a non-empty picture came out.
+  // width x height, loads it and, with `resave`, saves it again as our own PNG.
+  // Succeeds when the container is known and a non-empty picture came out.
   bool ExtractFirstFrame(const std::string& source, bool containerKnown, int32_t width,
-                         int32_t height, const EncoderRunner& run);
+                         int32_t height, const EncoderRunner& run, bool resave = true);
 
   void ShowNoPreview();
 

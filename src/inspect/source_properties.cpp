@@ -274,15 +274,17 @@ class Inspection {
 }  // namespace
 
 bool MakeFirstFramePicture(const std::string& file, const InspectionResult& result,
-                           const InspectionSettings& settings) {
+                           const InspectionSettings& settings, bool kept) {
   Preview preview(result.source.firstFramePath, settings.previewWidth, settings.previewHeight);
-  return preview.ExtractFirstFrame(ExistingAbsolutePath(file), true, result.source.videoWidth,
-                                   result.source.videoHeight, [&](const CommandLine& command) {
-                                     RunnerContext context(settings.ui);
-                                     context.runLimit = settings.encoderLimit;
-                                     RunEncoder(command, EncoderMode::kQuiet, context);
-                                     settings.ui.ProcessEvents();
-                                   });
+  return preview.ExtractFirstFrame(
+      ExistingAbsolutePath(file), true, result.source.videoWidth, result.source.videoHeight,
+      [&](const CommandLine& command) {
+        RunnerContext context(settings.ui);
+        context.runLimit = settings.encoderLimit;
+        RunEncoder(command, EncoderMode::kQuiet, context);
+        settings.ui.ProcessEvents();
+      },
+      kept);
 }
 
 int AudioQualityItem(int32_t sampleRate) {

@@ -95,9 +95,11 @@ struct InspectionSettings {
 InspectionResult InspectSource(const std::string& file, const InspectionSettings& settings);
 
 // Makes the first-frame picture that the inspection of `file` left pending,
-// as the inspection would have made it; true when a picture came out.
+// as the inspection would have made it; true when a picture came out. Unless
+// the picture is `kept` for the result, the encoder's file is only checked:
+// saving a large picture again costs a good part of a second.
 bool MakeFirstFramePicture(const std::string& file, const InspectionResult& result,
-                           const InspectionSettings& settings);
+                           const InspectionSettings& settings, bool kept);
 
 // The audio-quality item for a sample rate: 0 above 33000 Hz, 1 above 16000, else 2.
 int AudioQualityItem(int32_t sampleRate);

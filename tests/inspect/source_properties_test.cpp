@@ -120,15 +120,25 @@ TEST_F(InspectSourceTest, EncoderRouteListsWhatTheProbeSaid) {
 }
 
 // Left for later, the picture is made by MakeFirstFramePicture with the same
-// runs; the inspection itself runs the probe alone and says what it found.
+// runs; the inspection itself runs the probe alone and says what it found. A
+// picture the result keeps is saved again as our own PNG; one only checked
+// stays as the encoder wrote it.
 TEST_F(InspectSourceTest, FirstFrameLeftForLaterIsMadeAsTheInspectionWould) {
+  // Bytes after the picture's end, which a reader skips and our own PNG lacks.
+  const std::string written = testing::ReadFile(programs_ / "frame.png") + "trailing";
+  testing::WriteFile(programs_ / "frame.png", written);
   const struct {
     const char* mode;
+    bool kept;
     bool made;
     int runs;
-  } cases[] = {{"", true, 1}, {"short", true, 2}, {"none", false, 2}};
+  } cases[] = {{"", true, true, 1},
+               {"", false, true, 1},
+               {"short", true, true, 2},
+               {"short", false, true, 2},
+               {"none", true, false, 2}};
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.mode);
+    SCOPED_TRACE(std::string(c.mode) + (c.kept ? " kept" : " checked"));
     SetMode(c.mode);
     std::filesystem::remove(programs_ / "runs");
     std::filesystem::remove(preview_);
@@ -141,9 +151,12 @@ TEST_F(InspectSourceTest, FirstFrameLeftForLaterIsMadeAsTheInspectionWould) {
     EXPECT_TRUE(result.firstFramePending);
     EXPECT_EQ(result.source.sourceRoute, SourceRoute::kDirect);
     EXPECT_EQ(EncoderRuns(), 1) << "the probe alone";
-    EXPECT_EQ(MakeFirstFramePicture(files_ / "clip.mp4", result, settings), c.made);
+    EXPECT_EQ(MakeFirstFramePicture(files_ / "clip.mp4", result, settings, c.kept), c.made);
     EXPECT_EQ(EncoderRuns(), 1 + c.runs);
     EXPECT_EQ(std::filesystem::exists(preview_), c.made);
+    if (c.made) {
+      EXPECT_EQ(testing::ReadFile(preview_) == written, !c.kept);
+    }
   }
   // What the encoder cannot read is not left for later.
   SetProbe("clip: Invalid data found when processing input\r\n");
