@@ -22,6 +22,14 @@ namespace {
 // Raised inside an inspection when a newer selection took over.
 struct Overtaken {};
 
+// Runs the encoder within the settings' time limit.
+EncoderResult RunBounded(const InspectionSettings& settings, const CommandLine& command,
+                         EncoderMode mode) {
+  RunnerContext context(settings.ui);
+  context.runLimit = settings.encoderLimit;
+  return RunEncoder(command, mode, context);
+}
+
 std::string TrimEnd(std::string text) {
   while (!text.empty() && static_cast<unsigned char>(text.back()) <= ' ') text.pop_back();
   return text;
@@ -85,9 +93,7 @@ class Inspection {
 
   // One bounded encoder run; a probe's text is added to the result.
   void RunBoundedEncoder(const CommandLine& command, EncoderMode mode) {
-    RunnerContext context(settings_.ui);
-    context.runLimit = settings_.encoderLimit;
-    result_.probeOutput += RunEncoder(command, mode, context).probeOutput;
+    result_.probeOutput += RunBounded(settings_, command, mode).probeOutput;
     Breathe();
   }
 
@@ -279,9 +285,7 @@ bool MakeFirstFramePicture(const std::string& file, const InspectionResult& resu
   return preview.ExtractFirstFrame(
       ExistingAbsolutePath(file), true, result.source.videoWidth, result.source.videoHeight,
       [&](const CommandLine& command) {
-        RunnerContext context(settings.ui);
-        context.runLimit = settings.encoderLimit;
-        RunEncoder(command, EncoderMode::kQuiet, context);
+        RunBounded(settings, command, EncoderMode::kQuiet);
         settings.ui.ProcessEvents();
       },
       kept);
